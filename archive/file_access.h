@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/byte_array.h"
+
+// Thin wrappers over the system calls that the commands need. Every failure
+// throws FailureError naming the file and the system's reason.
+namespace pluckor::file_access {
+
+// The contents of an existing regular file, read with one open and as few
+// reads as the system allows.
+ByteArray ReadWhole(const std::string& path);
+
+// The length in bytes of an existing regular file.
+std::int64_t Length(const std::string& path);
+
+// Creates `path` anew (an existing file is emptied) and writes `data`.
+void WriteNew(const std::string& path, const ByteArray& data);
+
+// Reads the `length` bytes at `offset` of an existing file, lets `edit`
+// change them, and writes them back with one positioned write. The range must
+// lie inside the file; nothing is written when it does not.
+void PatchAt(const std::string& path, std::int64_t offset, std::int64_t length,
+             const std::function<void(ByteArray&)>& edit);
+
+// Overwrites `data.size()` bytes of an existing file at `offset` with one
+// positioned write. The file is never created and never extended: a missing
+// file or a range that does not lie inside it fails before anything is written.
+void OverwriteAt(const std::string& path, std::int64_t offset, const ByteArray& data);
+
+}  // namespace pluckor::file_access

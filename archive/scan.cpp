@@ -1,0 +1,174 @@
+#include "archive/scan.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "archive/delta_tables.h"
+#include "archive/failure.h"
+
+namespace pluckor {
+namespace {
+
+constexpr std::int64_t kSectionCountPosition = 2052;
+constexpr std::int64_t kSectionTablePosition = 2056;
+constexpr std::int64_t kFirstSectionPosition = 16384;
+constexpr std::int64_t kTableHeaderSize = 16;
+constexpr std::int64_t kTableEntrySize = 32;
+constexpr std::int64_t kNameSize = 16;
+
+// Reads the fields of one archive, turning every out-of-range read or 32-bit
+// overflow into a failure that says which section and which field.
+class Walker {
+ public:
+  Walker(const std::string& name, const ByteArray& bytes) : name_(name), bytes_(bytes) {}
+
+  void SetSection(int section) { section_ = section; }
+
+  std::int32_t U16(std::int64_t position, std::string_view what) const { return Read(position, 2, what); }
+  std::int32_t U32(std::int64_t position, std::string_view what) const { return Read(position, 4, what); }
+
+  std::uint8_t Byte(std::int64_t position, std::string_view what) const {
+    RequireInside(position, 1, what);
+    return bytes_[static_cast<std::size_t>(position)];
+  }
+
+  void RequireInside(std::int64_t position, std::int64_t length, std::string_view what) const {
+    if (!RangeFits(position, length, Size())) Fail(position, std::string(what) + " lies outside the file");
+  }
+
+  // A position of the walk, which has to stay within 32 bits.
+  std::int64_t Sum(std::int64_t a, std::int64_t b, std::string_view what) const {
+    const std::int64_t sum = a + b;
+    if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max()) {
+      Fail(std::nullopt, "the position of " + std::string(what) + " overflows 32 bits (" + std::to_string(sum) + ")");
+    }
+    return sum;
+  }
+
+  [[noreturn]] void Fail(std::optional<std::int64_t> position, const std::string& what) const {
+    std::string reason = section_ < 0 ? std::string() : "section " + std::to_string(section_) + ": ";
+    reason += what + " (file length " + std::to_string(Size()) + ")";
+    throw FailureError({name_, position, reason});
+  }
+
+ private:
+  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+
+  std::int32_t Read(std::int64_t position, std::int64_t width, std::string_view what) const {
+    RequireInside(position, width, what);
+    return ReadLE(position, position + width - 1, bytes_);
+  }
+
+  const std::string& name_;
+  const ByteArray& bytes_;
+  int section_ = -1;
+};
+
+// A section's size in bytes: its table value in 256-byte units, rounded up to
+// a multiple of 8 units.
+std::int64_t SectionLength(std::int32_t units) {
+  const std::int64_t rounded = units % 8 == 0 ? units : units + 8 - units % 8;
+  return 256 * rounded;
+}
+
+std::vector<std::int64_t> ReadSectionLengths(const Walker& walk) {
+  const int lastIndex = walk.Byte(kSectionCountPosition, "the section count");
+  std::vector<std::int64_t> lengths;
+  lengths.reserve(static_cast<std::size_t>(lastIndex) + 1);
+  for (int i = 0; i <= lastIndex; ++i) {
+    lengths.push_back(SectionLength(walk.U16(kSectionTablePosition + 4 * i + 2, "a section table entry")));
+  }
+  return lengths;
+}
+
+// Sections 1-67 of CH.PAC and every section of CH2.PAC.
+std::int64_t ShortRoute(const Walker& walk, std::int64_t base, std::int32_t delta) {
+  const std::int64_t q1 = walk.Sum(base, 4, "route field 1");
+  const std::int64_t q2 = walk.Sum(q1, 8 + 8 * std::int64_t{walk.U32(q1, "route field 1")}, "route field 2");
+  const std::int64_t q3 = walk.Sum(q2, 8 + std::int64_t{walk.U32(q2, "route field 2")}, "route field 3");
+  return walk.Sum(q3, std::int64_t{walk.U32(q3, "route field 3")} + delta, "the texture table");
+}
+
+// Section 0 of CH.PAC: the short route's first three links, four more of the
+// same kind, and no delta.
+std::int64_t LongRoute(const Walker& walk, std::int64_t base) {
+  static const char* const kFields[] = {"route field 1", "route field 2", "route field 3", "route field 4",
+                                        "route field 5", "route field 6", "route field 7"};
+  const std::int64_t q1 = walk.Sum(base, 4, kFields[0]);
+  std::int64_t q = walk.Sum(q1, 8 + 8 * std::int64_t{walk.U32(q1, kFields[0])}, kFields[1]);
+  for (int link = 1; link < 6; ++link) q = walk.Sum(q, 8 + std::int64_t{walk.U32(q, kFields[link])}, kFields[link + 1]);
+  return walk.Sum(q, 4 + std::int64_t{walk.U32(q, kFields[6])}, "the texture table");
+}
+
+// The printable characters of a name field other than the space; every other
+// byte is skipped, and a zero byte does not end the name.
+std::string FilterName(const ByteArray& bytes, std::int64_t first) {
+  std::string name;
+  for (std::int64_t i = first; i < first + kNameSize; ++i) {
+    const std::uint8_t byte = bytes[static_cast<std::size_t>(i)];
+    if (byte >= 33 && byte <= 126) name.push_back(static_cast<char>(byte));
+  }
+  return name;
+}
+
+void ReadTextureTable(const Walker& walk, const ByteArray& bytes, int section, std::int64_t table,
+                      TextureList& list) {
+  const std::int32_t count = walk.U32(table, "the texture count");
+  if (count < 0) walk.Fail(table, "the texture count " + std::to_string(count) + " is negative");
+  walk.RequireInside(walk.Sum(table, kTableHeaderSize, "the texture table"), kTableEntrySize * count,
+                     "the texture table of " + std::to_string(count) + " entries");
+  const std::string prefix = std::to_string(section) + "_";
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::int64_t entry = table + kTableHeaderSize + kTableEntrySize * k;
+    const std::int32_t filesize = walk.U32(entry + 20, "a texture's size");
+    const std::int64_t offset = walk.Sum(table, walk.U32(entry + 24, "a texture's offset"), "a texture record");
+    constexpr std::string_view kHeader = "a texture record's header";
+    list.Append({prefix + FilterName(bytes, entry),
+                 {std::to_string(filesize), std::to_string(offset), std::to_string(walk.U16(offset + 32, kHeader)),
+                  std::to_string(walk.U16(offset + 34, kHeader)), std::to_string(walk.U32(offset + 60, kHeader)),
+                  std::to_string(walk.U16(offset + 58, kHeader))}});
+  }
+}
+
+void Walk(const std::string& name, const ByteArray& bytes, TextureList& list) {
+  Walker walk(name, bytes);
+  if (bytes.empty()) walk.Fail(std::nullopt, "the file is empty");
+  const std::vector<std::int64_t> lengths = ReadSectionLengths(walk);
+  const bool isCh = name == kChArchiveName;
+  const int sections = isCh ? kChSectionCount : kCh2SectionCount;
+  std::int64_t base = kFirstSectionPosition;
+  for (int section = 0; section < sections; ++section) {
+    walk.SetSection(section);
+    if (static_cast<std::size_t>(section) >= lengths.size()) {
+      walk.Fail(kSectionTablePosition + 4 * section, "the section table has only " + std::to_string(lengths.size()) +
+                                                         " entries; " + name + " needs " + std::to_string(sections));
+    }
+    const std::int64_t table = isCh && section == 0 ? LongRoute(walk, base)
+                               : isCh               ? ShortRoute(walk, base, ChTableOffsetDeltas[section])
+                                                    : ShortRoute(walk, base, Ch2TableOffsetDeltas[section]);
+    ReadTextureTable(walk, bytes, section, table, list);
+    base = walk.Sum(base, lengths[static_cast<std::size_t>(section)], "the next section");
+  }
+}
+
+}  // namespace
+
+bool IsKnownArchiveName(const std::string& name) { return name == kChArchiveName || name == kCh2ArchiveName; }
+
+Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive) {
+  list.Clear();
+  archive.name = archiveName;
+  archive.bytes.clear();
+  try {
+    LoadWholeFile(archiveName, archive.bytes);
+    if (IsKnownArchiveName(archiveName)) Walk(archiveName, archive.bytes, list);
+  } catch (const FailureError& error) {
+    return Outcome::Failed(error.what());
+  }
+  return Outcome::Completed();
+}
+
+}  // namespace pluckor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace pluckor {
+
+// How a command talks to the user: the window shows modal message boxes, the
+// batch front end prints. Every call waits until the user has answered.
+class Messages {
+ public:
+  virtual ~Messages() = default;
+
+  virtual void Inform(const std::string& text) = 0;
+  // True for OK, false for Cancel.
+  virtual bool ConfirmOkCancel(const std::string& text) = 0;
+};
+
+}  // namespace pluckor

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/byte_array.h"
+#include "archive/outcome.h"
+#include "archive/scan.h"
+#include "archive/texture_list.h"
+
+namespace pluckor {
+
+// A colour as the window system takes it: red + 256 * green + 65536 * blue.
+using ColourRef = std::uint32_t;
+
+constexpr ColourRef MakeColourRef(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return red | (ColourRef{green} << 8) | (ColourRef{blue} << 16);
+}
+
+// A fixed-size image that keeps what is painted on it. Pixels painted
+// outside it are dropped, as a window pane clips them.
+class PixelSurface {
+ public:
+  PixelSurface(int width, int height, ColourRef background);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void SetPixel(std::int64_t x, std::int64_t y, ColourRef colour) {
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
+  }
+  ColourRef Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+  void Clear() { pixels_.assign(pixels_.size(), background_); }
+
+ private:
+  int width_;
+  int height_;
+  ColourRef background_;
+  std::vector<ColourRef> pixels_;
+};
+
+constexpr int HighNibble(std::uint8_t b) { return (b & 0xF0) / 16; }
+constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }
+
+// Paints a texture record (64-byte header, pixel bytes, palette) onto
+// `surface` from its top-left corner, without clearing it first. 256-colour
+// records take a byte per pixel; 16-colour records take a byte per two
+// pixels, the high nibble at column 2m and the low nibble at 2m + 1. Other
+// colour counts paint nothing. A record too short for its header, pixels or
+// palette throws FailureError before anything is painted.
+void DrawTexturePreview(const ByteArray& record, PixelSurface& surface);
+
+// Copies the row's record out of the scanned archive (the row's Filesize
+// bytes from its Offset) and paints it.
+Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface);
+
+}  // namespace pluckor
