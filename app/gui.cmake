@@ -1,0 +1,1 @@
+# The pluckor window executable is defined here.
