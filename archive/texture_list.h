@@ -11,6 +11,10 @@ namespace pluckor {
 enum SubItem { kFilesize = 1, kOffset, kWidth, kLength, kClutOffset, kColors };
 constexpr int kSubItemCount = 6;
 
+// The list's column captions: the row text's column, then sub-items 1 to 6.
+inline constexpr std::array<const char*, kSubItemCount + 1> kColumnCaptions = {
+    "FileName", "Filesize", "Offset", "Width", "Length", "CLUT Offset", "Colors"};
+
 struct TextureRow {
   std::string text;
   std::array<std::string, kSubItemCount> subItems;  // subItems[0] is sub-item 1

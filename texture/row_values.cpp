@@ -6,14 +6,7 @@
 #include "archive/failure.h"
 
 namespace pluckor {
-namespace {
 
-const char* ColumnCaption(SubItem item) {
-  static const char* const kCaptions[] = {"Filesize", "Offset", "Width", "Length", "CLUT Offset", "Colors"};
-  return kCaptions[item - 1];
-}
-
-}  // namespace
 
 std::int32_t RowValue(const TextureRow& row, SubItem item) {
   const std::string& text = row.SubItemText(item);
@@ -21,7 +14,7 @@ std::int32_t RowValue(const TextureRow& row, SubItem item) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
     throw FailureError({"", std::nullopt,
-                        "row " + row.text + ": " + ColumnCaption(item) + " \"" + text +
+                        "row " + row.text + ": " + kColumnCaptions[item] + " \"" + text +
                             "\" is not a 32-bit decimal number"});
   }
   return value;
