@@ -1,0 +1,136 @@
+// pluckor-cli: the batch front end. It runs the window's commands on an
+// archive in the working folder, naming rows on the command line instead of
+// selecting them in the list.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/console_messages.h"
+#include "app/row_selection.h"
+#include "archive/scan.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_import.h"
+#include "texture/palette_alpha.h"
+#include "ui/list_report.h"
+
+namespace pluckor {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+int Fail(const std::string& message) {
+  std::cerr << "pluckor-cli: " << message << '\n';
+  return kFailed;
+}
+
+int Finish(const Outcome& outcome) { return outcome.failed() ? Fail(outcome.message) : 0; }
+
+void PrintRows(const PlainTextureList& list) {
+  const char* separator = "";
+  for (const char* caption : kColumnCaptions) {
+    std::cout << separator << caption;
+    separator = "\t";
+  }
+  std::cout << '\n';
+  for (const TextureRow& row : list.rows()) {
+    std::cout << row.text;
+    for (const std::string& value : row.subItems) std::cout << '\t' << value;
+    std::cout << '\n';
+  }
+}
+
+struct Request {
+  std::string directory;
+  std::string archive;
+  std::string alpha;
+  std::vector<std::string> rows;
+};
+
+// Scans the archive and runs the chosen command on its rows.
+int Run(const CLI::App& command, const Request& request) {
+  if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
+    return Fail("cannot change into " + request.directory + ": " + std::strerror(errno));
+  }
+  PlainTextureList list;
+  ArchiveBytes archive;
+  const Outcome scan = ScanArchive(request.archive, list, archive);
+  if (!scan.failed() && !IsKnownArchiveName(request.archive)) {
+    std::cerr << "pluckor-cli: warning: \"" << request.archive
+              << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (the names are exact and case-sensitive), "
+                 "so no rows are listed\n";
+  }
+  const std::string name = command.get_name();
+  if (name == "list") PrintRows(list);
+  if (scan.failed()) return Fail(scan.message);
+  if (name == "list") return 0;
+
+  try {
+    SelectRows(list, request.rows);
+  } catch (const SelectionError& error) {
+    std::cerr << "pluckor-cli: " << error.what() << '\n';
+    return kUsageError;
+  }
+  ConsoleMessages messages(std::cout);
+  if (name == "report") return Finish(SaveListReport(list, request.archive, messages));
+  if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages));
+  if (name == "export") return Finish(ExportSelected(list, archive, messages));
+  if (name == "import") return Finish(ImportSelected(list, request.archive, messages));
+  return Finish(ChangePaletteAlpha(list, request.alpha, request.archive, messages));
+}
+
+}  // namespace
+}  // namespace pluckor
+
+int main(int argc, char** argv) {
+  using pluckor::Request;
+  CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP files, writes edited BMP files back "
+               "and sets their palette alpha. Every file is named relative to the working folder.",
+               "pluckor-cli"};
+  app.set_version_flag("--version", std::string("pluckor-cli ") + PLUCKOR_VERSION);
+  app.require_subcommand(1, 1);
+
+  Request request;
+  app.add_option("-C", request.directory, "Change into DIR before doing anything")->option_text("DIR");
+
+  const auto addArchive = [&](CLI::App* command) {
+    command->add_option("ARCHIVE", request.archive, "\"CH.PAC\" or \"CH2.PAC\"")->required();
+  };
+  const char* rowHelp = "a row number (7), a range (3-9) or a glob over row names ('12_*', 3_face)";
+
+  CLI::App* list = app.add_subcommand("list", "Print the rows, tab-separated, header first");
+  addArchive(list);
+  CLI::App* report = app.add_subcommand("report", "Write ARCHIVE.txt, the fixed-width list report");
+  addArchive(report);
+  CLI::App* exportRows = app.add_subcommand("export", "Write the rows' BMP files; no ROW means every row");
+  addArchive(exportRows);
+  exportRows->add_option("ROW", request.rows, rowHelp);
+  CLI::App* importRows = app.add_subcommand("import", "Write the rows' BMP files back into ARCHIVE");
+  addArchive(importRows);
+  importRows->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");
+  addArchive(alpha);
+  alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const bool hex = !text.empty() && text.size() <= 2 &&
+                             text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            return hex ? std::string() : "HEX must be one or two hexadecimal digits, 00 to FF";
+          },
+          "HEX"));
+  alpha->add_option("ROW", request.rows, rowHelp)->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : pluckor::kUsageError;
+  }
+  return pluckor::Run(*app.get_subcommands().front(), request);
+}
