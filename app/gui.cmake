@@ -1,1 +1,3 @@
-# The pluckor window executable is defined here.
+# pluckor: the window.
+add_executable(pluckor gui_main.cpp)
+target_link_libraries(pluckor PRIVATE pluckor_window)

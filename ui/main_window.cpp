@@ -1,0 +1,251 @@
+#include "ui/main_window.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <array>
+
+#include "texture/bmp_export.h"
+#include "texture/bmp_import.h"
+#include "texture/palette_alpha.h"
+#include "texture/preview.h"
+#include "ui/busy_cursor.h"
+#include "ui/list_report.h"
+#include "ui/message_boxes.h"
+#include "ui/preview_pane.h"
+#include "ui/texture_list_model.h"
+#include "ui/window_icon.h"
+
+namespace pluckor {
+namespace {
+
+const QString kCaption = QStringLiteral("Tavrik Texture Pluckor v.01");
+const QString kPlaceholderName = QStringLiteral("Select FileName");
+
+// Sizes and positions are kept in twips, 15 to a pixel.
+constexpr int Pixels(int twips) { return (2 * twips + 15) / 30; }
+QRect FromTwips(int left, int top, int width, int height) {
+  return {Pixels(left), Pixels(top), Pixels(width), Pixels(height)};
+}
+
+constexpr int kClientWidthTwips = 8790;
+constexpr int kClientHeightTwips = 7485;
+constexpr std::array<int, 7> kColumnWidthsTwips = {2000, 1000, 1000, 500, 500, 1000, 500};
+
+}  // namespace
+
+MainWindow::MainWindow() : messageBoxes_(std::make_unique<MessageBoxes>(this)), messages_(messageBoxes_.get()) {
+  BuildControls();
+  BuildMenus();
+  PlaceCentred();
+}
+
+MainWindow::MainWindow(Messages& messages) : messages_(&messages) {
+  BuildControls();
+  BuildMenus();
+  PlaceCentred();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls() {
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  setWindowIcon(WindowIcon());
+
+  auto* client = new QWidget(this);
+  client->setFixedSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
+  setCentralWidget(client);
+
+  rows_ = new TextureListModel(this);
+  listView1_ = new QTreeView(client);
+  listView1_->setObjectName("ListView1");
+  listView1_->setGeometry(FromTwips(240, 720, 8415, 6495));
+  listView1_->setModel(rows_);
+  listView1_->setRootIsDecorated(false);
+  listView1_->setItemsExpandable(false);
+  listView1_->setUniformRowHeights(true);  // keeps a list of 30,000 rows quick
+  listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listView1_->setSortingEnabled(false);  // the commands visit rows in scan order
+  listView1_->setAllColumnsShowFocus(true);
+  listView1_->header()->setStretchLastSection(false);
+  listView1_->header()->setSectionsMovable(false);
+  for (int column = 0; column < static_cast<int>(kColumnWidthsTwips.size()); ++column) {
+    listView1_->header()->resizeSection(column, Pixels(kColumnWidthsTwips[static_cast<std::size_t>(column)]));
+  }
+  listView1_->viewport()->installEventFilter(this);
+  rows_->AttachView(listView1_);
+
+  picture1_ = new PreviewPane(client);
+  picture1_->setObjectName("Picture1");
+  picture1_->move(FromTwips(360, 1080, 6615, 5895).topLeft());
+  picture1_->setFocusPolicy(Qt::TabFocus);
+  picture1_->hide();
+  connect(picture1_, &PreviewPane::clicked, this, &MainWindow::ClosePreview);
+
+  combo1_ = new QComboBox(client);
+  combo1_->setObjectName("Combo1");
+  combo1_->setGeometry(FromTwips(240, 240, 2055, 315));
+  combo1_->setEditable(true);
+  combo1_->setInsertPolicy(QComboBox::NoInsert);
+  combo1_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
+  combo1_->setCurrentIndex(-1);
+  combo1_->setEditText(kPlaceholderName);
+
+  command1_ = new QPushButton("Change Alpha", client);
+  command1_->setObjectName("Command1");
+  command1_->setGeometry(FromTwips(6840, 240, 1215, 255));
+  connect(command1_, &QPushButton::clicked, this, &MainWindow::ChangeAlpha);
+
+  text1_ = new QLineEdit(client);
+  text1_->setObjectName("Text1");
+  text1_->setGeometry(FromTwips(8160, 240, 495, 285));
+  text1_->setMaxLength(2);
+
+  label1_ = new QLabel(client);
+  label1_->setObjectName("Label1");
+  label1_->setGeometry(FromTwips(2640, 240, 2295, 255));
+
+  label2_ = new QLabel("00-FF", client);
+  label2_->setObjectName("Label2");
+  label2_->setGeometry(FromTwips(8160, 0, 495, 255));
+
+  setTabOrder(listView1_, picture1_);
+  setTabOrder(picture1_, combo1_);
+  setTabOrder(combo1_, command1_);
+  setTabOrder(command1_, text1_);
+  listView1_->setFocus();
+}
+
+void MainWindow::BuildMenus() {
+  const auto addCommand = [this](auto* place, const char* name, const char* caption, void (MainWindow::*command)()) {
+    QAction* action = place->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, command);
+  };
+  addCommand(menuBar(), "GetTextures", "Get Textures", &MainWindow::GetTextures);
+  QMenu* exportMenu = menuBar()->addMenu("Export");
+  exportMenu->setObjectName("Export");
+  exportMenu->menuAction()->setObjectName("Export");
+  addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
+  addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
+  addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
+  addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+}
+
+// The window keeps its size: the menu bar plus the fixed client area.
+void MainWindow::PlaceCentred() {
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  move(screen.center() - rect().center());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A double-click anywhere in the list previews the current row, not the
+  // row under the pointer; with no row under it the list still answers.
+  if (watched == listView1_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Preview();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+std::string MainWindow::ArchiveName() const { return combo1_->currentText().toStdString(); }
+
+// The list's offsets belong to the archive it was scanned from; written into
+// another file they would damage it.
+bool MainWindow::RefusesForeignArchive() {
+  const std::string target = ArchiveName();
+  if (rows_->RowCount() == 0 || target == archive_.name) return false;
+  messages_->Inform("The list shows the textures of \"" + archive_.name + "\", but the archive name is now \"" +
+                    target + "\". Nothing was written; choose Get Textures to list \"" + target + "\" first.");
+  return true;
+}
+
+void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
+  Outcome outcome;
+  {
+    BusyCursor busy(*messages_);
+    outcome = command(busy);
+  }
+  if (outcome.failed()) messages_->Inform(outcome.message);
+}
+
+void MainWindow::GetTextures() {
+  label1_->hide();
+  if (combo1_->currentText() == kPlaceholderName) {
+    messages_->Inform("Please select CH.PAC or CH2.PAC Filename");
+    return;
+  }
+  listView1_->show();
+  picture1_->hide();
+  Run([this](Messages&) {
+    return rows_->Refill([this](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_); });
+  });
+  label1_->setText("Number of textures = " + QString::number(rows_->RowCount()));
+  messages_->Inform("Done!");
+  label1_->show();
+}
+
+void MainWindow::ExportSelectedTextures() {
+  Run([this](Messages& messages) { return ExportSelected(*rows_, archive_, messages); });
+}
+
+void MainWindow::ExportAllTextures() {
+  Run([this](Messages& messages) { return ExportAll(*rows_, archive_, messages); });
+}
+
+void MainWindow::ImportTextures() {
+  // In preview mode the import does nothing, so there is nothing to refuse.
+  if (rows_->IsVisible() && RefusesForeignArchive()) return;
+  Run([this](Messages& messages) { return ImportSelected(*rows_, ArchiveName(), messages); });
+}
+
+void MainWindow::SaveToText() {
+  Run([this](Messages& messages) { return SaveListReport(*rows_, ArchiveName(), messages); });
+}
+
+void MainWindow::ChangeAlpha() {
+  if (RefusesForeignArchive()) return;
+  Run([this](Messages& messages) {
+    return ChangePaletteAlpha(*rows_, text1_->text().toStdString(), ArchiveName(), messages);
+  });
+}
+
+void MainWindow::Preview() {
+  if (rows_->RowCount() == 0) {
+    messages_->Inform("List Empty!");
+    return;
+  }
+  const QModelIndex current = listView1_->selectionModel()->currentIndex();
+  if (!current.isValid()) return;
+  Run([&](Messages&) {
+    const Outcome outcome = PreviewRow(rows_->Row(current.row() + 1), archive_, picture1_->surface());
+    if (!outcome.failed()) {
+      listView1_->hide();
+      picture1_->ShowSurface();
+      picture1_->show();
+    }
+    return outcome;
+  });
+}
+
+void MainWindow::ClosePreview() {
+  listView1_->show();
+  picture1_->ClearImage();
+  picture1_->hide();
+}
+
+}  // namespace pluckor
