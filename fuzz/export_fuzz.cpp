@@ -1,0 +1,54 @@
+// Scans any bytes as either archive layout and exports every row it lists
+// into the scratch folder. Both steps must end normally or with a failure;
+// a completed export leaves one file of Filesize - 10 bytes per row text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "archive/scan.h"
+#include "fuzz/scratch_folder.h"
+#include "texture/bmp_export.h"
+#include "texture/row_values.h"
+
+namespace {
+
+class AnswerOk : public pluckor::Messages {
+ public:
+  void Inform(const std::string&) override {}
+  bool ConfirmOkCancel(const std::string&) override { return true; }
+};
+
+// The length each exported file must have: a later row of the same text
+// replaces the file of an earlier one.
+std::map<std::string, std::int64_t> ExpectedFiles(const pluckor::PlainTextureList& list) {
+  std::map<std::string, std::int64_t> files;
+  for (const pluckor::TextureRow& row : list.rows()) {
+    const std::int32_t colors = pluckor::RowValue(row, pluckor::kColors);
+    if (colors == 256 || colors == 16) files[pluckor::BmpFileName(row.text)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
+  }
+  return files;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  pluckor::fuzz::EnterEmptyScratchFolder();
+  const std::string& name = pluckor::fuzz::ArchiveNameFor(data[0]);
+  pluckor::fuzz::WriteScratchFile(name, data + 1, size - 1);
+
+  pluckor::PlainTextureList list;
+  pluckor::ArchiveBytes archive;
+  pluckor::ScanArchive(name, list, archive);
+  AnswerOk messages;
+  const pluckor::Outcome outcome = pluckor::ExportAll(list, archive, messages);
+  if (outcome.failed() && outcome.message.empty()) std::abort();
+  if (outcome.kind != pluckor::Outcome::Kind::kCompleted) return 0;
+  for (const auto& [file, length] : ExpectedFiles(list)) {
+    if (std::filesystem::file_size(file) != static_cast<std::uintmax_t>(length)) std::abort();
+  }
+  return 0;
+}

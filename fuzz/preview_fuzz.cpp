@@ -1,0 +1,19 @@
+// Paints any bytes as a texture record. The decoder must paint or refuse the
+// record with a failure; it may never read outside the record.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/failure.h"
+#include "texture/preview.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The window's pane, kept between runs as the window keeps its image.
+  static pluckor::PixelSurface pane(441, 393, 0xFFFFFF);
+  const pluckor::ByteArray record(data, data + size);
+  try {
+    pluckor::DrawTexturePreview(record, pane);
+  } catch (const pluckor::FailureError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Scans any bytes as either archive layout. The scan must end normally or
+// with a failure that names the file, and must hold the file exactly as it
+// lies on disk.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "archive/scan.h"
+#include "fuzz/scratch_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  pluckor::fuzz::EnterEmptyScratchFolder();
+  const std::string& name = pluckor::fuzz::ArchiveNameFor(data[0]);
+  pluckor::fuzz::WriteScratchFile(name, data + 1, size - 1);
+
+  pluckor::PlainTextureList list;
+  pluckor::ArchiveBytes archive;
+  const pluckor::Outcome outcome = pluckor::ScanArchive(name, list, archive);
+  if (outcome.failed() && outcome.message.find(name) == std::string::npos) std::abort();
+  if (!std::equal(archive.bytes.begin(), archive.bytes.end(), data + 1, data + size)) std::abort();
+  return 0;
+}
