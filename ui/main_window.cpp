@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeView>
 #include <array>
 
@@ -147,8 +148,8 @@ void MainWindow::BuildMenus() {
 void MainWindow::PlaceCentred() {
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  move(screen.center() - rect().center());
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                  QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

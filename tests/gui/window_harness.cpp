@@ -1,0 +1,107 @@
+#include "tests/gui/window_harness.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+namespace pluckor::gui_test {
+namespace {
+
+QAction* ActionCalled(const QList<QAction*>& actions, const QString& caption) {
+  for (QAction* action : actions) {
+    if (action->text() == caption) return action;
+  }
+  ADD_FAILURE() << "no menu item " << caption.toStdString();
+  return nullptr;
+}
+
+}  // namespace
+
+void RecordedMessages::Inform(const std::string& text) {
+  // A message box never opens under the wait cursor.
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << text;
+  texts.push_back(text);
+  if (whileOpen) whileOpen(text);
+}
+
+bool RecordedMessages::ConfirmOkCancel(const std::string& text) {
+  Inform(text);
+  return answer;
+}
+
+void WindowTest::SetUp() {
+  ASSERT_TRUE(folder_.isValid());
+  previousFolder_ = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  window_ = std::make_unique<MainWindow>(messages_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowTest::TearDown() {
+  window_.reset();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor outlived its command";
+  QDir::setCurrent(previousFolder_);
+}
+
+QLabel* WindowTest::Label1() const { return Find<QLabel>("Label1"); }
+
+void WindowTest::ChooseMenu(const QString& caption, const QString& item) {
+  QMenuBar* bar = window_->menuBar();
+  QAction* top = ActionCalled(bar->actions(), caption);
+  ASSERT_NE(top, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+  if (item.isEmpty()) return;
+  QMenu* menu = top->menu();
+  ASSERT_NE(menu, nullptr) << caption.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+  QAction* chosen = ActionCalled(menu->actions(), item);
+  ASSERT_NE(chosen, nullptr);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+}
+
+void WindowTest::TypeArchiveName(const QString& name) {
+  QLineEdit* edit = Find<QComboBox>("Combo1")->lineEdit();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, name);
+}
+
+void WindowTest::TypeAlpha(const QString& text) {
+  auto* edit = Find<QLineEdit>("Text1");
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+void WindowTest::ClickChangeAlpha() { QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton); }
+
+void WindowTest::ClickRow(int number, Qt::KeyboardModifiers modifiers) {
+  QTreeView* list = List();
+  const QRect row = list->visualRect(list->model()->index(number - 1, 0));
+  ASSERT_TRUE(row.isValid()) << "row " << number << " is not on screen";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, row.center());
+}
+
+void WindowTest::DoubleClickRow(int number) {
+  QTreeView* list = List();
+  const QRect row = list->visualRect(list->model()->index(number - 1, 0));
+  ASSERT_TRUE(row.isValid()) << "row " << number << " is not on screen";
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+}
+
+void WindowTest::ClickPicture() { QTest::mouseClick(Picture(), Qt::LeftButton); }
+
+std::vector<unsigned char> WindowTest::FileBytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace pluckor::gui_test

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "texture/messages.h"
+#include "ui/main_window.h"
+#include "ui/preview_pane.h"
+
+class QLabel;
+
+namespace pluckor::gui_test {
+
+// Keeps every message instead of showing it, and answers questions with
+// `answer`. `whileOpen` runs while a message would be open on the screen.
+class RecordedMessages : public Messages {
+ public:
+  void Inform(const std::string& text) override;
+  bool ConfirmOkCancel(const std::string& text) override;
+
+  std::vector<std::string> texts;
+  bool answer = true;
+  std::function<void(const std::string&)> whileOpen;
+};
+
+// A shown window over recorded messages, in a fresh working folder of its
+// own, with helpers that drive it as a user would: mouse clicks on the
+// menus, the list, the picture and the button, typing into the boxes.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  template <typename Control>
+  Control* Find(const char* name) const {
+    auto* control = window_->findChild<Control*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QTreeView* List() const { return Find<QTreeView>("ListView1"); }
+  PreviewPane* Picture() const { return Find<PreviewPane>("Picture1"); }
+  QLabel* Label1() const;
+
+  // Clicks a menu bar item by caption, then the item of its submenu, if any.
+  void ChooseMenu(const QString& caption, const QString& item = {});
+  // Types `name` into Combo1 in place of what it shows.
+  void TypeArchiveName(const QString& name);
+  void TypeAlpha(const QString& text);
+  void ClickChangeAlpha();
+  void ClickRow(int number, Qt::KeyboardModifiers modifiers = {});
+  void DoubleClickRow(int number);
+  void ClickPicture();
+  // Bytes of a file in the working folder; empty when it is missing.
+  static std::vector<unsigned char> FileBytes(const std::string& name);
+
+  RecordedMessages messages_;
+  std::unique_ptr<MainWindow> window_;
+
+ private:
+  QTemporaryDir folder_;
+  QString previousFolder_;
+};
+
+}  // namespace pluckor::gui_test

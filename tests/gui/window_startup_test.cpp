@@ -1,0 +1,149 @@
+// The window as it opens, and the messages it shows before anything is read.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include "tests/gui/window_harness.h"
+
+namespace pluckor::gui_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+QStringList Captions(const QList<QAction*>& actions) {
+  QStringList captions;
+  for (const QAction* action : actions) captions << action->text();
+  return captions;
+}
+
+TEST_F(WindowTest, OpensCentredAndFixedWithItsControlsInPlace) {
+  EXPECT_EQ(window_->objectName(), "Form1");
+  EXPECT_EQ(window_->windowTitle(), "Tavrik Texture Pluckor v.01");
+  EXPECT_EQ(window_->centralWidget()->size(), QSize(586, 499));
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  const QPoint screenCentre = window_->screen()->availableGeometry().center();
+  EXPECT_LE((window_->geometry().center() - screenCentre).manhattanLength(), 2);
+  const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
+  EXPECT_TRUE(iconSizes.contains(QSize(32, 32)) && iconSizes.contains(QSize(16, 16)));
+
+  const struct {
+    const char* name;
+    QRect geometry;
+  } controls[] = {
+      {"ListView1", {16, 48, 561, 433}}, {"Picture1", {24, 72, 441, 393}}, {"Combo1", {16, 16, 137, 21}},
+      {"Command1", {456, 16, 81, 17}},  {"Text1", {544, 16, 33, 19}},     {"Label1", {176, 16, 153, 17}},
+      {"Label2", {544, 0, 33, 17}},
+  };
+  for (const auto& control : controls) {
+    EXPECT_EQ(Find<QWidget>(control.name)->geometry(), control.geometry) << control.name;
+  }
+}
+
+TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
+  EXPECT_FALSE(List()->isHidden());
+  EXPECT_TRUE(Picture()->isHidden());
+  EXPECT_TRUE(List()->hasFocus());
+  EXPECT_EQ(List()->model()->rowCount(), 0);
+  const struct {
+    const char* caption;
+    int width;
+  } columns[] = {{"FileName", 133}, {"Filesize", 67}, {"Offset", 67},  {"Width", 33},
+                 {"Length", 33},    {"CLUT Offset", 67}, {"Colors", 33}};
+  ASSERT_EQ(List()->model()->columnCount(), std::size(columns));
+  for (int column = 0; column < static_cast<int>(std::size(columns)); ++column) {
+    EXPECT_EQ(List()->model()->headerData(column, Qt::Horizontal).toString(), columns[column].caption);
+    EXPECT_EQ(List()->header()->sectionSize(column), columns[column].width) << columns[column].caption;
+  }
+  EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(List()->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(List()->isSortingEnabled());
+
+  auto* combo = Find<QComboBox>("Combo1");
+  EXPECT_TRUE(combo->isEditable());
+  EXPECT_EQ(combo->currentText(), "Select FileName");
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), "CH.PAC");
+  EXPECT_EQ(combo->itemText(1), "CH2.PAC");
+  EXPECT_EQ(Find<QLineEdit>("Text1")->text(), "");
+  EXPECT_EQ(Find<QLineEdit>("Text1")->maxLength(), 2);
+  EXPECT_EQ(Label1()->text(), "");
+  EXPECT_EQ(Find<QLabel>("Label2")->text(), "00-FF");
+  EXPECT_EQ(Find<QPushButton>("Command1")->text(), "Change Alpha");
+  EXPECT_TRUE(messages_.texts.empty());
+}
+
+TEST_F(WindowTest, MenusAndTabOrder) {
+  EXPECT_EQ(Captions(window_->menuBar()->actions()),
+            QStringList({"Get Textures", "Export", "Import", "Save To Text"}));
+  auto* exportMenu = Find<QMenu>("Export");
+  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures"}));
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText"}) {
+    EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
+  }
+
+  // The picture is hidden, so the focus goes from the list to the boxes.
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  for (const char* name : {"Combo1", "Command1", "Text1", "ListView1"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    const auto* control = Find<QWidget>(name);
+    EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << name;
+  }
+}
+
+TEST_F(WindowTest, GetTexturesRefusesThePlaceholderName) {
+  ChooseMenu("Get Textures");
+  EXPECT_THAT(messages_.texts, ElementsAre("Please select CH.PAC or CH2.PAC Filename"));
+  EXPECT_TRUE(Label1()->isHidden());
+  EXPECT_FALSE(List()->isHidden());
+  EXPECT_TRUE(Picture()->isHidden());
+}
+
+// What a real message box showed before a button was clicked.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Waits for the next modal message box, notes what it shows and clicks
+// `answer` on it.
+void AnswerNextBox(ShownBox& shown, QMessageBox::StandardButton answer) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, &shown, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer->stop();
+    timer->deleteLater();
+    shown = {box->windowTitle(), box->text(), box->standardButtons()};
+    QTest::mouseClick(box->button(answer), Qt::LeftButton);
+  });
+  timer->start(10);
+}
+
+TEST(WindowMessageBoxes, ShowTheTitleTheTextAndOk) {
+  MainWindow window;
+  window.show();
+  ShownBox shown;
+  AnswerNextBox(shown, QMessageBox::Ok);
+  window.findChild<QAction*>("GetTextures")->trigger();
+  EXPECT_EQ(shown.title, "Tavrik Texture Pluckor");
+  EXPECT_EQ(shown.text, "Please select CH.PAC or CH2.PAC Filename");
+  EXPECT_EQ(shown.buttons, QMessageBox::Ok);
+}
+
+}  // namespace
+}  // namespace pluckor::gui_test
