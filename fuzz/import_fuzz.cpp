@@ -1,0 +1,89 @@
+// Imports a BMP of any content and length over one row of a fixture archive:
+// the CH.PAC in the folder that the environment variable PLUCKOR_FUZZ_FIXTURES
+// names (scripts/fuzz.sh sets it). Whatever the input, the archive keeps its
+// length and no byte outside the row's record body, Offset + 64 to
+// Offset + Filesize - 1, changes; a failed import changes nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "archive/file_access.h"
+#include "archive/scan.h"
+#include "fuzz/import_input.h"
+#include "fuzz/scratch_folder.h"
+#include "texture/bmp_header.h"
+#include "texture/bmp_import.h"
+#include "texture/row_values.h"
+
+namespace {
+
+using pluckor::ByteArray;
+
+struct Fixture {
+  ByteArray archive;
+  pluckor::PlainTextureList list;
+};
+
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+class IgnoreMessages : public pluckor::Messages {
+ public:
+  void Inform(const std::string&) override {}
+  bool ConfirmOkCancel(const std::string&) override { return true; }
+};
+
+[[noreturn]] void Refuse(const std::string& why) {
+  std::cerr << "fuzz_import: " << why << '\n';
+  std::exit(1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* folder = std::getenv("PLUCKOR_FUZZ_FIXTURES");
+  if (folder == nullptr) Refuse("set PLUCKOR_FUZZ_FIXTURES to a folder that pluckor-forge --small wrote");
+  Fixture& fixture = TheFixture();
+  const std::string name = pluckor::fuzz::kImportArchiveName;
+  fixture.archive = pluckor::file_access::ReadWhole((std::filesystem::path(folder) / name).string());
+  pluckor::fuzz::EnterEmptyScratchFolder();
+  pluckor::file_access::WriteNew(name, fixture.archive);
+  pluckor::ArchiveBytes scanned;
+  const pluckor::Outcome scan = pluckor::ScanArchive(name, fixture.list, scanned);
+  if (scan.failed() || fixture.list.RowCount() == 0) Refuse("the fixture archive lists no rows: " + scan.message);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pluckor;
+  if (size < fuzz::kImportPrefixSize) return 0;
+  const Fixture& fixture = TheFixture();
+  const std::string& name = fuzz::kImportArchiveName;
+  fuzz::EnterEmptyScratchFolder();
+  file_access::WriteNew(name, fixture.archive);
+
+  TextureRow row = fixture.list.Row(1 + data[0] % fixture.list.RowCount());
+  const std::size_t bmpSize = size - fuzz::kImportPrefixSize;
+  if (data[1] & 1) row.subItems[kFilesize - 1] = std::to_string(bmpSize + 10);
+  fuzz::WriteScratchFile(BmpFileName(row.text), data + fuzz::kImportPrefixSize, bmpSize);
+  PlainTextureList selection;
+  selection.Append(row);
+  selection.SelectAll();
+
+  IgnoreMessages messages;
+  const Outcome outcome = ImportSelected(selection, name, messages);
+  const ByteArray after = file_access::ReadWhole(name);
+  if (after.size() != fixture.archive.size()) std::abort();
+  const std::int64_t first = std::int64_t{RowValue(row, kOffset)} + kRecordHeaderSize;
+  const std::int64_t end = std::int64_t{RowValue(row, kOffset)} + RowValue(row, kFilesize);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const auto at = static_cast<std::int64_t>(i);
+    if (after[i] != fixture.archive[i] && (outcome.failed() || at < first || at >= end)) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+// pluckor-fuzz-seeds FIXTURE_FOLDER SEED_FOLDER
+//
+// Turns the archives that pluckor-forge --small writes into seed inputs for
+// the fuzz targets: SEED_FOLDER/scan and SEED_FOLDER/export get each archive
+// behind its layout byte, SEED_FOLDER/preview each texture record, and
+// SEED_FOLDER/import the exported BMP of each texture of CH.PAC behind the
+// row and mode bytes that fuzz_import reads.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "archive/failure.h"
+#include "archive/file_access.h"
+#include "archive/scan.h"
+#include "fuzz/import_input.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_header.h"
+#include "texture/row_values.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pluckor::ByteArray;
+
+void WriteSeed(const fs::path& folder, const std::string& name, const ByteArray& prefix, const ByteArray& body) {
+  ByteArray seed = prefix;
+  seed.insert(seed.end(), body.begin(), body.end());
+  pluckor::file_access::WriteNew((folder / name).string(), seed);
+}
+
+pluckor::TexturePlacement PlacementOf(const pluckor::TextureRow& row) {
+  using pluckor::RowValue;
+  return {RowValue(row, pluckor::kOffset), RowValue(row, pluckor::kFilesize), RowValue(row, pluckor::kWidth),
+          RowValue(row, pluckor::kLength), RowValue(row, pluckor::kColors)};
+}
+
+void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path& seeds) {
+  pluckor::PlainTextureList list;
+  pluckor::ArchiveBytes archive;
+  const pluckor::Outcome scan = pluckor::ScanArchive(name, list, archive);
+  if (scan.failed()) throw pluckor::FailureError({name, std::nullopt, scan.message});
+  WriteSeed(seeds / "scan", name, {selector}, archive.bytes);
+  WriteSeed(seeds / "export", name, {selector}, archive.bytes);
+  for (int number = 1; number <= list.RowCount(); ++number) {
+    const pluckor::TexturePlacement texture = PlacementOf(list.Row(number));
+    const std::string seedName = name + "-" + std::to_string(number);
+    const auto record = archive.bytes.begin() + texture.offset;
+    WriteSeed(seeds / "preview", seedName, {}, ByteArray(record, record + texture.filesize));
+    if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(texture.colors)) {
+      const ByteArray bmp =
+          pluckor::BuildExportedBmp(archive, texture, pluckor::BuiltInHeaderTemplate(texture.colors));
+      WriteSeed(seeds / "import", seedName, pluckor::fuzz::ImportInputPrefix(number - 1, false), bmp);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: pluckor-fuzz-seeds FIXTURE_FOLDER SEED_FOLDER\n";
+    return 2;
+  }
+  try {
+    const fs::path seeds = fs::absolute(argv[2]);
+    for (const char* target : {"scan", "export", "preview", "import"}) fs::create_directories(seeds / target);
+    fs::current_path(argv[1]);
+    WriteSeedsOf(pluckor::kChArchiveName, 0, seeds);
+    WriteSeedsOf(pluckor::kCh2ArchiveName, 1, seeds);
+  } catch (const std::exception& error) {
+    std::cerr << "pluckor-fuzz-seeds: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

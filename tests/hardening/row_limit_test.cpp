@@ -1,0 +1,93 @@
+// The list report and All Textures count rows in 16 bits: both refuse a list
+// past their limit before writing anything, and serve a list right at it,
+// down to its last row.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/file_access.h"
+#include "tests/hardening/scratch_directory.h"
+#include "texture/bmp_export.h"
+#include "ui/list_report.h"
+
+namespace pluckor::hardening {
+namespace {
+
+using ::testing::HasSubstr;
+
+class RecordingMessages : public Messages {
+ public:
+  void Inform(const std::string& text) override { shown.push_back(text); }
+  bool ConfirmOkCancel(const std::string&) override { return true; }
+  std::vector<std::string> shown;
+};
+
+// One 4 x 4 texture of 16 colours at offset 0: its 64-byte header, 8 pixel
+// bytes and a 64-byte palette.
+constexpr int kRecordSize = 64 + 8 + 64;
+
+ArchiveBytes OneTextureArchive() { return {"CH.PAC", ByteArray(kRecordSize, 0x5A)}; }
+
+// `count` rows whose colour count no template serves, so that the export
+// visits them and skips them, then the real texture as the last row.
+PlainTextureList RowsEndingWithTexture(int count) {
+  PlainTextureList list;
+  for (int i = 1; i < count; ++i) list.Append({"1_row" + std::to_string(i), {"64", "0", "1", "1", "56", "0"}});
+  list.Append({"2_last", {std::to_string(kRecordSize), "0", "4", "4", "64", "16"}});
+  return list;
+}
+
+std::int64_t LineCount(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::int64_t lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+using RowLimitTest = InScratchDirectory;
+
+TEST_F(RowLimitTest, ReportServesItsLimitAndRefusesOneMoreBeforeWriting) {
+  RecordingMessages messages;
+  const PlainTextureList atLimit = RowsEndingWithTexture(kMaxReportRows);
+  ASSERT_FALSE(SaveListReport(atLimit, "CH.PAC", messages).failed());
+  EXPECT_EQ(LineCount("CH.PAC.txt"), 2 + kMaxReportRows);
+
+  const PlainTextureList pastLimit = RowsEndingWithTexture(kMaxReportRows + 1);
+  const Outcome refused = SaveListReport(pastLimit, "CH2.PAC", messages);
+  ASSERT_TRUE(refused.failed());
+  EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxReportRows)));
+  EXPECT_THAT(refused.message, HasSubstr("CH2.PAC.txt"));
+  EXPECT_FALSE(std::filesystem::exists("CH2.PAC.txt"));
+  EXPECT_EQ(messages.shown, std::vector<std::string>{"List saved to CH.PAC.txt"});
+}
+
+TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBeforeWriting) {
+  const ArchiveBytes archive = OneTextureArchive();
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportAll(RowsEndingWithTexture(kMaxExportAllRows), archive, messages).failed());
+  EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_THAT(messages.shown[0], HasSubstr(std::to_string(kMaxExportAllRows - 1) + " rows were skipped"));
+
+  std::filesystem::remove("2_last.bmp");
+  const Outcome refused = ExportAll(RowsEndingWithTexture(kMaxExportAllRows + 1), archive, messages);
+  ASSERT_TRUE(refused.failed());
+  EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxExportAllRows)));
+  EXPECT_TRUE(std::filesystem::is_empty(directory()));
+}
+
+TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
+  PlainTextureList list = RowsEndingWithTexture(2 * kMaxReportRows + 3);
+  list.Select(list.RowCount());
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(list, OneTextureArchive(), messages).failed());
+  EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
+}
+
+}  // namespace
+}  // namespace pluckor::hardening
