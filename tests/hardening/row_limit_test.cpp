@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/file_access.h"
-#include "tests/hardening/scratch_directory.h"
+#include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
 #include "ui/list_report.h"
 
@@ -19,13 +19,6 @@ namespace pluckor::hardening {
 namespace {
 
 using ::testing::HasSubstr;
-
-class RecordingMessages : public Messages {
- public:
-  void Inform(const std::string& text) override { shown.push_back(text); }
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-  std::vector<std::string> shown;
-};
 
 // One 4 x 4 texture of 16 colours at offset 0: its 64-byte header, 8 pixel
 // bytes and a 64-byte palette.

@@ -1,0 +1,254 @@
+// The import and the alpha change write into the archive in place. Only the
+// bytes that belong to the selected rows change (the record body for the
+// import, the palette's alpha bytes for the alpha change), the archive never
+// grows or shrinks, and a row that fails leaves its own bytes and those of
+// the rows after it as they were.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "archive/file_access.h"
+#include "tests/hardening/support.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_header.h"
+#include "texture/bmp_import.h"
+#include "texture/palette_alpha.h"
+#include "texture/row_values.h"
+
+namespace pluckor::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+constexpr std::uint8_t kAlpha = 0x3C;
+constexpr const char* kAlphaText = "3c";
+
+// Positions of an archive that a command may write, one flag per byte.
+using Mask = std::vector<bool>;
+
+// The record bodies, Offset + 64 to Offset + Filesize - 1, of `rows`.
+Mask RecordBodies(std::size_t size, const std::vector<TextureRow>& rows) {
+  Mask mask(size, false);
+  for (const TextureRow& row : rows) {
+    const std::int64_t offset = RowValue(row, kOffset);
+    for (std::int64_t at = offset + kRecordHeaderSize; at < offset + RowValue(row, kFilesize); ++at) {
+      mask[static_cast<std::size_t>(at)] = true;
+    }
+  }
+  return mask;
+}
+
+// The palette's alpha bytes, Offset + CLUT Offset + 11 + 4t, of `rows`.
+Mask AlphaBytes(std::size_t size, const std::vector<TextureRow>& rows) {
+  Mask mask(size, false);
+  for (const TextureRow& row : rows) {
+    const std::int64_t first = std::int64_t{RowValue(row, kOffset)} + RowValue(row, kClutOffset) + 11;
+    for (std::int64_t t = 0; t < RowValue(row, kColors); ++t) mask[static_cast<std::size_t>(first + 4 * t)] = true;
+  }
+  return mask;
+}
+
+// Empty when `after` differs from `before` exactly where `changed` is set;
+// otherwise names the first byte that breaks it.
+std::string ChangesOutside(const ByteArray& before, const ByteArray& after, const Mask& changed) {
+  if (after.size() != before.size()) {
+    return "the archive's length changed from " + std::to_string(before.size()) + " to " + std::to_string(after.size());
+  }
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    if ((after[at] != before[at]) != changed[at]) {
+      return "byte " + std::to_string(at) + (changed[at] ? " was not written" : " changed");
+    }
+  }
+  return {};
+}
+
+// Exports `rows` and inverts every byte of each file after its 54-byte
+// header, so that importing it back changes every byte of the record body
+// (no palette of the fixture has the alpha 128 that the import writes).
+void ExportEdited(const fixture::BuiltArchive& built, const std::string& name, const std::vector<TextureRow>& rows) {
+  std::vector<int> all;
+  for (int number = 1; number <= static_cast<int>(rows.size()); ++number) all.push_back(number);
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(ListOf(rows, all), {name, built.bytes}, messages).failed());
+  for (const TextureRow& row : rows) {
+    ByteArray bmp = file_access::ReadWhole(BmpFileName(row.text));
+    for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);
+    file_access::WriteNew(BmpFileName(row.text), bmp);
+  }
+}
+
+Outcome Import(const PlainTextureList& list, const std::string& target, Messages& messages) {
+  return ImportSelected(list, target, messages);
+}
+
+Outcome ChangeAlpha(const PlainTextureList& list, const std::string& target, Messages& messages) {
+  return ChangePaletteAlpha(list, kAlphaText, target, messages);
+}
+
+using DataSafetyTest = PerLayout;
+
+TEST_P(DataSafetyTest, ImportChangesOnlyTheSelectedRecordBodies) {
+  const fixture::BuiltArchive built = WriteSmallArchive(layout());
+  const std::vector<int> selected = {1, 3, 5};
+  std::vector<TextureRow> chosen;
+  for (const int number : selected) chosen.push_back(built.rows[static_cast<std::size_t>(number - 1)]);
+  ExportEdited(built, archiveName(), chosen);
+
+  RecordingMessages messages;
+  ASSERT_FALSE(Import(ListOf(built.rows, selected), archiveName(), messages).failed());
+  EXPECT_EQ(ChangesOutside(built.bytes, file_access::ReadWhole(archiveName()),
+                           RecordBodies(built.bytes.size(), chosen)),
+            "");
+}
+
+TEST_P(DataSafetyTest, AlphaChangeWritesOnlyThePaletteAlphaBytes) {
+  const fixture::BuiltArchive built = WriteSmallArchive(layout());
+  const std::vector<int> selected = {2, 3, 6};
+  std::vector<TextureRow> chosen;
+  for (const int number : selected) chosen.push_back(built.rows[static_cast<std::size_t>(number - 1)]);
+
+  RecordingMessages messages;
+  ASSERT_FALSE(ChangeAlpha(ListOf(built.rows, selected), archiveName(), messages).failed());
+  const ByteArray after = file_access::ReadWhole(archiveName());
+  ASSERT_EQ(after.size(), built.bytes.size());
+  const Mask alphaBytes = AlphaBytes(after.size(), chosen);
+  for (std::size_t at = 0; at < after.size(); ++at) {
+    ASSERT_EQ(after[at], alphaBytes[at] ? kAlpha : built.bytes[at]) << "byte " << at;
+  }
+}
+
+// A way to make the second of three selected rows fail: by spoiling its row
+// values or its exported file.
+struct RowFault {
+  const char* what;
+  std::function<void(TextureRow& row, std::int64_t archiveSize)> spoilRow;
+  std::function<void(const std::string& bmp)> spoilFile;
+};
+
+void SetValue(TextureRow& row, SubItem item, const std::string& text) { row.subItems[item - 1] = text; }
+
+void Resize(const std::string& file, std::int64_t by) {
+  fs::resize_file(file, static_cast<std::uintmax_t>(static_cast<std::int64_t>(fs::file_size(file)) + by));
+}
+
+using Command = Outcome (*)(const PlainTextureList&, const std::string&, Messages&);
+
+// Runs `command` over rows 1 to 3 with row 2 spoiled by each fault in turn:
+// the command fails, row 1 is written in full and nothing else changes.
+void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std::string& name, Command command,
+                                  const std::vector<RowFault>& faults,
+                                  Mask (*written)(std::size_t, const std::vector<TextureRow>&)) {
+  const std::vector<TextureRow> firstThree(built.rows.begin(), built.rows.begin() + 3);
+  for (const RowFault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    file_access::WriteNew(name, built.bytes);
+    ExportEdited(built, name, firstThree);
+    std::vector<TextureRow> rows = built.rows;
+    if (fault.spoilRow) fault.spoilRow(rows[1], static_cast<std::int64_t>(built.bytes.size()));
+    if (fault.spoilFile) fault.spoilFile(BmpFileName(rows[1].text));
+
+    RecordingMessages messages;
+    const Outcome outcome = command(ListOf(rows, {1, 2, 3}), name, messages);
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_NE(outcome.message, "");
+    EXPECT_THAT(messages.shown, ::testing::IsEmpty());
+    EXPECT_EQ(ChangesOutside(built.bytes, file_access::ReadWhole(name), written(built.bytes.size(), {rows[0]})), "");
+  }
+}
+
+TEST_P(DataSafetyTest, FailingImportRowLeavesItselfAndLaterRowsUntouched) {
+  const std::vector<RowFault> faults = {
+      {"file one byte longer", nullptr, [](const std::string& bmp) { Resize(bmp, 1); }},
+      {"file one byte shorter", nullptr, [](const std::string& bmp) { Resize(bmp, -1); }},
+      {"file missing", nullptr, [](const std::string& bmp) { fs::remove(bmp); }},
+      {"record past the archive's end",
+       [](TextureRow& row, std::int64_t size) { SetValue(row, kOffset, std::to_string(size - kRecordHeaderSize)); },
+       nullptr},
+      {"record past 32 bits", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "2147483600"); }, nullptr},
+      {"record before the archive's start", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "-64"); },
+       nullptr},
+      {"more colours than the file holds", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "65535"); },
+       nullptr},
+      {"Filesize not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kFilesize, "1 0"); }, nullptr},
+  };
+  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, RecordBodies);
+}
+
+TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
+  const std::vector<RowFault> faults = {
+      {"palette past the archive's end",
+       [](TextureRow& row, std::int64_t size) { SetValue(row, kClutOffset, std::to_string(size)); }, nullptr},
+      {"palette running over the archive's end", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "65535"); },
+       nullptr},
+      {"palette past 32 bits", [](TextureRow& row, std::int64_t) { SetValue(row, kClutOffset, "2147483647"); },
+       nullptr},
+      {"palette before the archive's start", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "-1000"); },
+       nullptr},
+      {"Colors not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "16h"); }, nullptr},
+  };
+  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, AlphaBytes);
+}
+
+// Makes a file read-only for the rest of the scope. Root may write any file
+// whatever its mode, so a test run as root meanwhile acts as the user nobody.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (::geteuid() != 0) return;
+    fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec, fs::perm_options::add);
+    if (::seteuid(kNobody) != 0) throw std::system_error(errno, std::generic_category(), "seteuid");
+    actsAsNobody_ = true;
+  }
+  ~ReadOnlyFile() {
+    if (actsAsNobody_ && ::seteuid(0) != 0) std::abort();
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool actsAsNobody_ = false;
+};
+
+TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
+  const fixture::BuiltArchive built = WriteSmallArchive(layout());
+  const std::string name = archiveName();
+  ExportEdited(built, name, {built.rows[0]});
+  for (const Command command : {Import, ChangeAlpha}) {
+    RecordingMessages messages;
+    {
+      const ReadOnlyFile readOnly(name);
+      const Outcome outcome = command(ListOf(built.rows, {1}), name, messages);
+      ASSERT_TRUE(outcome.failed());
+      EXPECT_THAT(outcome.message, HasSubstr(name + ": cannot open for writing"));
+    }
+    EXPECT_EQ(file_access::ReadWhole(name), built.bytes);
+
+    fs::remove(name);
+    const Outcome outcome = command(ListOf(built.rows, {1}), name, messages);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_THAT(outcome.message, HasSubstr(name + ": cannot open for writing"));
+    EXPECT_FALSE(fs::exists(name)) << "the command created the missing archive";
+    EXPECT_THAT(messages.shown, ::testing::IsEmpty());
+    file_access::WriteNew(name, built.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, DataSafetyTest, ::testing::ValuesIn(fixture::kLayouts), LayoutTestName);
+
+}  // namespace
+}  // namespace pluckor::hardening

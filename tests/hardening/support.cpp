@@ -1,0 +1,41 @@
+#include "tests/hardening/support.h"
+
+#include <stdlib.h>
+
+#include "archive/file_access.h"
+#include "tests/fixture/canned_archives.h"
+
+namespace pluckor::hardening {
+
+void InScratchDirectory::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pluckor-hardening-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  directory_ = pattern;
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(directory_);
+}
+
+void InScratchDirectory::TearDown() {
+  if (directory_.empty()) return;
+  std::filesystem::current_path(previous_);
+  std::filesystem::remove_all(directory_);
+}
+
+std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info) {
+  return info.param == fixture::Layout::kCh ? "CH" : "CH2";
+}
+
+fixture::BuiltArchive WriteSmallArchive(fixture::Layout layout) {
+  fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(layout));
+  file_access::WriteNew(fixture::ArchiveName(layout), built.bytes);
+  return built;
+}
+
+PlainTextureList ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected) {
+  PlainTextureList list;
+  for (const TextureRow& row : rows) list.Append(row);
+  for (const int number : selected) list.Select(number);
+  return list;
+}
+
+}  // namespace pluckor::hardening

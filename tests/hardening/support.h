@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/texture_list.h"
+#include "texture/messages.h"
+#include "tests/fixture/archive_builder.h"
+#include "tests/fixture/layout_tables.h"
+
+namespace pluckor::hardening {
+
+// Runs each test in a fresh temporary directory, which is also the working
+// directory that the commands read and write names in, and removes it after.
+class InScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path directory_;
+};
+
+// The same, once per archive layout.
+class PerLayout : public InScratchDirectory, public ::testing::WithParamInterface<fixture::Layout> {
+ protected:
+  fixture::Layout layout() const { return GetParam(); }
+  std::string archiveName() const { return fixture::ArchiveName(GetParam()); }
+};
+
+// "CH" or "CH2", for the names of parameterised tests.
+std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info);
+
+// Keeps every message a command shows and answers OK to every question.
+class RecordingMessages : public Messages {
+ public:
+  void Inform(const std::string& text) override { shown.push_back(text); }
+  bool ConfirmOkCancel(const std::string&) override { return true; }
+  std::vector<std::string> shown;
+};
+
+// Builds the small fixture archive of `layout` and writes it into the
+// working directory under its archive name.
+fixture::BuiltArchive WriteSmallArchive(fixture::Layout layout);
+
+// A list holding `rows`, with the rows numbered in `selected` (from 1)
+// selected.
+PlainTextureList ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected);
+
+}  // namespace pluckor::hardening
