@@ -23,6 +23,12 @@ QAction* ActionCalled(const QList<QAction*>& actions, const QString& caption) {
   return nullptr;
 }
 
+// What a double-click sends: a press and a release, then the double-click.
+void DoubleClick(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+}
+
 }  // namespace
 
 void RecordedMessages::Inform(const std::string& text) {
@@ -94,10 +100,32 @@ void WindowTest::DoubleClickRow(int number) {
   QTreeView* list = List();
   const QRect row = list->visualRect(list->model()->index(number - 1, 0));
   ASSERT_TRUE(row.isValid()) << "row " << number << " is not on screen";
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  DoubleClick(list->viewport(), row.center());
+}
+
+void WindowTest::DoubleClickBelowRows() {
+  QWidget* viewport = List()->viewport();
+  DoubleClick(viewport, viewport->rect().bottomLeft() + QPoint(5, -5));
 }
 
 void WindowTest::ClickPicture() { QTest::mouseClick(Picture(), Qt::LeftButton); }
+
+void WindowTest::GetTextures(const QString& archiveName) {
+  TypeArchiveName(archiveName);
+  ChooseMenu("Get Textures");
+}
+
+std::vector<TextureRow> WindowTest::ListedRows() const {
+  const QAbstractItemModel* model = List()->model();
+  std::vector<TextureRow> rows(static_cast<std::size_t>(model->rowCount()));
+  for (int row = 0; row < model->rowCount(); ++row) {
+    auto& listed = rows[static_cast<std::size_t>(row)];
+    const auto text = [&](int column) { return model->index(row, column).data().toString().toLatin1().toStdString(); };
+    listed.text = text(0);
+    for (int item = 1; item <= kSubItemCount; ++item) listed.subItems[static_cast<std::size_t>(item - 1)] = text(item);
+  }
+  return rows;
+}
 
 std::vector<unsigned char> WindowTest::FileBytes(const std::string& name) {
   std::ifstream file(name, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/texture_list.h"
 #include "texture/messages.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
@@ -31,12 +32,14 @@ class RecordedMessages : public Messages {
 
 // A shown window over recorded messages, in a fresh working folder of its
 // own, with helpers that drive it as a user would: mouse clicks on the
-// menus, the list, the picture and the button, typing into the boxes.
+// menus, the list, the picture and the button, typing into the boxes. The
+// helpers are public so that tables of cases can call them.
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
+ public:
   template <typename Control>
   Control* Find(const char* name) const {
     auto* control = window_->findChild<Control*>(name);
@@ -55,7 +58,13 @@ class WindowTest : public ::testing::Test {
   void ClickChangeAlpha();
   void ClickRow(int number, Qt::KeyboardModifiers modifiers = {});
   void DoubleClickRow(int number);
+  // A double-click on the list below its rows.
+  void DoubleClickBelowRows();
   void ClickPicture();
+  // Types the name and picks Get Textures, as a user lists an archive.
+  void GetTextures(const QString& archiveName);
+  // The rows as the list shows them, text and sub-items.
+  std::vector<TextureRow> ListedRows() const;
   // Bytes of a file in the working folder; empty when it is missing.
   static std::vector<unsigned char> FileBytes(const std::string& name);
 

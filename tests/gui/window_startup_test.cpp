@@ -7,11 +7,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -110,39 +108,6 @@ TEST_F(WindowTest, GetTexturesRefusesThePlaceholderName) {
   EXPECT_TRUE(Label1()->isHidden());
   EXPECT_FALSE(List()->isHidden());
   EXPECT_TRUE(Picture()->isHidden());
-}
-
-// What a real message box showed before a button was clicked.
-struct ShownBox {
-  QString title;
-  QString text;
-  QMessageBox::StandardButtons buttons;
-};
-
-// Waits for the next modal message box, notes what it shows and clicks
-// `answer` on it.
-void AnswerNextBox(ShownBox& shown, QMessageBox::StandardButton answer) {
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, &shown, answer] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    timer->stop();
-    timer->deleteLater();
-    shown = {box->windowTitle(), box->text(), box->standardButtons()};
-    QTest::mouseClick(box->button(answer), Qt::LeftButton);
-  });
-  timer->start(10);
-}
-
-TEST(WindowMessageBoxes, ShowTheTitleTheTextAndOk) {
-  MainWindow window;
-  window.show();
-  ShownBox shown;
-  AnswerNextBox(shown, QMessageBox::Ok);
-  window.findChild<QAction*>("GetTextures")->trigger();
-  EXPECT_EQ(shown.title, "Tavrik Texture Pluckor");
-  EXPECT_EQ(shown.text, "Please select CH.PAC or CH2.PAC Filename");
-  EXPECT_EQ(shown.buttons, QMessageBox::Ok);
 }
 
 }  // namespace

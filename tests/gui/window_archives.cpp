@@ -1,0 +1,70 @@
+#include "tests/gui/window_archives.h"
+
+#include <fstream>
+
+#include "tests/fixture/pictures.h"
+
+namespace pluckor::gui_test {
+namespace {
+
+// Distinct colours round the colour wheel.
+constexpr fixture::Pattern kHues = fixture::Pattern::kRings;
+
+fixture::TextureSpec Spec(const TestTexture& texture) {
+  const std::string text = texture.rowText;
+  fixture::TextureSpec spec;
+  spec.name = text.substr(text.find('_') + 1);
+  spec.width = static_cast<std::uint16_t>(texture.width);
+  spec.length = static_cast<std::uint16_t>(texture.length);
+  spec.pixels = fixture::PackPixels(texture.width, texture.length, texture.colors,
+                                    [&](int x, int y) { return TestIndex(texture, x, y); });
+  spec.palette = fixture::PicturePalette(kHues, texture.colors);
+  return spec;
+}
+
+fixture::BuiltArchive WriteArchive(fixture::Layout layout, const std::vector<TestTexture>& textures) {
+  fixture::ArchiveSpec spec;
+  spec.layout = layout;
+  spec.sections.emplace_back();
+  for (const TestTexture& texture : textures) spec.sections[0].textures.push_back(Spec(texture));
+  fixture::BuiltArchive archive = fixture::Build(spec);
+  WriteFile(fixture::ArchiveName(layout), archive.bytes);
+  return archive;
+}
+
+}  // namespace
+
+int TestIndex(const TestTexture& texture, int x, int y) { return (7 * x + 3 * y) % texture.colors; }
+
+QColor TestColour(const TestTexture& texture, int index) {
+  const ByteArray palette = fixture::PicturePalette(kHues, texture.colors);
+  const auto at = static_cast<std::size_t>(4 * index);
+  return QColor(palette[at], palette[at + 1], palette[at + 2]);
+}
+
+::testing::AssertionResult ShowsTexture(const QImage& image, const TestTexture& texture,
+                                        const std::function<int(int x, int y)>& index) {
+  for (int y = 0; y < texture.length; ++y) {
+    for (int x = 0; x < texture.width; ++x) {
+      if (image.pixelColor(x, y) != TestColour(texture, index(x, y))) {
+        return ::testing::AssertionFailure() << texture.rowText << " differs at " << x << "," << y << ": "
+                                             << image.pixelColor(x, y).name().toStdString() << " instead of "
+                                             << TestColour(texture, index(x, y)).name().toStdString();
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+fixture::BuiltArchive WriteChArchive() {
+  return WriteArchive(fixture::Layout::kCh, {std::begin(kChTextures), std::end(kChTextures)});
+}
+
+fixture::BuiltArchive WriteCh2Archive() { return WriteArchive(fixture::Layout::kCh2, {{"0_solo", 12, 12, 16}}); }
+
+void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace pluckor::gui_test

@@ -1,0 +1,248 @@
+// The commands behind the menus and the Change Alpha button, as the window
+// runs them on a listed archive.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "tests/gui/window_archives.h"
+#include "tests/gui/window_harness.h"
+
+namespace pluckor::gui_test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr std::size_t kBmpHeaderSize = 54;
+
+// Overwrites every pixel byte of an exported BMP with `value`.
+void FillBmpPixels(const std::string& name, int colors, unsigned char value) {
+  std::vector<unsigned char> bmp = WindowTest::FileBytes(name);
+  ASSERT_GT(bmp.size(), kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)) << name;
+  std::fill(bmp.begin() + static_cast<std::ptrdiff_t>(kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)),
+            bmp.end(), value);
+  WriteFile(name, bmp);
+}
+
+std::string BmpName(const TestTexture& texture) { return std::string(texture.rowText) + ".bmp"; }
+
+TEST_F(WindowTest, RoundTripThroughTheMenus) {
+  WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(2);
+  ClickRow(3, Qt::ControlModifier);
+  ChooseMenu("Export", "Selected Textures");
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kSmall)));
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kChecks)));
+  EXPECT_FALSE(std::filesystem::exists(BmpName(kWide)));
+
+  // Edited elsewhere: one colour all over, and two alternating colours.
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
+  ChooseMenu("Import");
+  ChooseMenu("Get Textures");
+  EXPECT_THAT(messages_.texts, ElementsAre("Done!", "Textures extracted!", "Files Imported Successfully!", "Done!"));
+
+  DoubleClickRow(2);
+  EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall, [](int, int) { return 5; }));
+  ClickPicture();
+  DoubleClickRow(3);
+  EXPECT_TRUE(ShowsTexture(Picture()->image(), kChecks, [](int x, int) { return x % 2 == 0 ? 1 : 2; }));
+}
+
+TEST_F(WindowTest, ImportDoesNothingInPreviewMode) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  DoubleClickRow(2);
+  messages_.texts.clear();
+
+  ChooseMenu("Import");
+  EXPECT_THAT(messages_.texts, IsEmpty());
+  EXPECT_EQ(FileBytes("CH.PAC"), archive.bytes);
+
+  // Back in list mode the same import writes.
+  ClickPicture();
+  ChooseMenu("Import");
+  EXPECT_THAT(messages_.texts, ElementsAre("Files Imported Successfully!"));
+  EXPECT_NE(FileBytes("CH.PAC"), archive.bytes);
+}
+
+TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
+  const fixture::BuiltArchive ch = WriteChArchive();
+  const fixture::BuiltArchive ch2 = WriteCh2Archive();
+  GetTextures("CH.PAC");
+  ClickRow(1);
+  ClickRow(3, Qt::ShiftModifier);
+  ChooseMenu("Export", "Selected Textures");
+  TypeArchiveName("CH2.PAC");
+  TypeAlpha("7F");
+
+  const struct {
+    const char* command;
+    std::function<void()> run;
+  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }}, {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+  for (const auto& command : commands) {
+    messages_.texts.clear();
+    command.run();
+    EXPECT_THAT(messages_.texts, ElementsAre(AllOf(HasSubstr("\"CH.PAC\""), HasSubstr("\"CH2.PAC\""))))
+        << command.command;
+    EXPECT_EQ(FileBytes("CH.PAC"), ch.bytes) << command.command;
+    EXPECT_EQ(FileBytes("CH2.PAC"), ch2.bytes) << command.command;
+  }
+}
+
+// The listed CH.PAC with the alpha byte of every palette entry of a row set.
+std::vector<unsigned char> WithAlpha(std::vector<unsigned char> bytes, const TextureRow& row, unsigned char alpha) {
+  const std::size_t end = std::stoul(row.SubItemText(kOffset)) + std::stoul(row.SubItemText(kFilesize));
+  const std::size_t colors = std::stoul(row.SubItemText(kColors));
+  for (std::size_t entry = 0; entry < colors; ++entry) bytes[end - 4 * (colors - entry) + 3] = alpha;
+  return bytes;
+}
+
+struct CommandCase {
+  const char* label;
+  std::function<void(WindowTest&)> run;
+  ::testing::Matcher<std::vector<std::string>> messages;
+  // The working folder afterwards, given the listed archive.
+  std::function<void(const fixture::BuiltArchive&)> check;
+};
+
+void PrintTo(const CommandCase& test, std::ostream* out) { *out << test.label; }
+
+class CommandTest : public WindowTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, ShowsItsMessagesAndWritesWhatItShould) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  messages_.texts.clear();
+  GetParam().run(*this);
+  EXPECT_THAT(messages_.texts, GetParam().messages);
+  GetParam().check(archive);
+}
+
+void Unchanged(const fixture::BuiltArchive& archive) { EXPECT_EQ(WindowTest::FileBytes("CH.PAC"), archive.bytes); }
+
+void NoBmpWritten(const fixture::BuiltArchive&) {
+  for (const TestTexture& texture : kChTextures) EXPECT_FALSE(std::filesystem::exists(BmpName(texture)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTest,
+    ::testing::Values(
+        CommandCase{"AlphaOfTheSelectedRow",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre("Alpha value of Selected Files changed to 7f"),
+                    [](const fixture::BuiltArchive& archive) {
+                      EXPECT_EQ(WindowTest::FileBytes("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+                    }},
+        CommandCase{"AlphaThatIsNotHexadecimal",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("G1");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre(StartsWith("Error!")), Unchanged},
+        CommandCase{"ImportOfARowWithoutItsBmp",
+                    [](WindowTest& test) {
+                      test.ClickRow(1);
+                      test.ChooseMenu("Import");
+                    },
+                    ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
+        CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
+                    ElementsAre("Are you sure you want to Export All?", "All files extracted!"),
+                    [](const fixture::BuiltArchive&) {
+                      for (const TestTexture& texture : kChTextures) {
+                        EXPECT_TRUE(std::filesystem::exists(BmpName(texture))) << texture.rowText;
+                      }
+                    }},
+        CommandCase{"ExportAllCancelled",
+                    [](WindowTest& test) {
+                      test.messages_.answer = false;
+                      test.ChooseMenu("Export", "All Textures");
+                    },
+                    ElementsAre("Are you sure you want to Export All?"), NoBmpWritten},
+        CommandCase{"ExportWithNoRowSelected",
+                    [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
+                    ElementsAre("Textures extracted!"), NoBmpWritten},
+        CommandCase{"ReportOfEveryRow", [](WindowTest& test) { test.ChooseMenu("Save To Text"); },
+                    ElementsAre("List saved to CH.PAC.txt"),
+                    [](const fixture::BuiltArchive& archive) {
+                      const std::vector<unsigned char> report = WindowTest::FileBytes("CH.PAC.txt");
+                      EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + std::ssize(archive.rows));
+                    }},
+        CommandCase{"ReportIntoAMissingFolder",
+                    [](WindowTest& test) {
+                      test.TypeArchiveName("nowhere/CH.PAC");
+                      test.ChooseMenu("Save To Text");
+                    },
+                    ElementsAre(HasSubstr("nowhere/CH.PAC.txt")),
+                    [](const fixture::BuiltArchive&) { EXPECT_FALSE(std::filesystem::exists("nowhere")); }}),
+    [](const auto& info) { return info.param.label; });
+
+// What a real message box showed before a button was clicked on it.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next message boxes in turn with `answers`, noting what each
+// one showed in `shown`.
+void AnswerBoxes(std::vector<QMessageBox::StandardButton> answers, std::vector<ShownBox>& shown) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, answers, &shown] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    shown.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+    QTest::mouseClick(box->button(answers[shown.size() - 1]), Qt::LeftButton);
+    if (shown.size() == answers.size()) timer->deleteLater();
+  });
+  timer->start(10);
+}
+
+TEST_F(WindowTest, RealMessageBoxesHaveTheTitleTheTextAndTheirButtons) {
+  WriteChArchive();
+  MainWindow window;
+  window.show();
+  const auto run = [&window](const char* action) { window.findChild<QAction*>(action)->trigger(); };
+  std::vector<ShownBox> shown;
+  AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Cancel}, shown);
+  run("GetTextures");
+  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+  run("GetTextures");
+  run("AllTextures");
+
+  const QString title = "Tavrik Texture Pluckor";
+  ASSERT_EQ(shown.size(), 3u);
+  const std::vector<std::pair<QString, QMessageBox::StandardButtons>> expected = {
+      {"Please select CH.PAC or CH2.PAC Filename", QMessageBox::Ok},
+      {"Done!", QMessageBox::Ok},
+      {"Are you sure you want to Export All?", QMessageBox::Ok | QMessageBox::Cancel}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(shown[i].title, title);
+    EXPECT_EQ(shown[i].text, expected[i].first);
+    EXPECT_EQ(shown[i].buttons, expected[i].second) << expected[i].first.toStdString();
+  }
+  NoBmpWritten({});
+}
+
+}  // namespace
+}  // namespace pluckor::gui_test
