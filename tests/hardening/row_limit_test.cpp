@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/file_access.h"
+#include "archive/scan.h"
+#include "tests/fixture/canned_archives.h"
 #include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
 #include "ui/list_report.h"
@@ -80,6 +82,20 @@ TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
   RecordingMessages messages;
   ASSERT_FALSE(ExportSelected(list, OneTextureArchive(), messages).failed());
   EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
+}
+
+TEST_F(RowLimitTest, ScanListsAnArchiveOfMoreRowsThanTheReportCanHold) {
+  const fixture::StreamedArchive written =
+      fixture::WriteLargeArchive("CH2.PAC", fixture::Layout::kCh2, {kMaxReportRows + 1, 0});
+  PlainTextureList list;
+  ArchiveBytes archive;
+  ASSERT_FALSE(ScanArchive("CH2.PAC", list, archive).failed());
+  EXPECT_EQ(list.rows(), written.rows);
+
+  RecordingMessages messages;
+  EXPECT_TRUE(SaveListReport(list, "CH2.PAC", messages).failed());
+  EXPECT_TRUE(ExportAll(list, archive, messages).failed());
+  EXPECT_FALSE(std::filesystem::exists("CH2.PAC.txt"));
 }
 
 }  // namespace
