@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/byte_array.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_header.h"
+#include "tests/engine/test_support.h"
+#include "tests/fixture/pictures.h"
+
+namespace pluckor {
+namespace {
+
+using fixture::Layout;
+using fixture::Pattern;
+using test_support::ReadFile;
+using test_support::RecordingMessages;
+using test_support::ScratchFolder;
+
+std::uint32_t U32At(const ByteArray& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A texture whose first palette entry is 0x10, 0x20, 0x30, 0x40.
+fixture::TextureSpec Marked(Pattern pattern, std::string name, int width, int length, int colors) {
+  fixture::TextureSpec texture = fixture::Picture(pattern, std::move(name), width, length, colors);
+  std::copy_n(ByteArray{0x10, 0x20, 0x30, 0x40}.begin(), 4, texture.palette.begin());
+  return texture;
+}
+
+// Scans an archive of `textures` (all in CH2.PAC section 3) in the scratch folder.
+test_support::Scanned ScanTextures(const std::vector<fixture::TextureSpec>& textures) {
+  return test_support::WriteAndScan(fixture::Build(test_support::OneSection(Layout::kCh2, 3, textures)),
+                                    Layout::kCh2);
+}
+
+struct LayoutCase {
+  fixture::TextureSpec texture;
+  std::uint32_t filesize;
+  std::uint32_t pixelOffset;
+};
+
+TEST(Export, WritesTheHeaderPaletteAndPixelsOfEachRow) {
+  const LayoutCase cases[] = {
+      {Marked(Pattern::kGradient, "wide", 16, 16, 256), 64 + 256 + 1024, 1078},
+      {Marked(Pattern::kChecker, "small", 16, 16, 16), 256, 118},
+      {Marked(Pattern::kRings, "tall", 8, 24, 256), 64 + 192 + 1024, 1078},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.texture.name);
+    ScratchFolder folder;
+    test_support::Scanned scanned = ScanTextures({c.texture});
+    ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
+    scanned.list.Select(1);
+    RecordingMessages messages;
+    ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+    EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!"});
+
+    const ByteArray bmp = ReadFile("3_" + c.texture.name + ".bmp");
+    ASSERT_EQ(bmp.size(), c.filesize - 10);
+    EXPECT_EQ(U32At(bmp, 2), c.filesize - 10);
+    EXPECT_EQ(U32At(bmp, 10), c.pixelOffset);
+    EXPECT_EQ(U32At(bmp, 18), c.texture.width);
+    EXPECT_EQ(U32At(bmp, 22), c.texture.length);
+    // Everything else of the 54 bytes comes from the template.
+    ByteArray header(bmp.begin(), bmp.begin() + 54);
+    const ByteArray builtIn = BuiltInHeaderTemplate(static_cast<std::int32_t>(c.texture.palette.size() / 4));
+    for (const std::size_t field : {2, 10, 18, 22}) std::copy_n(builtIn.begin() + field, 4, header.begin() + field);
+    EXPECT_EQ(header, builtIn);
+    EXPECT_EQ(ByteArray(bmp.begin() + 54, bmp.begin() + 58), (ByteArray{0x30, 0x20, 0x10, 0x40}));
+    for (std::size_t e = 0; e < c.texture.palette.size(); e += 4) {
+      const auto* rgba = &c.texture.palette[e];
+      ASSERT_EQ(ByteArray(bmp.begin() + 54 + e, bmp.begin() + 58 + e), (ByteArray{rgba[2], rgba[1], rgba[0], rgba[3]}))
+          << "palette entry " << e / 4;
+    }
+    EXPECT_EQ(ByteArray(bmp.begin() + c.pixelOffset, bmp.end()), c.texture.pixels);
+  }
+}
+
+TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!"});
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
+
+  test_support::WriteFile("3_two.bmp", ByteArray(5000, 0xEE));
+  scanned.list.Select(2);
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_two.bmp", "CH2.PAC"}));
+  EXPECT_EQ(ReadFile("3_two.bmp").size(), 64 + 64 + 1024 - 10u);
+}
+
+TEST(Export, AllAsksFirstAndWritesEveryRow) {
+  ScratchFolder folder;
+  const test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+  RecordingMessages cancel;
+  cancel.answer = false;
+  EXPECT_EQ(ExportAll(scanned.list, scanned.archive, cancel).kind, Outcome::Kind::kCancelled);
+  EXPECT_EQ(cancel.asked, std::vector<std::string>{"Are you sure you want to Export All?"});
+  EXPECT_TRUE(cancel.informed.empty());
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
+
+  RecordingMessages ok;
+  ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, ok).failed());
+  EXPECT_EQ(ok.informed, std::vector<std::string>{"All files extracted!"});
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "3_two.bmp", "CH2.PAC"}));
+}
+
+TEST(Export, EmptyListSaysSoAndAsksNothing) {
+  ScratchFolder folder;
+  const PlainTextureList empty;
+  const ArchiveBytes archive;
+  RecordingMessages messages;
+  EXPECT_FALSE(ExportSelected(empty, archive, messages).failed());
+  EXPECT_FALSE(ExportAll(empty, archive, messages).failed());
+  EXPECT_EQ(messages.informed, (std::vector<std::string>{"List Empty!", "List Empty!"}));
+  EXPECT_TRUE(messages.asked.empty());
+}
+
+TEST(Export, RowsOfOtherColourCountsAreSkippedAndCounted) {
+  ScratchFolder folder;
+  fixture::TextureSpec eight = fixture::Picture(Pattern::kChecker, "eight", 8, 8, 16);
+  eight.palette.resize(8 * 4);
+  test_support::Scanned scanned = ScanTextures({eight, fixture::Picture(Pattern::kRings, "fine", 8, 8, 256)});
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_EQ(messages.informed[0].rfind("Textures extracted!\n1 row was skipped", 0), 0u) << messages.informed[0];
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_fine.bmp", "CH2.PAC"}));
+}
+
+TEST(Export, TemplateFilesInTheWorkingFolderAreUsed) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kRings, "deep", 8, 8, 256), fixture::Picture(Pattern::kChecker, "flat", 8, 8, 16)});
+  ByteArray custom(60);
+  for (std::size_t i = 0; i < custom.size(); ++i) custom[i] = static_cast<std::uint8_t>(200 + i % 50);
+  test_support::WriteFile("BMPHeader.dat", custom);  // 16 colours still take the built-in header
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+
+  const ByteArray deep = ReadFile("3_deep.bmp");
+  for (std::size_t i = 0; i < 54; ++i) {
+    if ((i >= 2 && i < 6) || (i >= 10 && i < 14) || (i >= 18 && i < 26)) continue;
+    EXPECT_EQ(deep[i], custom[i]) << "header byte " << i;
+  }
+  EXPECT_EQ(U32At(deep, 10), 1078u);
+  const ByteArray flat = ReadFile("3_flat.bmp");
+  EXPECT_EQ(flat[28], 4) << "bits per pixel of the built-in 16-colour header";
+}
+
+TEST(Export, ShortTemplateFailsNamingItAndKeepsEarlierFiles) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kRings, "deep", 8, 8, 256), fixture::Picture(Pattern::kChecker, "flat", 8, 8, 16)});
+  test_support::WriteFile("BMP16Header.dat", ByteArray(53, 1));
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  const Outcome outcome = ExportSelected(scanned.list, scanned.archive, messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_NE(outcome.message.find("BMP16Header.dat"), std::string::npos) << outcome.message;
+  EXPECT_TRUE(messages.informed.empty());
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_deep.bmp", "BMP16Header.dat", "CH2.PAC"}));
+}
+
+TEST(Export, BuiltInHeadersMatchTheShippedTemplates) {
+  EXPECT_EQ(ReadFile(PLUCKOR_SOURCE_DIR "/data/BMPHeader.dat"), BuiltInHeaderTemplate(256));
+  EXPECT_EQ(ReadFile(PLUCKOR_SOURCE_DIR "/data/BMP16Header.dat"), BuiltInHeaderTemplate(16));
+}
+
+TEST(Export, SlashesInANameBecomeUnderscores) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures({fixture::Picture(Pattern::kChecker, "../a\\b/c", 8, 8, 16)});
+  ASSERT_EQ(scanned.list.Row(1).text, "3_../a\\b/c");
+  scanned.list.Select(1);
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_.._a_b_c.bmp", "CH2.PAC"}));
+}
+
+// Rows that do not describe a record inside the scanned archive.
+TEST(Export, RowsOutsideTheArchiveFailWithoutWriting) {
+  ScratchFolder folder;
+  const test_support::Scanned scanned = ScanTextures({fixture::Picture(Pattern::kChecker, "real", 8, 8, 16)});
+  const auto size = static_cast<std::int64_t>(scanned.archive.bytes.size());
+  TextureRow notANumber = test_support::Row("words", 200, 0, 8, 8, 88, 16);
+  notANumber.subItems[kOffset - 1] = "12x";
+  const std::pair<TextureRow, std::string> cases[] = {
+      {test_support::Row("past", 200, size - 100, 8, 8, 88, 16), "CH2.PAC: at byte " + std::to_string(size - 100)},
+      {test_support::Row("small", 100, 0, 8, 8, 88, 16), "CH2.PAC: at byte 0"},  // no room for 64 + 4 x 16 bytes
+      {test_support::Row("negative", 200, -50, 8, 8, 88, 16), "CH2.PAC: at byte -50"},
+      {notANumber, "row words: Offset \"12x\""},
+  };
+  for (const auto& [row, message] : cases) {
+    SCOPED_TRACE(row.text);
+    PlainTextureList list;
+    list.Append(row);
+    list.Select(1);
+    RecordingMessages messages;
+    const Outcome outcome = ExportSelected(list, scanned.archive, messages);
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_NE(outcome.message.find(message), std::string::npos) << outcome.message;
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
+  }
+}
+
+}  // namespace
+}  // namespace pluckor

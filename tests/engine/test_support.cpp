@@ -1,0 +1,73 @@
+#include "tests/engine/test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "archive/file_access.h"
+
+namespace pluckor::test_support {
+
+ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pluckor-engine-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+  folder_ = pattern;
+  std::filesystem::current_path(folder_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> ScratchFolder::Files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ByteArray ReadFile(const std::string& path) { return file_access::ReadWhole(path); }
+
+void WriteFile(const std::string& path, const ByteArray& bytes) { file_access::WriteNew(path, bytes); }
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures) {
+  fixture::ArchiveSpec spec;
+  spec.layout = layout;
+  spec.sections.resize(static_cast<std::size_t>(section) + 1);
+  spec.sections.back().textures = std::move(textures);
+  return spec;
+}
+
+Scanned Scan(const std::string& name) {
+  Scanned scanned;
+  scanned.outcome = ScanArchive(name, scanned.list, scanned.archive);
+  return scanned;
+}
+
+Scanned WriteAndScan(const fixture::BuiltArchive& built, fixture::Layout layout) {
+  WriteFile(fixture::ArchiveName(layout), built.bytes);
+  return Scan(fixture::ArchiveName(layout));
+}
+
+ByteArray RecordOf(const fixture::TextureSpec& texture) {
+  const fixture::BuiltArchive built = fixture::Build(OneSection(fixture::Layout::kCh2, 0, {texture}));
+  const auto record = built.bytes.begin() + built.records[0][0];
+  const auto length = static_cast<std::int64_t>(fixture::kRecordHeaderSize + texture.pixels.size() +
+                                                texture.palette.size());
+  return ByteArray(record, record + length);
+}
+
+TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width, std::int64_t length,
+               std::int64_t clutOffset, std::int64_t colors) {
+  return {std::move(text),
+          {std::to_string(filesize), std::to_string(offset), std::to_string(width), std::to_string(length),
+           std::to_string(clutOffset), std::to_string(colors)}};
+}
+
+}  // namespace pluckor::test_support

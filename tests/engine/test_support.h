@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/byte_array.h"
+#include "archive/outcome.h"
+#include "archive/scan.h"
+#include "archive/texture_list.h"
+#include "tests/fixture/archive_builder.h"
+#include "tests/fixture/archive_spec.h"
+#include "texture/messages.h"
+
+namespace pluckor::test_support {
+
+// Runs a test in a fresh empty folder: chdirs in on construction, back out
+// and removes the folder on destruction, since the commands write relative
+// to the working directory.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The names of the files in the folder, sorted.
+  std::vector<std::string> Files() const;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path folder_;
+};
+
+// Keeps every message the command shows and answers questions with `answer`.
+class RecordingMessages : public Messages {
+ public:
+  void Inform(const std::string& text) override { informed.push_back(text); }
+  bool ConfirmOkCancel(const std::string& text) override {
+    asked.push_back(text);
+    return answer;
+  }
+
+  std::vector<std::string> informed;
+  std::vector<std::string> asked;
+  bool answer = true;
+};
+
+ByteArray ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const ByteArray& bytes);
+bool Exists(const std::string& path);
+
+// An archive spec with `textures` in one section and every other section empty.
+fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures);
+
+// A scan of an archive file in the working folder.
+struct Scanned {
+  Outcome outcome;
+  PlainTextureList list;
+  ArchiveBytes archive;
+};
+Scanned Scan(const std::string& name);
+
+// Writes the built archive under its layout's name, then scans it.
+Scanned WriteAndScan(const fixture::BuiltArchive& built, fixture::Layout layout);
+
+// The bytes of one texture record as the generator lays it out.
+ByteArray RecordOf(const fixture::TextureSpec& texture);
+
+// A row as the scan would make it, from its text and its six values.
+TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width, std::int64_t length,
+               std::int64_t clutOffset, std::int64_t colors);
+
+}  // namespace pluckor::test_support
