@@ -61,6 +61,11 @@ void MainWindow::BuildControls() {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   setWindowIcon(WindowIcon());
+  // The controls are laid out for an 8-point font: 11 pixels at 96 dots per
+  // inch, small enough for "Change Alpha" and the narrow column captions.
+  QFont font = this->font();
+  font.setPixelSize(11);
+  setFont(font);
 
   auto* client = new QWidget(this);
   client->setFixedSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
@@ -235,9 +240,9 @@ void MainWindow::Preview() {
   Run([&](Messages&) {
     const Outcome outcome = PreviewRow(rows_->Row(current.row() + 1), archive_, picture1_->surface());
     if (!outcome.failed()) {
-      listView1_->hide();
       picture1_->ShowSurface();
       picture1_->show();
+      listView1_->hide();  // the focus passes to the picture
     }
     return outcome;
   });
