@@ -1,0 +1,144 @@
+#include "bench/window_benchmarks.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <stdexcept>
+
+#include "archive/scan.h"
+#include "bench/engine_benchmarks.h"
+#include "bench/timing.h"
+#include "ui/main_window.h"
+#include "ui/texture_list_model.h"
+
+namespace pluckor::bench {
+namespace {
+
+// A shown window over confirming messages, with its controls at hand.
+class WindowUnderTest {
+ public:
+  WindowUnderTest() : window_(messages_) {
+    window_.show();
+    if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
+    list_ = Find<QTreeView>("ListView1");
+    rows_ = window_.findChild<TextureListModel*>();
+    if (!rows_) throw std::runtime_error("the window has no texture list");
+    paintWatch_.rows = rows_;
+    list_->viewport()->installEventFilter(&paintWatch_);
+  }
+
+  QTreeView& list() { return *list_; }
+  TextureListModel& rows() { return *rows_; }
+
+  void Trigger(const char* command) { Find<QAction>(command)->trigger(); }
+
+  // Types the name into Combo1 and clicks Get Textures on the menu bar.
+  void ClickGetTextures(const std::string& archiveName) {
+    Find<QComboBox>("Combo1")->setEditText(QString::fromStdString(archiveName));
+    QMenuBar* bar = window_.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Find<QAction>("GetTextures")).center());
+  }
+
+  // Previews the first row with a double-click on the list, then clicks the
+  // picture to go back to the list.
+  void PreviewFirstRow() {
+    list_->setCurrentIndex(rows_->index(0, 0));
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
+    QTest::mouseClick(Find<QWidget>("Picture1"), Qt::LeftButton);
+  }
+
+  void ChangeAlpha(const std::string& alpha) {
+    Find<QLineEdit>("Text1")->setText(QString::fromStdString(alpha));
+    Find<QPushButton>("Command1")->click();
+  }
+
+  // Handles events until the list has painted itself with rows in it.
+  void WaitForFilledPaint() {
+    paintWatch_.painted = false;
+    while (!paintWatch_.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+ private:
+  class PaintWatch : public QObject {
+   public:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && rows->RowCount() > 0) painted = true;
+      return false;
+    }
+    const TextureListModel* rows = nullptr;
+    bool painted = false;
+  };
+
+  template <typename Control>
+  Control* Find(const char* name) {
+    auto* control = window_.findChild<Control*>(name);
+    if (!control) throw std::runtime_error(std::string("the window has no ") + name);
+    return control;
+  }
+
+  ConfirmingMessages messages_;
+  MainWindow window_;
+  QTreeView* list_ = nullptr;
+  TextureListModel* rows_ = nullptr;
+  PaintWatch paintWatch_;
+};
+
+Outcome FillWith(TextureList& list, const std::vector<TextureRow>& rows) {
+  list.Clear();
+  for (const TextureRow& row : rows) list.Append(row);
+  return Outcome::Completed();
+}
+
+}  // namespace
+
+std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetitions) {
+  PlainTextureList scanned;
+  ArchiveBytes archive;
+  Require(ScanArchive(archiveName, scanned, archive), "the scan");
+  const std::vector<TextureRow>& rows = scanned.rows();
+
+  WindowUnderTest window;
+  const auto emptyList = [&] {
+    window.rows().Refill([](TextureList& list) { return FillWith(list, {}); });
+    QCoreApplication::processEvents();
+  };
+  std::vector<TextureRow> plain;
+  const MedianPair fill = MeasurePair(repetitions,
+                                      {emptyList,
+                                       [&] {
+                                         window.rows().Refill([&](TextureList& list) { return FillWith(list, rows); });
+                                         QCoreApplication::processEvents();
+                                       }},
+                                      {[&] { std::vector<TextureRow>().swap(plain); },
+                                       [&] {
+                                         for (const TextureRow& row : rows) plain.push_back(row);
+                                         KeepStores(plain.data());
+                                       }});
+  const double firstPaint = MeasureMedian(repetitions, {emptyList, [&] {
+                                                          window.ClickGetTextures(archiveName);
+                                                          window.WaitForFilledPaint();
+                                                        }});
+  const std::string rowCount = std::to_string(rows.size());
+  return {{"list fill " + rowCount + " rows", archiveName, fill.operation, fill.baseline, Goal::Ratio(10)},
+          {"click to first paint", archiveName, firstPaint, std::nullopt, Goal::Milliseconds(300)}};
+}
+
+void RunWindowSession(const std::string& archiveName) {
+  WindowUnderTest window;
+  window.ClickGetTextures(archiveName);
+  window.WaitForFilledPaint();
+  window.list().selectAll();
+  window.Trigger("AllTextures");
+  window.Trigger("SaveToText");
+  window.PreviewFirstRow();
+  window.Trigger("Import");
+  window.ChangeAlpha("80");
+  window.ClickGetTextures(archiveName);
+  window.WaitForFilledPaint();
+}
+
+}  // namespace pluckor::bench

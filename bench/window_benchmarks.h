@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/results_table.h"
+
+// The window's part, offscreen. Both need a QApplication.
+namespace pluckor::bench {
+
+// Times filling the window's list with every row of `archiveName` against
+// building the same rows in a plain vector, and the time from a click on
+// Get Textures to the first paint of the filled list.
+std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetitions);
+
+// Every command once through the window, as in one sitting: Get Textures,
+// select all, export all, the report, a preview, the import and the alpha
+// change, and Get Textures again.
+void RunWindowSession(const std::string& archiveName);
+
+}  // namespace pluckor::bench
