@@ -161,7 +161,8 @@ bool IsKnownArchiveName(const std::string& name) { return name == kChArchiveName
 Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive) {
   list.Clear();
   archive.name = archiveName;
-  archive.bytes.clear();
+  // Frees the last scan's copy now, so that two copies never live at once.
+  archive.bytes = ByteArray();
   try {
     LoadWholeFile(archiveName, archive.bytes);
     if (IsKnownArchiveName(archiveName)) Walk(archiveName, archive.bytes, list);
