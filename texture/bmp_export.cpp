@@ -37,7 +37,15 @@ int ExportRows(const TextureList& list, const ArchiveBytes& archive, Wanted want
       ++skipped;
       continue;
     }
-    file_access::WriteNew(BmpFileName(row.text), BuildExportedBmp(archive, texture, templates.For(texture.colors)));
+    const ByteArray& headerTemplate = templates.For(texture.colors);
+    ByteArray bmp;
+    try {
+      bmp = BuildExportedBmp(archive, texture, headerTemplate);
+    } catch (const FailureError& error) {
+      const Failure& failure = error.failure();
+      throw FailureError({failure.file, failure.position, "row " + row.text + ": " + failure.reason});
+    }
+    file_access::WriteNew(BmpFileName(row.text), bmp);
   }
   return skipped;
 }
