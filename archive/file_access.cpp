@@ -1,10 +1,12 @@
 #include "archive/file_access.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "archive/failure.h"
@@ -79,12 +81,29 @@ void WriteFully(const std::string& path, int fd, const std::uint8_t* data, std::
   }
 }
 
+// Smaller buffers take few page faults; a call to save them costs more.
+constexpr std::size_t kPrefaultFrom = std::size_t{1} << 20;
+
+// Maps in the pages of a fresh buffer with one call. Left to fault page by
+// page, a buffer of an archive's size traps once per 4 KiB page while it is
+// zero-filled, which cost as much as reading the file into it. A kernel
+// without MADV_POPULATE_WRITE refuses the call and the pages fault as before.
+void Prefault(const std::uint8_t* data, std::size_t length) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = start & ~(page - 1);
+  ::madvise(reinterpret_cast<void*>(first), start + length - first, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 ByteArray ReadWhole(const std::string& path) {
   Descriptor file(path, O_RDONLY, "cannot open");
   const std::int64_t length = RegularFileLength(path, file.get());
-  ByteArray bytes(static_cast<std::size_t>(length));
+  ByteArray bytes;
+  bytes.reserve(static_cast<std::size_t>(length));
+  if (bytes.capacity() >= kPrefaultFrom) Prefault(bytes.data(), bytes.capacity());
+  bytes.resize(static_cast<std::size_t>(length));
   ReadFully(path, file.get(), bytes.data(), length, 0);
   return bytes;
 }
