@@ -97,9 +97,12 @@ void Prefault(const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
-ByteArray ReadWhole(const std::string& path) {
+ByteArray ReadWhole(const std::string& path) { return ReadWhole(path, [](std::int64_t) {}); }
+
+ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength) {
   Descriptor file(path, O_RDONLY, "cannot open");
   const std::int64_t length = RegularFileLength(path, file.get());
+  checkLength(length);
   ByteArray bytes;
   bytes.reserve(static_cast<std::size_t>(length));
   if (bytes.capacity() >= kPrefaultFrom) Prefault(bytes.data(), bytes.capacity());

@@ -14,6 +14,10 @@ namespace pluckor::file_access {
 // reads as the system allows.
 ByteArray ReadWhole(const std::string& path);
 
+// The same, but first hands the file's length to `checkLength`, which throws
+// to refuse the file before any byte of it is read.
+ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength);
+
 // The length in bytes of an existing regular file.
 std::int64_t Length(const std::string& path);
 

@@ -31,24 +31,21 @@ void ImportRow(const TextureRow& row, const std::string& targetName) {
   const std::int32_t colors = RowValue(row, kColors);
   const std::string source = BmpFileName(row.text);
 
-  const std::int64_t length = file_access::Length(source);
-  const std::int64_t expected = std::int64_t{filesize} - 10;
-  if (length != expected) {
-    throw FailureError({"", std::nullopt,
-                        "Import file is incorrect size\n" + source + " is " + std::to_string(length) +
-                            " bytes long; its texture needs " + std::to_string(expected) + "."});
-  }
-  if (colors < 0 || kBmpHeaderSize + 4 * std::int64_t{colors} > length) {
-    throw FailureError({source, std::nullopt,
-                        "a file of " + std::to_string(length) + " bytes cannot hold a 54-byte header and " +
-                            std::to_string(colors) + " palette entries"});
-  }
-  if (offset < 0) throw FailureError({targetName, offset, "row " + row.text + ": the record's offset is negative"});
-  ByteArray bmp;
-  LoadWholeFile(source, bmp);
-  if (static_cast<std::int64_t>(bmp.size()) != length) {
-    throw FailureError({source, std::nullopt, "the file changed while it was read"});
-  }
+  // One open of the file serves both the checks of its length and the read.
+  const ByteArray bmp = file_access::ReadWhole(source, [&](std::int64_t length) {
+    const std::int64_t expected = std::int64_t{filesize} - 10;
+    if (length != expected) {
+      throw FailureError({"", std::nullopt,
+                          "Import file is incorrect size\n" + source + " is " + std::to_string(length) +
+                              " bytes long; its texture needs " + std::to_string(expected) + "."});
+    }
+    if (colors < 0 || kBmpHeaderSize + 4 * std::int64_t{colors} > length) {
+      throw FailureError({source, std::nullopt,
+                          "a file of " + std::to_string(length) + " bytes cannot hold a 54-byte header and " +
+                              std::to_string(colors) + " palette entries"});
+    }
+    if (offset < 0) throw FailureError({targetName, offset, "row " + row.text + ": the record's offset is negative"});
+  });
   file_access::OverwriteAt(targetName, std::int64_t{offset} + kRecordHeaderSize, RecordBody(bmp, colors));
 }
 
