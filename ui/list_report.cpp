@@ -1,5 +1,7 @@
 #include "ui/list_report.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "archive/byte_array.h"
@@ -13,24 +15,26 @@ constexpr const char* kHeaderLine =
     "FileName                      FileSize  Offset    Width     Length    Rel. Clut Offset";
 constexpr std::size_t kTextWidth = 30;
 constexpr std::size_t kValueWidth = 10;
+// 89 characters and CR LF.
+constexpr std::size_t kLineSize = kTextWidth + kValueWidth * kSubItemCount - 1 + 2;
 
-void AppendPadded(std::string& line, const std::string& text, std::size_t width) {
-  line += text;
-  line.append(width - text.size(), ' ');
+bool FitsColumns(const TextureRow& row) {
+  const auto fits = [](const std::string& value) { return value.size() <= kValueWidth; };
+  return row.text.size() <= kTextWidth && std::all_of(row.subItems.begin(), row.subItems.end(), fits);
 }
 
-// The row's line without its CR LF, or nothing when a field is too wide.
-std::optional<std::string> RowLine(const TextureRow& row) {
-  if (row.text.size() > kTextWidth) return std::nullopt;
-  std::string line;
-  line.reserve(kTextWidth + kValueWidth * kSubItemCount);
-  AppendPadded(line, row.text, kTextWidth);
+// Writes the row's line over `line`, which holds kLineSize spaces: every
+// field at the start of its column, then CR LF in place of the line's last
+// character, which the report drops.
+void WriteRowLine(std::uint8_t* line, const TextureRow& row) {
+  std::memcpy(line, row.text.data(), row.text.size());
+  std::uint8_t* column = line + kTextWidth;
   for (const std::string& value : row.subItems) {
-    if (value.size() > kValueWidth) return std::nullopt;
-    AppendPadded(line, value, kValueWidth);
+    std::memcpy(column, value.data(), value.size());
+    column += kValueWidth;
   }
-  line.pop_back();
-  return line;
+  line[kLineSize - 2] = '\r';
+  line[kLineSize - 1] = '\n';
 }
 
 }  // namespace
@@ -42,19 +46,26 @@ Outcome SaveListReport(const TextureList& list, const std::string& archiveName, 
     return Outcome::Failed(reportName + ": a report holds at most " + std::to_string(kMaxReportRows) +
                            " rows; the list has " + std::to_string(count));
   }
-  std::string text = std::string(kHeaderLine) + "\r\n\r\n";
+  // The report is laid out in one buffer of spaces, each field copied into
+  // its column, and written at once.
+  const std::string header = std::string(kHeaderLine) + "\r\n\r\n";
+  ByteArray text(header.size() + static_cast<std::size_t>(count) * kLineSize, ' ');
+  std::memcpy(text.data(), header.data(), header.size());
+  std::size_t written = header.size();
   std::optional<std::string> tooWide;
   for (int number = 1; number <= count && !tooWide; ++number) {
     const TextureRow& row = list.Row(number);
-    if (const std::optional<std::string> line = RowLine(row)) {
-      text += *line + "\r\n";
+    if (FitsColumns(row)) {
+      WriteRowLine(text.data() + written, row);
+      written += kLineSize;
     } else {
       tooWide = "row " + std::to_string(number) + " (" + row.text +
                 ") does not fit the report's columns (30 characters of name, 10 of each value)";
     }
   }
+  text.resize(written);
   try {
-    file_access::WriteNew(reportName, ByteArray(text.begin(), text.end()));
+    file_access::WriteNew(reportName, text);
   } catch (const FailureError& error) {
     return Outcome::Failed(error.what());
   }
