@@ -27,7 +27,9 @@ std::map<std::string, std::int64_t> ExpectedFiles(const pluckor::PlainTextureLis
   std::map<std::string, std::int64_t> files;
   for (const pluckor::TextureRow& row : list.rows()) {
     const std::int32_t colors = pluckor::RowValue(row, pluckor::kColors);
-    if (colors == 256 || colors == 16) files[pluckor::BmpFileName(row.text)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
+    if (colors == 256 || colors == 16) {
+      files[pluckor::BmpFileName(row.text)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
+    }
   }
   return files;
 }

@@ -4,6 +4,7 @@
 // length and no byte outside the row's record body, Offset + 64 to
 // Offset + Filesize - 1, changes; a failed import changes nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,12 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IgnoreMessages messages;
   const Outcome outcome = ImportSelected(selection, name, messages);
   const ByteArray after = file_access::ReadWhole(name);
-  if (after.size() != fixture.archive.size()) std::abort();
+  const ByteArray& before = fixture.archive;
+  if (after.size() != before.size()) std::abort();
+  if (outcome.failed()) {
+    if (after != before) std::abort();
+    return 0;
+  }
   const std::int64_t first = std::int64_t{RowValue(row, kOffset)} + kRecordHeaderSize;
   const std::int64_t end = std::int64_t{RowValue(row, kOffset)} + RowValue(row, kFilesize);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    const auto at = static_cast<std::int64_t>(i);
-    if (after[i] != fixture.archive[i] && (outcome.failed() || at < first || at >= end)) std::abort();
+  if (first < 0 || end < first || end > static_cast<std::int64_t>(after.size())) std::abort();
+  if (!std::equal(after.begin(), after.begin() + first, before.begin()) ||
+      !std::equal(after.begin() + end, after.end(), before.begin() + end)) {
+    std::abort();
   }
   return 0;
 }

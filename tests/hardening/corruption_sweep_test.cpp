@@ -19,6 +19,7 @@
 #include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
 #include "texture/preview.h"
+#include "texture/row_values.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -33,19 +34,24 @@ struct Region {
   bool read;  // false for bytes that the scan never reads
 };
 
+std::int64_t SectionTableEnd(const fixture::BuiltArchive& built) {
+  return fixture::kSectionTablePosition + 4 * (std::int64_t{built.bytes[fixture::kSectionCountPosition]} + 1);
+}
+
+// The header and section table, then the route and texture table of the
+// first section that holds textures, and its first record's header.
 std::vector<Region> SweptRegions(const fixture::BuiltArchive& built) {
-  const std::int64_t tableEnd =
-      fixture::kSectionTablePosition + 4 * (std::int64_t{built.bytes[fixture::kSectionCountPosition]} + 1);
   std::size_t section = 0;
   while (built.records[section].empty()) ++section;
-  const std::int64_t textureTableEnd = *built.tables[section] + fixture::kTableHeaderSize +
-                                       fixture::kTableEntrySize * static_cast<std::int64_t>(built.records[section].size());
+  const auto textures = static_cast<std::int64_t>(built.records[section].size());
+  const std::int64_t textureTableEnd =
+      *built.tables[section] + fixture::kTableHeaderSize + fixture::kTableEntrySize * textures;
   const std::int64_t record = built.records[section].front();
   return {
       {"the header before the section count", 0, fixture::kSectionCountPosition, false},
       {"the section count", fixture::kSectionCountPosition, fixture::kSectionCountPosition + 1, true},
       {"the bytes after the section count", fixture::kSectionCountPosition + 1, fixture::kSectionTablePosition, false},
-      {"the section table", fixture::kSectionTablePosition, tableEnd, true},
+      {"the section table", fixture::kSectionTablePosition, SectionTableEnd(built), true},
       {"a section's route and texture table", built.sectionBases[section], textureTableEnd, true},
       {"a record header", record, record + fixture::kRecordHeaderSize, true},
   };
@@ -159,7 +165,7 @@ TEST_P(CorruptionSweepTest, EveryCutEndsNormallyOrWithANamedFailure) {
   // Every length through the section table, then one every 97 bytes, then
   // the last few.
   std::set<std::int64_t> lengths;
-  for (std::int64_t length = 0; length <= SweptRegions(built)[3].end; ++length) lengths.insert(length);
+  for (std::int64_t length = 0; length <= SectionTableEnd(built); ++length) lengths.insert(length);
   for (std::int64_t length = 0; length < size; length += 97) lengths.insert(length);
   for (std::int64_t length = size - 70; length < size; ++length) lengths.insert(length);
 
@@ -167,7 +173,7 @@ TEST_P(CorruptionSweepTest, EveryCutEndsNormallyOrWithANamedFailure) {
   // record's end loses nothing that a step reads.
   std::int64_t recordsEnd = 0;
   for (const TextureRow& row : built.rows) {
-    recordsEnd = std::max<std::int64_t>(recordsEnd, std::stoll(row.SubItemText(kOffset)) + std::stoll(row.SubItemText(kFilesize)));
+    recordsEnd = std::max(recordsEnd, std::int64_t{RowValue(row, kOffset)} + RowValue(row, kFilesize));
   }
 
   Sweep sweep(name);
