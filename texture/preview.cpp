@@ -67,15 +67,18 @@ void DrawTexturePreview(const ByteArray& record, PixelSurface& surface) {
   // The pixel rows follow one another, top row first, with nothing between.
   const std::uint8_t* pixel = record.data() + kRecordHeaderSize;
   if (header.colors == 256) {
-    for (std::int64_t y = 0; y < header.height; ++y) {
-      for (std::int64_t x = 0; x < header.width; ++x) surface.SetPixel(x, y, colours[*pixel++]);
+    for (std::int64_t y = 0; y < header.height; ++y, pixel += header.width) {
+      const std::span<ColourRef> row = surface.VisibleRow(y, header.width);
+      for (std::size_t x = 0; x < row.size(); ++x) row[x] = colours[pixel[x]];
     }
   } else {
+    // Byte m of a row holds columns 2m (high nibble) and 2m + 1 (low nibble).
     const std::int64_t rowBytes = BytesPer16ColourRow(header.width);
-    for (std::int64_t y = 0; y < header.height; ++y) {
-      for (std::int64_t m = 0; m < rowBytes; ++m, ++pixel) {
-        surface.SetPixel(2 * m, y, colours[HighNibble(*pixel)]);
-        surface.SetPixel(2 * m + 1, y, colours[LowNibble(*pixel)]);
+    for (std::int64_t y = 0; y < header.height; ++y, pixel += rowBytes) {
+      const std::span<ColourRef> row = surface.VisibleRow(y, 2 * rowBytes);
+      for (std::size_t m = 0; 2 * m < row.size(); ++m) {
+        row[2 * m] = colours[HighNibble(pixel[m])];
+        if (2 * m + 1 < row.size()) row[2 * m + 1] = colours[LowNibble(pixel[m])];
       }
     }
   }
