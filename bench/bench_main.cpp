@@ -66,7 +66,8 @@ int RunAll(const fs::path& archives, const fs::path& work, int repetitions) {
   }
 
   std::cout << "Medians of " << repetitions << " runs. Measured warm: every operation and its baseline ran once "
-            << "untimed first, so both sides read and write through the disk cache.\n"
+            << "untimed first, so both sides read and write through the disk cache; before each timed write the "
+            << "cache's earlier writes were flushed.\n"
             << "cores: " << std::thread::hardware_concurrency() << "\n\n";
   PrintTable(std::cout, results);
   std::cout << '\n';

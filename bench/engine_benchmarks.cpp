@@ -1,5 +1,7 @@
 #include "bench/engine_benchmarks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "bench/baselines.h"
 #include "bench/timing.h"
 #include "texture/bmp_export.h"
+#include "texture/bmp_header.h"
 #include "texture/bmp_import.h"
 #include "texture/palette_alpha.h"
 #include "texture/preview.h"
@@ -22,12 +25,16 @@ namespace {
 const std::string kBaselineFolder = "baseline/";
 const std::string kAlphaText = "80";
 
+// Before each timed run of a write, so that neither side pays for flushing
+// what the other left in the disk cache.
+void FlushWrites() { ::sync(); }
+
 struct Scanned {
   PlainTextureList list;
   ArchiveBytes archive;
 };
 
-// Every row selected, as Select All leaves the window's list.
+// Scans and selects every row, as Select All does in the window.
 void ScanAndSelectAll(const std::string& archiveName, Scanned& scanned) {
   Require(ScanArchive(archiveName, scanned.list, scanned.archive), "the scan");
   scanned.list.SelectAll();
@@ -60,14 +67,16 @@ Result ExportAllRows(const Scanned& scanned, int repetitions) {
   std::vector<PlannedFile> files;
   std::vector<std::size_t> sizes;
   for (const TextureRow& row : scanned.list.rows()) {
+    if (!HeaderTemplateName(RowValue(row, kColors))) continue;  // rows that Export All skips
     files.push_back({kBaselineFolder + BmpFileName(row.text), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
     sizes.push_back(files.back().size);
   }
   const std::vector<std::uint8_t> filler = FillerFor(sizes);
   ConfirmingMessages messages;
   const MedianPair times =
-      MeasurePair(repetitions, {{}, [&] { Require(ExportAll(scanned.list, scanned.archive, messages), "Export All"); }},
-                  {{}, [&] { WriteFiles(files, filler.data()); }});
+      MeasurePair(repetitions,
+                  {FlushWrites, [&] { Require(ExportAll(scanned.list, scanned.archive, messages), "Export All"); }},
+                  {FlushWrites, [&] { WriteFiles(files, filler.data()); }});
   return {"export all", scanned.archive.name, times.operation, times.baseline, Goal::Ratio(1.5)};
 }
 
@@ -83,7 +92,8 @@ MedianPair AgainstPositionedWrites(const Scanned& scanned, int repetitions, cons
   }
   const std::vector<std::uint8_t> filler = FillerFor(sizes);
   const std::string copy = kBaselineFolder + scanned.archive.name;
-  return MeasurePair(repetitions, {{}, command}, {{}, [&] { WriteAtPositions(copy, writes, filler.data()); }});
+  return MeasurePair(repetitions, {FlushWrites, command},
+                     {FlushWrites, [&] { WriteAtPositions(copy, writes, filler.data()); }});
 }
 
 Result ImportAllRows(const Scanned& scanned, int repetitions) {
@@ -118,8 +128,9 @@ Result ListReport(const Scanned& scanned, int repetitions) {
   const std::vector<PlannedFile> file{{kBaselineFolder + name + ".txt", size}};
   const std::vector<std::uint8_t> filler = FillerFor({size});
   const MedianPair times =
-      MeasurePair(repetitions, {{}, [&] { Require(SaveListReport(scanned.list, name, messages), "Save To Text"); }},
-                  {{}, [&] { WriteFiles(file, filler.data()); }});
+      MeasurePair(repetitions,
+                  {FlushWrites, [&] { Require(SaveListReport(scanned.list, name, messages), "Save To Text"); }},
+                  {FlushWrites, [&] { WriteFiles(file, filler.data()); }});
   return {"list report", name, times.operation, times.baseline, Goal::Ratio(2)};
 }
 

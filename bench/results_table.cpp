@@ -1,5 +1,7 @@
 #include "bench/results_table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -9,12 +11,13 @@ namespace {
 
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
-// Milliseconds with three significant figures or more, so that a preview of
-// a few microseconds still shows its digits.
+// Milliseconds to three significant figures or more, so that a preview of a
+// few microseconds still shows its digits.
 std::string Milliseconds(double seconds) {
   const double ms = seconds * 1000;
+  const int decimals = ms > 0 ? std::max(1, 2 - static_cast<int>(std::floor(std::log10(ms)))) : 1;
   std::ostringstream text;
-  text << std::fixed << std::setprecision(ms < 1 ? 4 : ms < 10 ? 3 : ms < 100 ? 2 : 1) << ms;
+  text << std::fixed << std::setprecision(decimals) << ms;
   return text.str();
 }
 
