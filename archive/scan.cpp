@@ -1,5 +1,6 @@
 #include "archive/scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -114,12 +115,18 @@ std::string FilterName(const ByteArray& bytes, std::int64_t first) {
   return name;
 }
 
-void ReadTextureTable(const Walker& walk, const ByteArray& bytes, int section, std::int64_t table,
-                      TextureList& list) {
+// The count of a texture table whose entries all lie inside the file.
+std::int32_t TextureCount(const Walker& walk, std::int64_t table) {
   const std::int32_t count = walk.U32(table, "the texture count");
   if (count < 0) walk.Fail(table, "the texture count " + std::to_string(count) + " is negative");
   walk.RequireInside(walk.Sum(table, kTableHeaderSize, "the texture table"), kTableEntrySize * count,
                      "the texture table of " + std::to_string(count) + " entries");
+  return count;
+}
+
+void ReadTextureTable(const Walker& walk, const ByteArray& bytes, int section, std::int64_t table,
+                      TextureList& list) {
+  const std::int32_t count = TextureCount(walk, table);
   const std::string prefix = std::to_string(section) + "_";
   for (std::int64_t k = 0; k < count; ++k) {
     const std::int64_t entry = table + kTableHeaderSize + kTableEntrySize * k;
@@ -133,25 +140,69 @@ void ReadTextureTable(const Walker& walk, const ByteArray& bytes, int section, s
   }
 }
 
-void Walk(const std::string& name, const ByteArray& bytes, TextureList& list) {
-  Walker walk(name, bytes);
-  if (bytes.empty()) walk.Fail(std::nullopt, "the file is empty");
+struct TablePlace {
+  int section;
+  std::int64_t position;
+};
+
+// Follows the route of every walked section to its texture table, in walk
+// order. A failure on the way ends the list and is kept in `failure`.
+std::vector<TablePlace> FindTables(Walker& walk, const std::string& name, std::optional<FailureError>& failure) {
   const std::vector<std::int64_t> lengths = ReadSectionLengths(walk);
   const bool isCh = name == kChArchiveName;
   const int sections = isCh ? kChSectionCount : kCh2SectionCount;
+  std::vector<TablePlace> tables;
   std::int64_t base = kFirstSectionPosition;
-  for (int section = 0; section < sections; ++section) {
-    walk.SetSection(section);
-    if (static_cast<std::size_t>(section) >= lengths.size()) {
-      walk.Fail(kSectionTablePosition + 4 * section, "the section table has only " + std::to_string(lengths.size()) +
-                                                         " entries; " + name + " needs " + std::to_string(sections));
+  try {
+    for (int section = 0; section < sections; ++section) {
+      walk.SetSection(section);
+      if (static_cast<std::size_t>(section) >= lengths.size()) {
+        walk.Fail(kSectionTablePosition + 4 * section, "the section table has only " +
+                                                           std::to_string(lengths.size()) + " entries; " + name +
+                                                           " needs " + std::to_string(sections));
+      }
+      const std::int64_t table = isCh && section == 0 ? LongRoute(walk, base)
+                                 : isCh               ? ShortRoute(walk, base, ChTableOffsetDeltas[section])
+                                                      : ShortRoute(walk, base, Ch2TableOffsetDeltas[section]);
+      tables.push_back({section, table});
+      base = walk.Sum(base, lengths[static_cast<std::size_t>(section)], "the next section");
     }
-    const std::int64_t table = isCh && section == 0 ? LongRoute(walk, base)
-                               : isCh               ? ShortRoute(walk, base, ChTableOffsetDeltas[section])
-                                                    : ShortRoute(walk, base, Ch2TableOffsetDeltas[section]);
-    ReadTextureTable(walk, bytes, section, table, list);
-    base = walk.Sum(base, lengths[static_cast<std::size_t>(section)], "the next section");
+  } catch (const FailureError& error) {
+    failure = error;
   }
+  return tables;
+}
+
+// As many rows as the commands serve; a list longer than that grows as it
+// fills, so that a hostile count cannot make the scan claim memory at once.
+constexpr std::int64_t kMostRowsReserved = 32768;
+
+// The rows that the tables promise, up to the first table whose count the
+// walk will refuse.
+int RowsToReserve(const Walker& walk, const std::vector<TablePlace>& tables) {
+  std::int64_t rows = 0;
+  try {
+    for (const TablePlace& table : tables) rows += TextureCount(walk, table.position);
+  } catch (const FailureError&) {
+  }
+  return static_cast<int>(std::min(rows, kMostRowsReserved));
+}
+
+// The tables are found first and their rows read after: knowing how many
+// rows are coming lets the list make room for them once instead of growing
+// and copying itself over and over. The rows and the failure, if any, are
+// the same as a walk that reads each table as soon as it reaches it.
+void Walk(const std::string& name, const ByteArray& bytes, TextureList& list) {
+  Walker walk(name, bytes);
+  if (bytes.empty()) walk.Fail(std::nullopt, "the file is empty");
+  std::optional<FailureError> failure;
+  const std::vector<TablePlace> tables = FindTables(walk, name, failure);
+  list.Reserve(RowsToReserve(walk, tables));
+  for (const TablePlace& table : tables) {
+    walk.SetSection(table.section);
+    ReadTextureTable(walk, bytes, table.section, table.position, list);
+  }
+  if (failure) throw *failure;
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ class TextureList {
   virtual ~TextureList() = default;
 
   virtual void Clear() = 0;
+  // Makes room for `rows` rows in all before they are appended, so that the
+  // list need not grow step by step. Only a hint: a list may ignore it.
+  virtual void Reserve(int /*rows*/) {}
   virtual void Append(TextureRow row) = 0;
 
   // Rows are numbered from 1 in list order.
@@ -46,6 +49,10 @@ class PlainTextureList : public TextureList {
   void Clear() override {
     rows_.clear();
     selected_.clear();
+  }
+  void Reserve(int rows) override {
+    rows_.reserve(static_cast<std::size_t>(rows));
+    selected_.reserve(static_cast<std::size_t>(rows));
   }
   void Append(TextureRow row) override {
     rows_.push_back(std::move(row));

@@ -27,6 +27,7 @@ class TextureListModel : public QAbstractTableModel, public TextureList {
   Outcome Refill(const std::function<Outcome(TextureList&)>& fill);
 
   void Clear() override;
+  void Reserve(int rows) override { rows_.reserve(static_cast<std::size_t>(rows)); }
   void Append(TextureRow row) override;
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   const TextureRow& Row(int number) const override { return rows_.at(static_cast<std::size_t>(number - 1)); }
