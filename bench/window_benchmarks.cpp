@@ -87,8 +87,10 @@ class WindowUnderTest {
   PaintWatch paintWatch_;
 };
 
+// Fills the list as the scan does: room made for every row, then the rows.
 Outcome FillWith(TextureList& list, const std::vector<TextureRow>& rows) {
   list.Clear();
+  list.Reserve(static_cast<int>(rows.size()));
   for (const TextureRow& row : rows) list.Append(row);
   return Outcome::Completed();
 }
@@ -115,6 +117,7 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
                                        }},
                                       {[&] { std::vector<TextureRow>().swap(plain); },
                                        [&] {
+                                         plain.reserve(rows.size());
                                          for (const TextureRow& row : rows) plain.push_back(row);
                                          KeepStores(plain.data());
                                        }});
