@@ -28,12 +28,9 @@ class PixelSurface {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  void SetPixel(std::int64_t x, std::int64_t y, ColourRef colour) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = colour;
-  }
   // Columns 0 to count - 1 of row y, cut to the part inside the surface
-  // (empty for a row outside it). Painting them is painting each with
-  // SetPixel, with the clipping worked out once per row.
+  // (empty for a row outside it): pixels painted past the surface's edges are
+  // dropped, and the clipping is worked out once per row.
   std::span<ColourRef> VisibleRow(std::int64_t y, std::int64_t count) {
     if (y < 0 || y >= height_ || count <= 0) return {};
     const auto shown = static_cast<std::size_t>(std::min<std::int64_t>(count, width_));

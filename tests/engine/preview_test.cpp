@@ -110,16 +110,24 @@ TEST(Preview, OtherColourCountsPaintNothing) {
   }
 }
 
+// The pane is 441 pixels wide, an odd number, so a 16-colour row is cut
+// between the two pixels of one byte.
 TEST(Preview, LargeTexturesAreClippedToThePane) {
   const int width = 450;
   const int length = 400;
-  const fixture::TextureSpec texture = WithPixels(width, length, 256, Counting(width * length, 7));
-  const ByteArray record = RecordOf(texture);
-  PixelSurface pane(441, 393, kBackground);
-  DrawTexturePreview(record, pane);
-  ExpectPane(pane, [&](int x, int y) -> std::optional<ColourRef> {
-    return EntryColour(record[static_cast<std::size_t>(64 + y * width + x)]);
-  });
+  for (const int colors : {256, 16}) {
+    SCOPED_TRACE(colors);
+    const int rowBytes = colors == 256 ? width : width / 2;
+    const fixture::TextureSpec texture = WithPixels(width, length, colors, Counting(rowBytes * length, 7));
+    const ByteArray record = RecordOf(texture);
+    PixelSurface pane(441, 393, kBackground);
+    DrawTexturePreview(record, pane);
+    ExpectPane(pane, [&](int x, int y) -> std::optional<ColourRef> {
+      if (colors == 256) return EntryColour(record[static_cast<std::size_t>(64 + y * width + x)]);
+      const std::uint8_t byte = record[static_cast<std::size_t>(64 + y * rowBytes + x / 2)];
+      return EntryColour(x % 2 == 0 ? byte >> 4 : byte & 0x0F);
+    });
+  }
 }
 
 // Rows of a scanned archive whose record does not hold what its header says.
