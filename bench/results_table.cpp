@@ -39,10 +39,12 @@ bool Result::Holds() const {
 }
 
 void PrintTable(std::ostream& out, const std::vector<Result>& results) {
-  const auto line = [&out](const std::string& operation, const std::string& archive, const std::string& time,
+  std::size_t operationWidth = std::string("operation").size();
+  for (const Result& result : results) operationWidth = std::max(operationWidth, result.operation.size());
+  const auto line = [&out, operationWidth](const std::string& operation, const std::string& archive, const std::string& time,
                            const std::string& baseline, const std::string& ratio, const std::string& goal,
                            const std::string& holds) {
-    out << std::left << std::setw(26) << operation << std::setw(9) << archive << std::right << std::setw(11) << time
+    out << std::left << std::setw(static_cast<int>(operationWidth + 2)) << operation << std::setw(9) << archive << std::right << std::setw(11) << time
         << std::setw(15) << baseline << std::setw(8) << ratio << "  " << std::left << std::setw(10) << goal << holds
         << '\n';
   };
