@@ -10,41 +10,10 @@
 #include "archive/texture_list.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/archive_spec.h"
-#include "texture/messages.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pluckor::test_support {
-
-// Runs a test in a fresh empty folder: chdirs in on construction, back out
-// and removes the folder on destruction, since the commands write relative
-// to the working directory.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The names of the files in the folder, sorted.
-  std::vector<std::string> Files() const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path folder_;
-};
-
-// Keeps every message the command shows and answers questions with `answer`.
-class RecordingMessages : public Messages {
- public:
-  void Inform(const std::string& text) override { informed.push_back(text); }
-  bool ConfirmOkCancel(const std::string& text) override {
-    asked.push_back(text);
-    return answer;
-  }
-
-  std::vector<std::string> informed;
-  std::vector<std::string> asked;
-  bool answer = true;
-};
 
 ByteArray ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const ByteArray& bytes);

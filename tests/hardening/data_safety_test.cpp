@@ -163,7 +163,7 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
     const Outcome outcome = command(ListOf(rows, {1, 2, 3}), name, messages);
     EXPECT_TRUE(outcome.failed());
     EXPECT_NE(outcome.message, "");
-    EXPECT_THAT(messages.shown, ::testing::IsEmpty());
+    EXPECT_THAT(messages.informed, ::testing::IsEmpty());
     EXPECT_EQ(ChangesOutside(built.bytes, file_access::ReadWhole(name), written(built.bytes.size(), {rows[0]})), "");
   }
 }
@@ -243,7 +243,7 @@ TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
     ASSERT_TRUE(outcome.failed());
     EXPECT_THAT(outcome.message, HasSubstr(name + ": cannot open for writing"));
     EXPECT_FALSE(fs::exists(name)) << "the command created the missing archive";
-    EXPECT_THAT(messages.shown, ::testing::IsEmpty());
+    EXPECT_THAT(messages.informed, ::testing::IsEmpty());
     file_access::WriteNew(name, built.bytes);
   }
 }

@@ -58,7 +58,7 @@ TEST_F(RowLimitTest, ReportServesItsLimitAndRefusesOneMoreBeforeWriting) {
   EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxReportRows)));
   EXPECT_THAT(refused.message, HasSubstr("CH2.PAC.txt"));
   EXPECT_FALSE(std::filesystem::exists("CH2.PAC.txt"));
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"List saved to CH.PAC.txt"});
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"List saved to CH.PAC.txt"});
 }
 
 TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBeforeWriting) {
@@ -66,8 +66,8 @@ TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBefore
   RecordingMessages messages;
   ASSERT_FALSE(ExportAll(RowsEndingWithTexture(kMaxExportAllRows), archive, messages).failed());
   EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_THAT(messages.shown[0], HasSubstr(std::to_string(kMaxExportAllRows - 1) + " rows were skipped"));
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_THAT(messages.informed[0], HasSubstr(std::to_string(kMaxExportAllRows - 1) + " rows were skipped"));
 
   std::filesystem::remove("2_last.bmp");
   const Outcome refused = ExportAll(RowsEndingWithTexture(kMaxExportAllRows + 1), archive, messages);

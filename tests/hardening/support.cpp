@@ -1,25 +1,13 @@
 #include "tests/hardening/support.h"
 
-#include <stdlib.h>
-
 #include "archive/file_access.h"
 #include "tests/fixture/canned_archives.h"
 
 namespace pluckor::hardening {
 
-void InScratchDirectory::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pluckor-hardening-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  directory_ = pattern;
-  previous_ = std::filesystem::current_path();
-  std::filesystem::current_path(directory_);
-}
+void InScratchDirectory::SetUp() { folder_.emplace(); }
 
-void InScratchDirectory::TearDown() {
-  if (directory_.empty()) return;
-  std::filesystem::current_path(previous_);
-  std::filesystem::remove_all(directory_);
-}
+void InScratchDirectory::TearDown() { folder_.reset(); }
 
 std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info) {
   return info.param == fixture::Layout::kCh ? "CH" : "CH2";

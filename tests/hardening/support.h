@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/texture_list.h"
-#include "texture/messages.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/layout_tables.h"
 
@@ -20,11 +22,10 @@ class InScratchDirectory : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& directory() const { return folder_->path(); }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  std::optional<test_support::ScratchFolder> folder_;
 };
 
 // The same, once per archive layout.
@@ -37,13 +38,7 @@ class PerLayout : public InScratchDirectory, public ::testing::WithParamInterfac
 // "CH" or "CH2", for the names of parameterised tests.
 std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info);
 
-// Keeps every message a command shows and answers OK to every question.
-class RecordingMessages : public Messages {
- public:
-  void Inform(const std::string& text) override { shown.push_back(text); }
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-  std::vector<std::string> shown;
-};
+using test_support::RecordingMessages;
 
 // Builds the small fixture archive of `layout` and writes it into the
 // working directory under its archive name.
