@@ -27,24 +27,24 @@ struct FailureCase {
 std::string At(std::int64_t position) { return "at byte " + std::to_string(position); }
 
 fixture::ArchiveSpec Healthy() {
-  fixture::ArchiveSpec spec{Layout::kCh, std::vector<fixture::SectionSpec>(fixture::SectionCount(Layout::kCh)),
+  fixture::ArchiveSpec recipe{Layout::kCh, std::vector<fixture::SectionSpec>(fixture::SectionCount(Layout::kCh)),
                             std::nullopt};
-  spec.sections[0].textures = {fixture::Picture(fixture::Pattern::kRings, "first", 8, 8, 16)};
-  spec.sections[1].textures = {fixture::Picture(fixture::Pattern::kStripes, "second", 8, 8, 256)};
-  return spec;
+  recipe.sections[0].textures = {fixture::Picture(fixture::Pattern::kRings, "first", 8, 8, 16)};
+  recipe.sections[1].textures = {fixture::Picture(fixture::Pattern::kStripes, "second", 8, 8, 256)};
+  return recipe;
 }
 
 TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
   const FailureCase cases[] = {
       {"section table too short for the walk",
-       [](fixture::ArchiveSpec& spec) {
-         spec.lastSectionIndex = 40;
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.lastSectionIndex = 40;
          return std::vector<std::string>{"section 41", At(2056 + 4 * 41), "41 entries"};
        },
        41},
       {"route leading outside the file",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[5].route = {0, 0, 0x01000000};
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[5].route = {0, 0, 0x01000000};
          return std::vector<std::string>{"section 5", "texture count"};
        },
        5,
@@ -52,8 +52,8 @@ TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
          return std::vector<std::string>{At(built.sectionBases[5] + 4 + 8 + 8 + 0x01000000 + 120)};
        }},
       {"route sum overflowing 32 bits",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[3].route = {0x7FFFFFFF, 0, 0};
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[3].route = {0x7FFFFFFF, 0, 0};
          return std::vector<std::string>{"section 3", "overflows 32 bits"};
        },
        3,
@@ -61,21 +61,21 @@ TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
          return std::vector<std::string>{std::to_string(built.sectionBases[3] + 4 + 8 + 8 * std::int64_t{0x7FFFFFFF})};
        }},
       {"huge texture count",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[2].count = 0x7FFFFFFF;
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[2].count = 0x7FFFFFFF;
          return std::vector<std::string>{"section 2", "2147483647 entries"};
        },
        2, [](const fixture::BuiltArchive& built) { return std::vector<std::string>{At(*built.tables[2] + 16)}; }},
       {"negative texture count",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[2].count = 0xFFFFFFFF;
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[2].count = 0xFFFFFFFF;
          return std::vector<std::string>{"section 2", "negative"};
        },
        2, [](const fixture::BuiltArchive& built) { return std::vector<std::string>{At(*built.tables[2])}; }},
       {"record header outside the file",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[1].textures.push_back(fixture::Picture(fixture::Pattern::kRings, "far", 8, 8, 16));
-         spec.sections[1].textures.back().relativeOffset = 0x10000000;
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[1].textures.push_back(fixture::Picture(fixture::Pattern::kRings, "far", 8, 8, 16));
+         recipe.sections[1].textures.back().relativeOffset = 0x10000000;
          return std::vector<std::string>{"section 1", "header"};
        },
        1,
@@ -83,8 +83,8 @@ TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
          return std::vector<std::string>{At(*built.tables[1] + 0x10000000 + 32)};
        }},
       {"record header before the file",
-       [](fixture::ArchiveSpec& spec) {
-         spec.sections[1].textures.back().relativeOffset = 0x80000000;
+       [](fixture::ArchiveSpec& recipe) {
+         recipe.sections[1].textures.back().relativeOffset = 0x80000000;
          return std::vector<std::string>{"section 1", "header"};
        },
        1},
@@ -92,9 +92,9 @@ TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    fixture::ArchiveSpec spec = Healthy();
-    std::vector<std::string> expected = c.damage(spec);
-    const fixture::BuiltArchive built = fixture::Build(spec);
+    fixture::ArchiveSpec recipe = Healthy();
+    std::vector<std::string> expected = c.damage(recipe);
+    const fixture::BuiltArchive built = fixture::Build(recipe);
     ASSERT_EQ(built.failingSection, c.failingSection);
     if (c.position) {
       for (std::string& text : c.position(built)) expected.push_back(std::move(text));

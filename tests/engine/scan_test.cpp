@@ -45,8 +45,8 @@ class ScanLayout : public testing::TestWithParam<Layout> {
 INSTANTIATE_TEST_SUITE_P(BothArchives, ScanLayout, testing::Values(Layout::kCh, Layout::kCh2), LayoutName);
 
 TEST_P(ScanLayout, ListsTheCannedArchivesAsGenerated) {
-  for (const fixture::ArchiveSpec& spec : {fixture::SmallFixture(GetParam()), fixture::DemoArchive(GetParam())}) {
-    const fixture::BuiltArchive built = fixture::Build(spec);
+  for (const fixture::ArchiveSpec& recipe : {fixture::SmallFixture(GetParam()), fixture::DemoArchive(GetParam())}) {
+    const fixture::BuiltArchive built = fixture::Build(recipe);
     ASSERT_GE(built.rows.size(), 6u);
     ExpectScanMatches(built, GetParam());
   }
@@ -55,11 +55,11 @@ TEST_P(ScanLayout, ListsTheCannedArchivesAsGenerated) {
 // A texture in every walked section, each reached with its own delta, so
 // that the engine's delta table is checked entry by entry.
 TEST_P(ScanLayout, EverySectionReachesItsTable) {
-  fixture::ArchiveSpec spec{GetParam(), {}, std::nullopt};
+  fixture::ArchiveSpec recipe{GetParam(), {}, std::nullopt};
   for (int j = 0; j < fixture::SectionCount(GetParam()); ++j) {
-    spec.sections.push_back({{Small("t" + std::to_string(j), j % 2 ? 16 : 256)}, {}, std::nullopt, std::nullopt});
+    recipe.sections.push_back({{Small("t" + std::to_string(j), j % 2 ? 16 : 256)}, {}, std::nullopt, std::nullopt});
   }
-  const fixture::BuiltArchive built = fixture::Build(spec);
+  const fixture::BuiltArchive built = fixture::Build(recipe);
   ASSERT_EQ(built.rows.size(), static_cast<std::size_t>(fixture::SectionCount(GetParam())));
   EXPECT_EQ(built.rows.back().text, std::to_string(fixture::SectionCount(GetParam()) - 1) + "_t" +
                                         std::to_string(fixture::SectionCount(GetParam()) - 1));
@@ -67,9 +67,9 @@ TEST_P(ScanLayout, EverySectionReachesItsTable) {
 }
 
 TEST_P(ScanLayout, SurplusSectionTableEntriesAreNotUsed) {
-  fixture::ArchiveSpec spec = fixture::SmallFixture(GetParam());
-  spec.lastSectionIndex = 255;
-  const fixture::BuiltArchive built = fixture::Build(spec);
+  fixture::ArchiveSpec recipe = fixture::SmallFixture(GetParam());
+  recipe.lastSectionIndex = 255;
+  const fixture::BuiltArchive built = fixture::Build(recipe);
   EXPECT_EQ(built.rows, fixture::Build(fixture::SmallFixture(GetParam())).rows);
   ExpectScanMatches(built, GetParam());
 }
@@ -128,9 +128,9 @@ TEST(ScanRoutes, TablesLieWhereTheRouteLeads) {
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(fixture::ArchiveName(c.layout) + " section " + std::to_string(c.section));
     ScratchFolder folder;
-    fixture::ArchiveSpec spec = OneSection(c.layout, c.section, {Small("a"), Small("b", 256)});
-    spec.sections.back().route = c.route;
-    const fixture::BuiltArchive built = fixture::Build(spec);
+    fixture::ArchiveSpec recipe = OneSection(c.layout, c.section, {Small("a"), Small("b", 256)});
+    recipe.sections.back().route = c.route;
+    const fixture::BuiltArchive built = fixture::Build(recipe);
     const auto section = static_cast<std::size_t>(c.section);
     ASSERT_TRUE(built.tables[section]);
     EXPECT_EQ(*built.tables[section] - built.sectionBases[section], c.tableDistance);
@@ -142,16 +142,16 @@ TEST(ScanRoutes, TablesLieWhereTheRouteLeads) {
 
 TEST(ScanTables, CountsAndRelativeOffsets) {
   ScratchFolder folder;
-  fixture::ArchiveSpec spec{Layout::kCh2, std::vector<fixture::SectionSpec>(8), std::nullopt};
-  spec.sections[2].textures = {Small("gone")};
-  spec.sections[2].count = 0;  // a count of 0 lists nothing, whatever follows
-  spec.sections[3].textures = {Small("kept"), Small("unlisted")};
-  spec.sections[3].count = 1;
+  fixture::ArchiveSpec recipe{Layout::kCh2, std::vector<fixture::SectionSpec>(8), std::nullopt};
+  recipe.sections[2].textures = {Small("gone")};
+  recipe.sections[2].count = 0;  // a count of 0 lists nothing, whatever follows
+  recipe.sections[3].textures = {Small("kept"), Small("unlisted")};
+  recipe.sections[3].count = 1;
   fixture::TextureSpec atTable = Small("attable");
   atTable.relativeOffset = 0;  // the record would begin at the table's count field
-  spec.sections[5].textures = {atTable, Small("after")};
-  spec.sections[7].textures = {Small("last")};
-  const fixture::BuiltArchive built = fixture::Build(spec);
+  recipe.sections[5].textures = {atTable, Small("after")};
+  recipe.sections[7].textures = {Small("last")};
+  const fixture::BuiltArchive built = fixture::Build(recipe);
 
   ASSERT_EQ(built.rows.size(), 4u);
   EXPECT_EQ(built.rows[0].text, "3_kept");
@@ -207,9 +207,9 @@ TEST(ScanSections, SizesRoundUpToWholeUnitsOfEight) {
   for (const auto& [units, length] : cases) {
     SCOPED_TRACE("units " + std::to_string(units));
     ScratchFolder folder;
-    fixture::ArchiveSpec spec = OneSection(Layout::kCh2, 23, {Small("next")});
-    spec.sections[22].sizeUnits = units;
-    const fixture::BuiltArchive built = fixture::Build(spec);
+    fixture::ArchiveSpec recipe = OneSection(Layout::kCh2, 23, {Small("next")});
+    recipe.sections[22].sizeUnits = units;
+    const fixture::BuiltArchive built = fixture::Build(recipe);
     EXPECT_EQ(built.sectionBases[23] - built.sectionBases[22], length);
     ExpectScanMatches(built, Layout::kCh2);
     if (units == 0) {

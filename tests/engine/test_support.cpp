@@ -17,11 +17,11 @@ void WriteFile(const std::string& path, const ByteArray& bytes) { file_access::W
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures) {
-  fixture::ArchiveSpec spec;
-  spec.layout = layout;
-  spec.sections.resize(static_cast<std::size_t>(section) + 1);
-  spec.sections.back().textures = std::move(textures);
-  return spec;
+  fixture::ArchiveSpec recipe;
+  recipe.layout = layout;
+  recipe.sections.resize(static_cast<std::size_t>(section) + 1);
+  recipe.sections.back().textures = std::move(textures);
+  return recipe;
 }
 
 Scanned Scan(const std::string& name) {

@@ -19,7 +19,7 @@ ByteArray ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const ByteArray& bytes);
 bool Exists(const std::string& path);
 
-// An archive spec with `textures` in one section and every other section empty.
+// An archive recipe with `textures` in one section and every other section empty.
 fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures);
 
 // A scan of an archive file in the working folder.

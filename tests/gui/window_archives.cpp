@@ -10,24 +10,24 @@ namespace {
 // Distinct colours round the colour wheel.
 constexpr fixture::Pattern kHues = fixture::Pattern::kRings;
 
-fixture::TextureSpec Spec(const TestTexture& texture) {
+fixture::TextureSpec TextureOf(const TestTexture& texture) {
   const std::string text = texture.rowText;
-  fixture::TextureSpec spec;
-  spec.name = text.substr(text.find('_') + 1);
-  spec.width = static_cast<std::uint16_t>(texture.width);
-  spec.length = static_cast<std::uint16_t>(texture.length);
-  spec.pixels = fixture::PackPixels(texture.width, texture.length, texture.colors,
+  fixture::TextureSpec recipe;
+  recipe.name = text.substr(text.find('_') + 1);
+  recipe.width = static_cast<std::uint16_t>(texture.width);
+  recipe.length = static_cast<std::uint16_t>(texture.length);
+  recipe.pixels = fixture::PackPixels(texture.width, texture.length, texture.colors,
                                     [&](int x, int y) { return TestIndex(texture, x, y); });
-  spec.palette = fixture::PicturePalette(kHues, texture.colors);
-  return spec;
+  recipe.palette = fixture::PicturePalette(kHues, texture.colors);
+  return recipe;
 }
 
 fixture::BuiltArchive WriteArchive(fixture::Layout layout, const std::vector<TestTexture>& textures) {
-  fixture::ArchiveSpec spec;
-  spec.layout = layout;
-  spec.sections.emplace_back();
-  for (const TestTexture& texture : textures) spec.sections[0].textures.push_back(Spec(texture));
-  fixture::BuiltArchive archive = fixture::Build(spec);
+  fixture::ArchiveSpec recipe;
+  recipe.layout = layout;
+  recipe.sections.emplace_back();
+  for (const TestTexture& texture : textures) recipe.sections[0].textures.push_back(TextureOf(texture));
+  fixture::BuiltArchive archive = fixture::Build(recipe);
   WriteFile(fixture::ArchiveName(layout), archive.bytes);
   return archive;
 }
