@@ -111,11 +111,6 @@ ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64
   return bytes;
 }
 
-std::int64_t Length(const std::string& path) {
-  Descriptor file(path, O_RDONLY, "cannot open");
-  return RegularFileLength(path, file.get());
-}
-
 void WriteNew(const std::string& path, const ByteArray& data) {
   Descriptor file(path, O_WRONLY | O_CREAT | O_TRUNC, "cannot create");
   WriteFully(path, file.get(), data.data(), static_cast<std::int64_t>(data.size()), 0);

@@ -18,9 +18,6 @@ ByteArray ReadWhole(const std::string& path);
 // to refuse the file before any byte of it is read.
 ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength);
 
-// The length in bytes of an existing regular file.
-std::int64_t Length(const std::string& path);
-
 // Creates `path` anew (an existing file is emptied) and writes `data`.
 void WriteNew(const std::string& path, const ByteArray& data);
 

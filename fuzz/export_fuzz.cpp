@@ -38,9 +38,7 @@ std::map<std::string, std::int64_t> ExpectedFiles(const pluckor::PlainTextureLis
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  pluckor::fuzz::EnterEmptyScratchFolder();
-  const std::string& name = pluckor::fuzz::ArchiveNameFor(data[0]);
-  pluckor::fuzz::WriteScratchFile(name, data + 1, size - 1);
+  const std::string& name = pluckor::fuzz::WriteScratchArchive(data, size);
 
   pluckor::PlainTextureList list;
   pluckor::ArchiveBytes archive;

@@ -34,12 +34,15 @@ void EnterEmptyScratchFolder() {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
 }
 
-const std::string& ArchiveNameFor(std::uint8_t selector) {
-  return selector % 2 == 0 ? kChArchiveName : kCh2ArchiveName;
-}
-
 void WriteScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
   file_access::WriteNew(name, ByteArray(data, data + size));
+}
+
+const std::string& WriteScratchArchive(const std::uint8_t* data, std::size_t size) {
+  EnterEmptyScratchFolder();
+  const std::string& name = data[0] % 2 == 0 ? kChArchiveName : kCh2ArchiveName;
+  WriteScratchFile(name, data + 1, size - 1);
+  return name;
 }
 
 }  // namespace pluckor::fuzz

@@ -11,9 +11,10 @@ namespace pluckor::fuzz {
 // the folder it was started from. Later calls empty that folder.
 void EnterEmptyScratchFolder();
 
-// The archive name whose layout a fuzz input's first byte picks: even bytes
-// give "CH.PAC", odd bytes "CH2.PAC".
-const std::string& ArchiveNameFor(std::uint8_t selector);
+// Empties the scratch folder and writes a fuzz input there as an archive:
+// its first byte picks the layout (even: "CH.PAC", odd: "CH2.PAC") and the
+// rest is the file. Returns the archive's name; `size` must be at least 1.
+const std::string& WriteScratchArchive(const std::uint8_t* data, std::size_t size);
 
 // Writes `size` bytes as the file `name` in the scratch folder.
 void WriteScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/file_access.h"
 #include "archive/scan.h"
 #include "tests/fixture/canned_archives.h"
 #include "tests/hardening/support.h"
@@ -65,7 +64,7 @@ TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBefore
   const ArchiveBytes archive = OneTextureArchive();
   RecordingMessages messages;
   ASSERT_FALSE(ExportAll(RowsEndingWithTexture(kMaxExportAllRows), archive, messages).failed());
-  EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_THAT(messages.informed[0], HasSubstr(std::to_string(kMaxExportAllRows - 1) + " rows were skipped"));
 
@@ -81,7 +80,7 @@ TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
   list.Select(list.RowCount());
   RecordingMessages messages;
   ASSERT_FALSE(ExportSelected(list, OneTextureArchive(), messages).failed());
-  EXPECT_EQ(file_access::Length("2_last.bmp"), kRecordSize - 10);
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
 }
 
 TEST_F(RowLimitTest, ScanListsAnArchiveOfMoreRowsThanTheReportCanHold) {
