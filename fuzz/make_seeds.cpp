@@ -31,12 +31,6 @@ void WriteSeed(const fs::path& folder, const std::string& name, const ByteArray&
   pluckor::file_access::WriteNew((folder / name).string(), seed);
 }
 
-pluckor::TexturePlacement PlacementOf(const pluckor::TextureRow& row) {
-  using pluckor::RowValue;
-  return {RowValue(row, pluckor::kOffset), RowValue(row, pluckor::kFilesize), RowValue(row, pluckor::kWidth),
-          RowValue(row, pluckor::kLength), RowValue(row, pluckor::kColors)};
-}
-
 void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path& seeds) {
   pluckor::PlainTextureList list;
   pluckor::ArchiveBytes archive;
@@ -45,13 +39,12 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
   WriteSeed(seeds / "scan", name, {selector}, archive.bytes);
   WriteSeed(seeds / "export", name, {selector}, archive.bytes);
   for (int number = 1; number <= list.RowCount(); ++number) {
-    const pluckor::TexturePlacement texture = PlacementOf(list.Row(number));
+    const pluckor::TextureRecord record = pluckor::TextureRecord::Read(archive, list.Row(number));
+    const std::int32_t colors = record.placement().colors;
     const std::string seedName = name + "-" + std::to_string(number);
-    const auto record = archive.bytes.begin() + texture.offset;
-    WriteSeed(seeds / "preview", seedName, {}, ByteArray(record, record + texture.filesize));
-    if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(texture.colors)) {
-      const ByteArray bmp =
-          pluckor::BuildExportedBmp(archive, texture, pluckor::BuiltInHeaderTemplate(texture.colors));
+    WriteSeed(seeds / "preview", seedName, {}, ByteArray(record.bytes().begin(), record.bytes().end()));
+    if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(colors)) {
+      const ByteArray bmp = pluckor::BuildExportedBmp(record, pluckor::BuiltInHeaderTemplate(colors));
       WriteSeed(seeds / "import", seedName, pluckor::fuzz::ImportInputPrefix(number - 1, false), bmp);
     }
   }

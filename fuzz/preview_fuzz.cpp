@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static pluckor::PixelSurface pane(441, 393, 0xFFFFFF);
   const pluckor::ByteArray record(data, data + size);
   try {
-    pluckor::DrawTexturePreview(record, pane);
+    pluckor::DrawTexturePreview(pluckor::TextureRecord::FromBytes(record, {}), pane);
   } catch (const pluckor::FailureError&) {
   }
   return 0;

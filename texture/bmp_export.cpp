@@ -31,55 +31,32 @@ int ExportRows(const TextureList& list, const ArchiveBytes& archive, Wanted want
   for (int number = 1; number <= count; ++number) {
     if (!wanted(number)) continue;
     const TextureRow& row = list.Row(number);
-    const TexturePlacement texture{RowValue(row, kOffset), RowValue(row, kFilesize), RowValue(row, kWidth),
-                                   RowValue(row, kLength), RowValue(row, kColors)};
-    if (!HeaderTemplateName(texture.colors)) {
+    const std::int32_t colors = RowValue(row, kColors);
+    if (!HeaderTemplateName(colors)) {
       ++skipped;
       continue;
     }
-    const ByteArray& headerTemplate = templates.For(texture.colors);
-    ByteArray bmp;
-    try {
-      bmp = BuildExportedBmp(archive, texture, headerTemplate);
-    } catch (const FailureError& error) {
-      const Failure& failure = error.failure();
-      throw FailureError({failure.file, failure.position, "row " + row.text + ": " + failure.reason});
-    }
-    file_access::WriteNew(BmpFileName(row.text), bmp);
+    const ByteArray& headerTemplate = templates.For(colors);
+    file_access::WriteNew(BmpFileName(row.text), BuildExportedBmp(TextureRecord::Read(archive, row), headerTemplate));
   }
   return skipped;
 }
 
 }  // namespace
 
-ByteArray BuildExportedBmp(const ArchiveBytes& archive, const TexturePlacement& texture,
-                           const ByteArray& headerTemplate) {
-  const std::int64_t paletteSize = 4 * std::int64_t{texture.colors};
-  const std::int64_t pixelCount = std::int64_t{texture.filesize} - kRecordHeaderSize - paletteSize;
-  if (pixelCount < 0) {
-    throw FailureError({archive.name, texture.offset,
-                        "a record of " + std::to_string(texture.filesize) + " bytes cannot hold a 64-byte header and " +
-                            std::to_string(texture.colors) + " palette entries"});
-  }
-  if (!RangeFits(texture.offset, texture.filesize, static_cast<std::int64_t>(archive.bytes.size()))) {
-    throw FailureError({archive.name, texture.offset,
-                        "the record of " + std::to_string(texture.filesize) +
-                            " bytes lies outside the archive (length " + std::to_string(archive.bytes.size()) + ")"});
-  }
-  const std::int64_t pixelOffset = kBmpHeaderSize + paletteSize;
+ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate) {
+  const TexturePlacement& texture = record.placement();
+  const std::span<const std::uint8_t> palette = record.BodyPalette();
+  const std::span<const std::uint8_t> pixels = record.BodyPixels();
   ByteArray bmp(headerTemplate.begin(), headerTemplate.begin() + kBmpHeaderSize);
   bmp.reserve(static_cast<std::size_t>(texture.filesize - 10));
-
-  const auto record = archive.bytes.begin() + texture.offset;
-  const auto palette = record + (texture.filesize - paletteSize);
-  for (std::int64_t entry = 0; entry < paletteSize; entry += 4) {
-    const auto colour = palette + entry;
-    bmp.insert(bmp.end(), {colour[2], colour[1], colour[0], colour[3]});
+  for (std::size_t entry = 0; entry < palette.size(); entry += 4) {
+    bmp.insert(bmp.end(), {palette[entry + 2], palette[entry + 1], palette[entry], palette[entry + 3]});
   }
-  bmp.insert(bmp.end(), record + kRecordHeaderSize, palette);
+  bmp.insert(bmp.end(), pixels.begin(), pixels.end());
 
   PutU32(bmp, 2, texture.filesize - 10);
-  PutU32(bmp, 10, pixelOffset);
+  PutU32(bmp, 10, kBmpHeaderSize + static_cast<std::int64_t>(palette.size()));
   PutU32(bmp, 18, texture.width);
   PutU32(bmp, 22, texture.height);
   return bmp;

@@ -13,6 +13,9 @@ class Messages {
   virtual void Inform(const std::string& text) = 0;
   // True for OK, false for Cancel.
   virtual bool ConfirmOkCancel(const std::string& text) = 0;
+  // Called between rows of a long command, `done` of `total` rows finished.
+  // False asks the command to stop before its next row.
+  virtual bool Progress(int /*done*/, int /*total*/) { return true; }
 };
 
 }  // namespace pluckor

@@ -9,6 +9,7 @@
 #include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "texture/texture_record.h"
 
 namespace pluckor {
 
@@ -49,16 +50,15 @@ class PixelSurface {
 constexpr int HighNibble(std::uint8_t b) { return (b & 0xF0) / 16; }
 constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }
 
-// Paints a texture record (64-byte header, pixel bytes, palette) onto
-// `surface` from its top-left corner, without clearing it first. 256-colour
-// records take a byte per pixel; 16-colour records take a byte per two
-// pixels, the high nibble at column 2m and the low nibble at 2m + 1. Other
-// colour counts paint nothing. A record too short for its header, pixels or
-// palette throws FailureError before anything is painted.
-void DrawTexturePreview(const ByteArray& record, PixelSurface& surface);
+// Paints a texture record by its header's layout onto `surface` from its
+// top-left corner, without clearing it first. 256-colour records take a byte
+// per pixel; 16-colour records take a byte per two pixels, the high nibble at
+// column 2m and the low nibble at 2m + 1. Other colour counts paint nothing.
+// A record too short for its pixels or palette throws FailureError before
+// anything is painted.
+void DrawTexturePreview(const TextureRecord& record, PixelSurface& surface);
 
-// Copies the row's record out of the scanned archive (the row's Filesize
-// bytes from its Offset) and paints it.
+// Reads the row's record (its Filesize bytes from its Offset) and paints it.
 Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface);
 
 }  // namespace pluckor

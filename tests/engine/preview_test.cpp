@@ -60,7 +60,7 @@ TEST(Preview, Paints256ColourPixelsFromThePalette) {
   fixture::TextureSpec texture = WithPixels(width, length, 256, Counting(width * length, 29));
   const ByteArray record = RecordOf(texture);
   PixelSurface pane(441, 393, kBackground);
-  DrawTexturePreview(record, pane);
+  DrawTexturePreview(TextureRecord::FromBytes(record, {}), pane);
   ExpectPane(pane, [&](int x, int y) -> std::optional<ColourRef> {
     if (x >= width || y >= length) return std::nullopt;
     return EntryColour(record[static_cast<std::size_t>(64 + y * width + x)]);
@@ -72,7 +72,7 @@ TEST(Preview, AlphaDoesNotChangeTheColour) {
   std::copy_n(texture.palette.begin(), 3, texture.palette.begin() + 4);  // entry 1 = entry 0 but for alpha
   ASSERT_NE(texture.palette[3], texture.palette[7]);
   PixelSurface pane(441, 393, kBackground);
-  DrawTexturePreview(RecordOf(texture), pane);
+  DrawTexturePreview(TextureRecord::FromBytes(RecordOf(texture), {}), pane);
   EXPECT_EQ(pane.Pixel(0, 0), EntryColour(0));
   EXPECT_EQ(pane.Pixel(1, 0), EntryColour(0));
 }
@@ -90,7 +90,7 @@ TEST(Preview, Paints16ColourPixelsTwoToAByte) {
     const fixture::TextureSpec texture = WithPixels(c.width, length, 16, Counting(8 * length, 13));
     const ByteArray record = RecordOf(texture);
     PixelSurface pane(441, 393, kBackground);
-    DrawTexturePreview(record, pane);
+    DrawTexturePreview(TextureRecord::FromBytes(record, {}), pane);
     ExpectPane(pane, [&](int x, int y) -> std::optional<ColourRef> {
       if (y >= length || x >= 2 * c.bytesPerRow) return std::nullopt;
       const std::uint8_t byte = record[static_cast<std::size_t>(64 + y * c.bytesPerRow + x / 2)];
@@ -105,7 +105,7 @@ TEST(Preview, OtherColourCountsPaintNothing) {
     fixture::TextureSpec texture = WithPixels(4, 4, 16, Counting(16, 1));
     texture.colors = colors;
     PixelSurface pane(441, 393, kBackground);
-    DrawTexturePreview(RecordOf(texture), pane);
+    DrawTexturePreview(TextureRecord::FromBytes(RecordOf(texture), {}), pane);
     ExpectPane(pane, [](int, int) { return std::nullopt; });
   }
 }
@@ -121,7 +121,7 @@ TEST(Preview, LargeTexturesAreClippedToThePane) {
     const fixture::TextureSpec texture = WithPixels(width, length, colors, Counting(rowBytes * length, 7));
     const ByteArray record = RecordOf(texture);
     PixelSurface pane(441, 393, kBackground);
-    DrawTexturePreview(record, pane);
+    DrawTexturePreview(TextureRecord::FromBytes(record, {}), pane);
     ExpectPane(pane, [&](int x, int y) -> std::optional<ColourRef> {
       if (colors == 256) return EntryColour(record[static_cast<std::size_t>(64 + y * width + x)]);
       const std::uint8_t byte = record[static_cast<std::size_t>(64 + y * rowBytes + x / 2)];
@@ -173,7 +173,7 @@ TEST(Preview, RowPaintsItsRecordFromTheScannedBytes) {
   PixelSurface viaRow(441, 393, kBackground);
   ASSERT_FALSE(PreviewRow(scanned.list.Row(1), scanned.archive, viaRow).failed());
   PixelSurface direct(441, 393, kBackground);
-  DrawTexturePreview(RecordOf(texture), direct);
+  DrawTexturePreview(TextureRecord::FromBytes(RecordOf(texture), {}), direct);
   ExpectPane(viaRow, [&](int x, int y) { return std::optional<ColourRef>(direct.Pixel(x, y)); });
   EXPECT_NE(viaRow.Pixel(0, 0), kBackground);
 }

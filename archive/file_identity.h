@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pluckor {
+
+// Which file a path named when it was looked at, and its state then. Two
+// identities differ when the file was replaced, cut or written since.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+}  // namespace pluckor

@@ -1,0 +1,65 @@
+#include "texture/file_names.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "texture/row_values.h"
+
+namespace pluckor {
+namespace {
+
+std::string MappedStem(const std::string& rowText) {
+  std::string stem = rowText;
+  std::replace_if(stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  return stem;
+}
+
+// The row's Offset for ordering a group of rows that share a name; a row
+// whose Offset does not read as a number sorts first.
+std::int64_t OffsetOrFirst(const TextureRow& row) {
+  std::int64_t value = 0;
+  const std::string& text = row.SubItemText(kOffset);
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() ? value : INT64_MIN;
+}
+
+}  // namespace
+
+RowFileNames::RowFileNames(const TextureList& list, const std::string& extension) {
+  const int count = list.RowCount();
+  std::vector<std::string> stems;
+  stems.reserve(static_cast<std::size_t>(count));
+  std::unordered_map<std::string, std::vector<int>> rowsByStem;
+  for (int number = 1; number <= count; ++number) {
+    stems.push_back(MappedStem(list.Row(number).text));
+    rowsByStem[stems.back()].push_back(number);
+  }
+
+  names_.resize(stems.size());
+  renamed_.assign(stems.size(), false);
+  std::unordered_set<std::string> taken(stems.begin(), stems.end());
+  std::vector<std::vector<int>*> shared;
+  for (auto& [stem, rows] : rowsByStem) {
+    if (rows.size() > 1) shared.push_back(&rows);
+  }
+  for (std::vector<int>* rows : shared) {
+    std::stable_sort(rows->begin(), rows->end(),
+                     [&](int a, int b) { return OffsetOrFirst(list.Row(a)) < OffsetOrFirst(list.Row(b)); });
+    const std::string& stem = stems[rows->front() - 1];
+    int suffix = 2;
+    for (auto row = rows->begin() + 1; row != rows->end(); ++row) {
+      std::string candidate;
+      do candidate = stem + "~" + std::to_string(suffix++);
+      while (!taken.insert(candidate).second);
+      stems[*row - 1] = candidate;
+      renamed_[*row - 1] = true;
+    }
+  }
+  for (std::size_t i = 0; i < stems.size(); ++i) names_[i] = stems[i] + extension;
+}
+
+}  // namespace pluckor
