@@ -97,6 +97,13 @@ void Prefault(const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) Fail(path, "cannot look at it");
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
+          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 ByteArray ReadWhole(const std::string& path) { return ReadWhole(path, [](std::int64_t) {}); }
 
 ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength) {

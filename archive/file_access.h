@@ -5,10 +5,14 @@
 #include <string>
 
 #include "archive/byte_array.h"
+#include "archive/file_identity.h"
 
 // Thin wrappers over the system calls that the commands need. Every failure
 // throws FailureError naming the file and the system's reason.
 namespace pluckor::file_access {
+
+// Which file `path` names now, and its size and modification time.
+FileIdentity IdentityOf(const std::string& path);
 
 // The contents of an existing regular file, read with one open and as few
 // reads as the system allows.

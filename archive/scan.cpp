@@ -9,6 +9,7 @@
 
 #include "archive/delta_tables.h"
 #include "archive/failure.h"
+#include "archive/file_access.h"
 
 namespace pluckor {
 namespace {
@@ -216,6 +217,7 @@ Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBy
   archive.bytes = ByteArray();
   try {
     LoadWholeFile(archiveName, archive.bytes);
+    archive.identity = file_access::IdentityOf(archiveName);
     if (IsKnownArchiveName(archiveName)) Walk(archiveName, archive.bytes, list);
   } catch (const FailureError& error) {
     return Outcome::Failed(error.what());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/byte_array.h"
+#include "archive/file_identity.h"
 #include "archive/outcome.h"
 #include "archive/texture_list.h"
 
@@ -12,7 +13,8 @@ namespace pluckor {
 // take texture bytes from here; the import and the alpha change write to the
 // file on disk, so this copy keeps showing the archive as it was scanned.
 struct ArchiveBytes {
-  std::string name;  // the name the scan was given
+  std::string name;       // the name the scan was given
+  FileIdentity identity;  // the file as the scan found it
   ByteArray bytes;
 };
 
