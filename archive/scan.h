@@ -13,9 +13,9 @@ namespace pluckor {
 // take texture bytes from here; the import and the alpha change write to the
 // file on disk, so this copy keeps showing the archive as it was scanned.
 struct ArchiveBytes {
-  std::string name;       // the name the scan was given
-  FileIdentity identity;  // the file as the scan found it
+  std::string name;  // the name the scan was given
   ByteArray bytes;
+  FileIdentity identity;  // the file as the scan found it
 };
 
 inline const std::string kChArchiveName = "CH.PAC";
