@@ -81,7 +81,7 @@ void ExportEdited(const fixture::BuiltArchive& built, const std::string& name, c
   std::vector<int> all;
   for (int number = 1; number <= static_cast<int>(rows.size()); ++number) all.push_back(number);
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(ListOf(rows, all), {name, built.bytes}, messages).failed());
+  ASSERT_FALSE(ExportSelected(ListOf(rows, all), {name, built.bytes, {}}, messages).failed());
   for (const TextureRow& row : rows) {
     ByteArray bmp = file_access::ReadWhole(BmpFileName(row.text));
     for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);

@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 // bytes and a 64-byte palette.
 constexpr int kRecordSize = 64 + 8 + 64;
 
-ArchiveBytes OneTextureArchive() { return {"CH.PAC", ByteArray(kRecordSize, 0x5A)}; }
+ArchiveBytes OneTextureArchive() { return {"CH.PAC", ByteArray(kRecordSize, 0x5A), {}}; }
 
 // `count` rows whose colour count no template serves, so that the export
 // visits them and skips them, then the real texture as the last row.
