@@ -63,8 +63,7 @@ int Run(const CLI::App& command, const Request& request) {
   const Outcome scan = ScanArchive(request.archive, list, archive);
   if (!scan.failed() && !IsKnownArchiveName(request.archive)) {
     std::cerr << "pluckor-cli: warning: \"" << request.archive
-              << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (the names are exact and case-sensitive), "
-                 "so no rows are listed\n";
+              << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (in any letter case), so no rows are listed\n";
   }
   const std::string name = command.get_name();
   if (name == "list") PrintRows(list);

@@ -97,11 +97,22 @@ void Prefault(const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
+          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 FileIdentity IdentityOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) Fail(path, "cannot look at it");
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
-          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+  return IdentityOf(info);
+}
+
+FileIdentity IdentityOf(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Fail(path, "cannot look at it");
+  if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, "is not a regular file"});
+  return IdentityOf(info);
 }
 
 ByteArray ReadWhole(const std::string& path) { return ReadWhole(path, [](std::int64_t) {}); }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+
+struct stat;
 #include <string>
 
 #include "archive/byte_array.h"
@@ -13,6 +15,10 @@ namespace pluckor::file_access {
 
 // Which file `path` names now, and its size and modification time.
 FileIdentity IdentityOf(const std::string& path);
+// The same of an open file, which must be a regular file: anything else is
+// refused by name.
+FileIdentity IdentityOf(int fd, const std::string& path);
+FileIdentity IdentityOf(const struct stat& info);
 
 // The contents of an existing regular file, read with one open and as few
 // reads as the system allows.

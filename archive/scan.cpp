@@ -1,6 +1,8 @@
 #include "archive/scan.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -9,7 +11,6 @@
 
 #include "archive/delta_tables.h"
 #include "archive/failure.h"
-#include "archive/file_access.h"
 
 namespace pluckor {
 namespace {
@@ -21,20 +22,49 @@ constexpr std::int64_t kTableHeaderSize = 16;
 constexpr std::int64_t kTableEntrySize = 32;
 constexpr std::int64_t kNameSize = 16;
 
-// Reads the fields of one archive, turning every out-of-range read or 32-bit
-// overflow into a failure that says which section and which field.
+// A stretch of the archive read with one call, so that the fields inside it
+// cost no further reads. It holds the part of the asked-for range that lies
+// inside the file.
+struct Block {
+  std::int64_t first = 0;
+  ByteArray bytes;
+
+  std::int32_t Field(std::int64_t position, std::int64_t width) const {
+    return ReadLE(position - first, position - first + width - 1, bytes);
+  }
+};
+
+// Reads the fields of one archive with positioned reads, turning every
+// out-of-range read or 32-bit overflow into a failure that says which
+// section and which field.
 class Walker {
  public:
-  Walker(const std::string& name, const ByteArray& bytes) : name_(name), bytes_(bytes) {}
+  explicit Walker(const ArchiveBytes& archive) : archive_(archive) {}
 
   void SetSection(int section) { section_ = section; }
+  std::int64_t Size() const { return archive_.size(); }
 
   std::int32_t U16(std::int64_t position, std::string_view what) const { return Read(position, 2, what); }
   std::int32_t U32(std::int64_t position, std::string_view what) const { return Read(position, 4, what); }
-
   std::uint8_t Byte(std::int64_t position, std::string_view what) const {
-    RequireInside(position, 1, what);
-    return bytes_[static_cast<std::size_t>(position)];
+    return static_cast<std::uint8_t>(Read(position, 1, what));
+  }
+
+  // A field of `block` that has to lie inside the file.
+  std::int32_t Field(const Block& block, std::int64_t position, std::int64_t width, std::string_view what) const {
+    RequireInside(position, width, what);
+    return block.Field(position, width);
+  }
+
+  Block Fetch(std::int64_t first, std::int64_t length) const {
+    Block block;
+    block.first = std::max<std::int64_t>(first, 0);
+    const std::int64_t end = std::min(first + length, Size());
+    if (end > block.first) {
+      block.bytes.resize(static_cast<std::size_t>(end - block.first));
+      archive_.ReadInto(block.first, end - block.first, block.bytes.data());
+    }
+    return block;
   }
 
   void RequireInside(std::int64_t position, std::int64_t length, std::string_view what) const {
@@ -53,19 +83,16 @@ class Walker {
   [[noreturn]] void Fail(std::optional<std::int64_t> position, const std::string& what) const {
     std::string reason = section_ < 0 ? std::string() : "section " + std::to_string(section_) + ": ";
     reason += what + " (file length " + std::to_string(Size()) + ")";
-    throw FailureError({name_, position, reason});
+    throw FailureError({archive_.name, position, reason});
   }
 
  private:
-  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
-
   std::int32_t Read(std::int64_t position, std::int64_t width, std::string_view what) const {
     RequireInside(position, width, what);
-    return ReadLE(position, position + width - 1, bytes_);
+    return Fetch(position, width).Field(position, width);
   }
 
-  const std::string& name_;
-  const ByteArray& bytes_;
+  const ArchiveBytes& archive_;
   int section_ = -1;
 };
 
@@ -78,10 +105,11 @@ std::int64_t SectionLength(std::int32_t units) {
 
 std::vector<std::int64_t> ReadSectionLengths(const Walker& walk) {
   const int lastIndex = walk.Byte(kSectionCountPosition, "the section count");
+  const Block table = walk.Fetch(kSectionTablePosition, 4 * std::int64_t{lastIndex + 1});
   std::vector<std::int64_t> lengths;
   lengths.reserve(static_cast<std::size_t>(lastIndex) + 1);
   for (int i = 0; i <= lastIndex; ++i) {
-    lengths.push_back(SectionLength(walk.U16(kSectionTablePosition + 4 * i + 2, "a section table entry")));
+    lengths.push_back(SectionLength(walk.Field(table, kSectionTablePosition + 4 * i + 2, 2, "a section table entry")));
   }
   return lengths;
 }
@@ -107,10 +135,10 @@ std::int64_t LongRoute(const Walker& walk, std::int64_t base) {
 
 // The printable characters of a name field other than the space; every other
 // byte is skipped, and a zero byte does not end the name.
-std::string FilterName(const ByteArray& bytes, std::int64_t first) {
+std::string FilterName(const Block& block, std::int64_t first) {
   std::string name;
   for (std::int64_t i = first; i < first + kNameSize; ++i) {
-    const std::uint8_t byte = bytes[static_cast<std::size_t>(i)];
+    const std::uint8_t byte = block.bytes[static_cast<std::size_t>(i - block.first)];
     if (byte >= 33 && byte <= 126) name.push_back(static_cast<char>(byte));
   }
   return name;
@@ -125,19 +153,30 @@ std::int32_t TextureCount(const Walker& walk, std::int64_t table) {
   return count;
 }
 
-void ReadTextureTable(const Walker& walk, const ByteArray& bytes, int section, std::int64_t table,
+// Reads a table's entries with one read and each record's header fields with
+// one more. `rowsLeft` is how many more rows the file can hold.
+void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::int64_t& rowsLeft,
                       TextureList& list) {
   const std::int32_t count = TextureCount(walk, table);
+  if (count > rowsLeft) {
+    walk.Fail(table, "the texture tables list more rows than the file can hold as distinct 32-byte entries");
+  }
+  rowsLeft -= count;
+  const std::int64_t firstEntry = table + kTableHeaderSize;
+  const Block entries = walk.Fetch(firstEntry, kTableEntrySize * count);
   const std::string prefix = std::to_string(section) + "_";
   for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t entry = table + kTableHeaderSize + kTableEntrySize * k;
-    const std::int32_t filesize = walk.U32(entry + 20, "a texture's size");
-    const std::int64_t offset = walk.Sum(table, walk.U32(entry + 24, "a texture's offset"), "a texture record");
+    const std::int64_t entry = firstEntry + kTableEntrySize * k;
+    const std::int32_t filesize = entries.Field(entry + 20, 4);
+    const std::int64_t offset = walk.Sum(table, entries.Field(entry + 24, 4), "a texture record");
     constexpr std::string_view kHeader = "a texture record's header";
-    list.Append({prefix + FilterName(bytes, entry),
-                 {std::to_string(filesize), std::to_string(offset), std::to_string(walk.U16(offset + 32, kHeader)),
-                  std::to_string(walk.U16(offset + 34, kHeader)), std::to_string(walk.U32(offset + 60, kHeader)),
-                  std::to_string(walk.U16(offset + 58, kHeader))}});
+    const Block header = walk.Fetch(offset + 32, 32);
+    list.Append({prefix + FilterName(entries, entry),
+                 {std::to_string(filesize), std::to_string(offset),
+                  std::to_string(walk.Field(header, offset + 32, 2, kHeader)),
+                  std::to_string(walk.Field(header, offset + 34, 2, kHeader)),
+                  std::to_string(walk.Field(header, offset + 60, 4, kHeader)),
+                  std::to_string(walk.Field(header, offset + 58, 2, kHeader))}});
   }
 }
 
@@ -148,10 +187,11 @@ struct TablePlace {
 
 // Follows the route of every walked section to its texture table, in walk
 // order. A failure on the way ends the list and is kept in `failure`.
-std::vector<TablePlace> FindTables(Walker& walk, const std::string& name, std::optional<FailureError>& failure) {
+std::vector<TablePlace> FindTables(Walker& walk, ArchiveLayout layout, std::optional<FailureError>& failure) {
   const std::vector<std::int64_t> lengths = ReadSectionLengths(walk);
-  const bool isCh = name == kChArchiveName;
+  const bool isCh = layout == ArchiveLayout::kCh;
   const int sections = isCh ? kChSectionCount : kCh2SectionCount;
+  const std::string& name = isCh ? kChArchiveName : kCh2ArchiveName;
   std::vector<TablePlace> tables;
   std::int64_t base = kFirstSectionPosition;
   try {
@@ -193,32 +233,61 @@ int RowsToReserve(const Walker& walk, const std::vector<TablePlace>& tables) {
 // rows are coming lets the list make room for them once instead of growing
 // and copying itself over and over. The rows and the failure, if any, are
 // the same as a walk that reads each table as soon as it reaches it.
-void Walk(const std::string& name, const ByteArray& bytes, TextureList& list) {
-  Walker walk(name, bytes);
-  if (bytes.empty()) walk.Fail(std::nullopt, "the file is empty");
+//
+// Real tables never overlap, so the file holds at most one row per 32 bytes;
+// a hostile archive whose tables all run over the same bytes is refused at
+// that bound instead of listing millions of rows.
+void Walk(const ArchiveBytes& archive, ArchiveLayout layout, TextureList& list) {
+  Walker walk(archive);
+  if (archive.size() == 0) walk.Fail(std::nullopt, "the file is empty");
   std::optional<FailureError> failure;
-  const std::vector<TablePlace> tables = FindTables(walk, name, failure);
+  const std::vector<TablePlace> tables = FindTables(walk, layout, failure);
   list.Reserve(RowsToReserve(walk, tables));
+  std::int64_t rowsLeft = archive.size() / kTableEntrySize;
   for (const TablePlace& table : tables) {
     walk.SetSection(table.section);
-    ReadTextureTable(walk, bytes, table.section, table.position, list);
+    ReadTextureTable(walk, table.section, table.position, rowsLeft, list);
   }
   if (failure) throw *failure;
 }
 
+// The same name in any letter case: disc-extraction tools write "ch.pac".
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A failure to open the archive says where it was looked for.
+FailureError InFolder(const FailureError& error) {
+  Failure failure = error.failure();
+  std::error_code ignored;
+  failure.reason += " (looked in " + std::filesystem::current_path(ignored).string() + ")";
+  return FailureError(failure);
+}
+
 }  // namespace
 
-bool IsKnownArchiveName(const std::string& name) { return name == kChArchiveName || name == kCh2ArchiveName; }
+std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
+  if (SameNameIgnoringCase(name, kChArchiveName)) return ArchiveLayout::kCh;
+  if (SameNameIgnoringCase(name, kCh2ArchiveName)) return ArchiveLayout::kCh2;
+  return std::nullopt;
+}
+
+bool IsKnownArchiveName(const std::string& name) { return LayoutOf(name).has_value(); }
 
 Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive) {
   list.Clear();
+  // Lets go of the last scan's archive before opening the next.
+  archive = ArchiveBytes();
   archive.name = archiveName;
-  // Frees the last scan's copy now, so that two copies never live at once.
-  archive.bytes = ByteArray();
   try {
-    LoadWholeFile(archiveName, archive.bytes);
-    archive.identity = file_access::IdentityOf(archiveName);
-    if (IsKnownArchiveName(archiveName)) Walk(archiveName, archive.bytes, list);
+    try {
+      archive = ArchiveBytes::Open(archiveName);
+    } catch (const FailureError& error) {
+      throw InFolder(error);
+    }
+    if (const std::optional<ArchiveLayout> layout = LayoutOf(archiveName)) Walk(archive, *layout, list);
   } catch (const FailureError& error) {
     return Outcome::Failed(error.what());
   }

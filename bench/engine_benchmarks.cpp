@@ -154,13 +154,13 @@ std::optional<Result> Preview(const Scanned& scanned, std::int32_t colors, int r
   PixelSurface surface(width, length, 0);
   const auto preview = [&] { Require(PreviewRow(*row, scanned.archive, surface), "the preview"); };
 
-  const std::uint8_t* record = scanned.archive.bytes.data() + Value(*row, kOffset);
-  const std::uint8_t* palette = record + Value(*row, kFilesize) - 4 * colors;
+  const ByteArray record = scanned.archive.Read(Value(*row, kOffset), Value(*row, kFilesize));
+  const std::uint8_t* palette = record.data() + Value(*row, kFilesize) - 4 * colors;
   std::array<ColourRef, 256> lookup{};
   for (int i = 0; i < colors; ++i) lookup[i] = MakeColourRef(palette[4 * i], palette[4 * i + 1], palette[4 * i + 2]);
   std::vector<ColourRef> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(length));
   const auto pixelPass = [&] {
-    const std::uint8_t* pixels = record + 64;
+    const std::uint8_t* pixels = record.data() + 64;
     if (colors == 256) PixelPass256(pixels, out.size(), lookup.data(), out.data());
     if (colors == 16) PixelPass16(pixels, out.size() / 2, lookup.data(), out.data());
     KeepStores(out.data());

@@ -36,8 +36,9 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
   pluckor::ArchiveBytes archive;
   const pluckor::Outcome scan = pluckor::ScanArchive(name, list, archive);
   if (scan.failed()) throw pluckor::FailureError({name, std::nullopt, scan.message});
-  WriteSeed(seeds / "scan", name, {selector}, archive.bytes);
-  WriteSeed(seeds / "export", name, {selector}, archive.bytes);
+  const ByteArray bytes = archive.Read(0, archive.size());
+  WriteSeed(seeds / "scan", name, {selector}, bytes);
+  WriteSeed(seeds / "export", name, {selector}, bytes);
   for (int number = 1; number <= list.RowCount(); ++number) {
     const pluckor::TextureRecord record = pluckor::TextureRecord::Read(archive, list.Row(number));
     const std::int32_t colors = record.placement().colors;

@@ -1,5 +1,5 @@
 // Scans any bytes as either archive layout. The scan must end normally or
-// with a failure that names the file, and must hold the file exactly as it
+// with a failure that names the file, and must read the file exactly as it
 // lies on disk.
 
 #include <algorithm>
@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pluckor::ArchiveBytes archive;
   const pluckor::Outcome outcome = pluckor::ScanArchive(name, list, archive);
   if (outcome.failed() && outcome.message.find(name) == std::string::npos) std::abort();
-  if (!std::equal(archive.bytes.begin(), archive.bytes.end(), data + 1, data + size)) std::abort();
+  if (archive.isOpen()) {
+    const pluckor::ByteArray held = archive.Read(0, archive.size());
+    if (!std::equal(held.begin(), held.end(), data + 1, data + size)) std::abort();
+  }
   return 0;
 }

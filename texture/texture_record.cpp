@@ -32,14 +32,16 @@ const RecordHeader& TextureRecord::header() const {
 
 TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow& row) {
   const TexturePlacement placement = TexturePlacement::Of(row);
-  const auto archiveLength = static_cast<std::int64_t>(archive.bytes.size());
+  archive.RequireUnchanged();
+  const std::int64_t archiveLength = archive.size();
   if (!RangeFits(placement.offset, placement.filesize, archiveLength)) {
     throw FailureError({archive.name, placement.offset,
                         "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
                             " bytes lies outside the archive (length " + std::to_string(archiveLength) + ")"});
   }
-  const auto first = archive.bytes.begin() + placement.offset;
-  return TextureRecord(ByteArray(first, first + placement.filesize), placement, archive.name, row.text);
+  ByteArray bytes(static_cast<std::size_t>(placement.filesize));
+  archive.ReadInto(placement.offset, placement.filesize, bytes.data());
+  return TextureRecord(std::move(bytes), placement, archive.name, row.text);
 }
 
 TextureRecord TextureRecord::FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName,

@@ -215,11 +215,19 @@ TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
 
 TEST_F(CliTest, NamesOtherThanTheTwoArchivesListNothingWithAWarning) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
-  WriteBytes(folder_ / "ch.pac", built.bytes);
-  const CliRun run = Cli("list ch.pac");
+  WriteBytes(folder_ / "CH.PAC.bak", built.bytes);
+  const CliRun run = Cli("list CH.PAC.bak");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, TabSeparated({}));
-  EXPECT_NE(run.err.find("exact and case-sensitive"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("in any letter case"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, ALowerCaseArchiveNameListsItsLayoutsRows) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  std::filesystem::rename(folder_ / "CH.PAC", folder_ / "ch.pac");
+  const CliRun run = Cli("list ch.pac");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, TabSeparated(built.rows));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(Export, SlashesInANameBecomeUnderscores) {
 TEST(Export, RowsOutsideTheArchiveFailWithoutWriting) {
   ScratchFolder folder;
   const test_support::Scanned scanned = ScanTextures({fixture::Picture(Pattern::kChecker, "real", 8, 8, 16)});
-  const auto size = static_cast<std::int64_t>(scanned.archive.bytes.size());
+  const std::int64_t size = scanned.archive.size();
   TextureRow notANumber = test_support::Row("words", 200, 0, 8, 8, 88, 16);
   notANumber.subItems[kOffset - 1] = "12x";
   const std::pair<TextureRow, std::string> cases[] = {

@@ -40,7 +40,7 @@ TEST(Forge, SmallAndDemoWriteTheCannedArchives) {
     SCOPED_TRACE(fixture::ArchiveName(layout));
     const test_support::Scanned small = ScanIn("new/small", layout);
     EXPECT_FALSE(small.outcome.failed()) << small.outcome.message;
-    EXPECT_EQ(small.archive.bytes, fixture::Build(fixture::SmallFixture(layout)).bytes);
+    EXPECT_EQ(small.archive.Read(0, small.archive.size()), fixture::Build(fixture::SmallFixture(layout)).bytes);
     const test_support::Scanned demo = ScanIn("demo", layout);
     EXPECT_EQ(demo.list.rows(), fixture::Build(fixture::DemoArchive(layout)).rows);
   }
@@ -78,7 +78,7 @@ TEST(LargeArchive, StreamedArchiveScansAsReported) {
     ASSERT_FALSE(written.failingSection);
     const test_support::Scanned scanned = test_support::Scan(fixture::ArchiveName(layout));
     ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
-    EXPECT_EQ(static_cast<std::int64_t>(scanned.archive.bytes.size()), written.size);
+    EXPECT_EQ(scanned.archive.size(), written.size);
     EXPECT_EQ(scanned.list.rows(), written.rows);
     std::set<std::string> sizes;
     for (const TextureRow& row : written.rows) sizes.insert(row.SubItemText(kWidth) + "x" + row.SubItemText(kColors));

@@ -34,7 +34,7 @@ class Import : public testing::Test {
     ASSERT_EQ(scanned_.list.RowCount(), 3);
     RecordingMessages messages;
     ASSERT_FALSE(ExportAll(scanned_.list, scanned_.archive, messages).failed());
-    before_ = scanned_.archive.bytes;
+    before_ = scanned_.archive.Read(0, scanned_.archive.size());
   }
 
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }

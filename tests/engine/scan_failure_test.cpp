@@ -108,7 +108,7 @@ TEST(ScanFailures, StopWithAMessageAndKeepTheRowsBefore) {
     }
     EXPECT_EQ(scanned.list.rows(), built.rows);
     EXPECT_FALSE(built.rows.empty());
-    EXPECT_EQ(scanned.archive.bytes, built.bytes);
+    EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), built.bytes);
   }
 }
 
@@ -127,7 +127,7 @@ TEST(ScanFailures, ShortFilesFailNamingTheFileAndPosition) {
       EXPECT_EQ(scanned.outcome.message.rfind(fixture::ArchiveName(layout) + ": ", 0), 0u);
       EXPECT_NE(scanned.outcome.message.find(text), std::string::npos) << scanned.outcome.message;
       EXPECT_EQ(scanned.list.RowCount(), 0);
-      EXPECT_EQ(scanned.archive.bytes.size(), length);
+      EXPECT_EQ(scanned.archive.size(), static_cast<std::int64_t>(length));
     }
   }
 }
@@ -152,7 +152,7 @@ TEST(ScanFailures, MissingArchiveFailsAndIsNotCreated) {
   ASSERT_TRUE(scanned.outcome.failed());
   EXPECT_EQ(scanned.outcome.message.rfind("CH2.PAC: ", 0), 0u) << scanned.outcome.message;
   EXPECT_TRUE(folder.Files().empty());
-  EXPECT_TRUE(scanned.archive.bytes.empty());
+  EXPECT_FALSE(scanned.archive.isOpen());
 }
 
 }  // namespace

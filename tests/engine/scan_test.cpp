@@ -33,7 +33,7 @@ void ExpectScanMatches(const fixture::BuiltArchive& built, Layout layout) {
   const test_support::Scanned scanned = WriteAndScan(built, layout);
   EXPECT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
   EXPECT_EQ(scanned.list.rows(), built.rows);
-  EXPECT_EQ(scanned.archive.bytes, built.bytes);
+  EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), built.bytes);
   EXPECT_EQ(scanned.archive.name, fixture::ArchiveName(layout));
 }
 
@@ -74,17 +74,31 @@ TEST_P(ScanLayout, SurplusSectionTableEntriesAreNotUsed) {
   ExpectScanMatches(built, GetParam());
 }
 
-TEST_P(ScanLayout, OtherSpellingsOfTheNameLoadButListNothing) {
+TEST_P(ScanLayout, ANameInOtherLettersListsTheLayoutUnderTheNameTyped) {
   const fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(GetParam()));
   const std::string name = fixture::ArchiveName(GetParam());
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const std::string& other : {lower, name + " ", " " + name}) {
+  std::string mixed = lower;
+  mixed[0] = name[0];
+  for (const std::string& other : {lower, mixed}) {
+    test_support::WriteFile(other, built.bytes);
+    const test_support::Scanned scanned = test_support::Scan(other);
+    EXPECT_FALSE(scanned.outcome.failed()) << other << ": " << scanned.outcome.message;
+    EXPECT_EQ(scanned.list.rows(), built.rows) << other;
+    EXPECT_EQ(scanned.archive.name, other);
+  }
+}
+
+TEST_P(ScanLayout, OtherNamesOpenTheFileButListNothing) {
+  const fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(GetParam()));
+  const std::string name = fixture::ArchiveName(GetParam());
+  for (const std::string& other : {name + " ", " " + name, name + ".bak"}) {
     test_support::WriteFile(other, built.bytes);
     const test_support::Scanned scanned = test_support::Scan(other);
     EXPECT_FALSE(scanned.outcome.failed()) << other << ": " << scanned.outcome.message;
     EXPECT_EQ(scanned.list.RowCount(), 0) << other;
-    EXPECT_EQ(scanned.archive.bytes, built.bytes) << other;
+    EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), built.bytes) << other;
   }
 }
 

@@ -80,9 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  return std::vector<TextureRow>{};
                                },
                                "CH.PAC"},
-                      ScanCase{"OtherName", "ch2.pac",
+                      ScanCase{"LowerCaseName", "ch2.pac",
                                [] {
-                                 WriteFile("ch2.pac", WriteCh2Archive().bytes);
+                                 const fixture::BuiltArchive archive = WriteCh2Archive();
+                                 std::filesystem::rename("CH2.PAC", "ch2.pac");
+                                 return archive.rows;
+                               },
+                               nullptr},
+                      ScanCase{"OtherName", "CH2.PAC.bak",
+                               [] {
+                                 WriteFile("CH2.PAC.bak", WriteCh2Archive().bytes);
                                  return std::vector<TextureRow>{};
                                },
                                nullptr}),

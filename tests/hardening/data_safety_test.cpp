@@ -77,11 +77,11 @@ std::string ChangesOutside(const ByteArray& before, const ByteArray& after, cons
 // Exports `rows` and inverts every byte of each file after its 54-byte
 // header, so that importing it back changes every byte of the record body
 // (no palette of the fixture has the alpha 128 that the import writes).
-void ExportEdited(const fixture::BuiltArchive& built, const std::string& name, const std::vector<TextureRow>& rows) {
+void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) {
   std::vector<int> all;
   for (int number = 1; number <= static_cast<int>(rows.size()); ++number) all.push_back(number);
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(ListOf(rows, all), {name, built.bytes, {}}, messages).failed());
+  ASSERT_FALSE(ExportSelected(ListOf(rows, all), ArchiveBytes::Open(name), messages).failed());
   for (const TextureRow& row : rows) {
     ByteArray bmp = file_access::ReadWhole(BmpFileName(row.text));
     for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);
@@ -104,7 +104,7 @@ TEST_P(DataSafetyTest, ImportChangesOnlyTheSelectedRecordBodies) {
   const std::vector<int> selected = {1, 3, 5};
   std::vector<TextureRow> chosen;
   for (const int number : selected) chosen.push_back(built.rows[static_cast<std::size_t>(number - 1)]);
-  ExportEdited(built, archiveName(), chosen);
+  ExportEdited(archiveName(), chosen);
 
   RecordingMessages messages;
   ASSERT_FALSE(Import(ListOf(built.rows, selected), archiveName(), messages).failed());
@@ -154,7 +154,7 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
   for (const RowFault& fault : faults) {
     SCOPED_TRACE(fault.what);
     file_access::WriteNew(name, built.bytes);
-    ExportEdited(built, name, firstThree);
+    ExportEdited(name, firstThree);
     std::vector<TextureRow> rows = built.rows;
     if (fault.spoilRow) fault.spoilRow(rows[1], static_cast<std::int64_t>(built.bytes.size()));
     if (fault.spoilFile) fault.spoilFile(BmpFileName(rows[1].text));
@@ -227,7 +227,7 @@ class ReadOnlyFile {
 TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
   const fixture::BuiltArchive built = WriteSmallArchive(layout());
   const std::string name = archiveName();
-  ExportEdited(built, name, {built.rows[0]});
+  ExportEdited(name, {built.rows[0]});
   for (const Command command : {Import, ChangeAlpha}) {
     RecordingMessages messages;
     {
