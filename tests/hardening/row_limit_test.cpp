@@ -12,7 +12,9 @@
 
 #include "archive/file_access.h"
 #include "archive/scan.h"
+#include "tests/fixture/archive_builder.h"
 #include "tests/fixture/canned_archives.h"
+#include "tests/fixture/pictures.h"
 #include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
 #include "ui/list_report.h"
@@ -102,4 +104,28 @@ TEST_F(RowLimitTest, ScanListsAnArchiveOfMoreRowsThanTheReportCanHold) {
 }
 
 }  // namespace
+// Sections 22 to 37 of CH2.PAC share the delta 4, so sections that share
+// their base with the next one all reach the same table. Sixteen walks over
+// one table of a thousand textures promise more rows than the file has
+// 32-byte entries; the scan stops at that bound instead of listing them all.
+TEST_F(RowLimitTest, ScanStopsWhereTheTablesPromiseMoreRowsThanTheFileHolds) {
+  fixture::ArchiveSpec recipe{fixture::Layout::kCh2, std::vector<fixture::SectionSpec>(38), std::nullopt};
+  for (int section = 22; section < 37; ++section) recipe.sections[static_cast<std::size_t>(section)].sizeUnits = 0;
+  for (int k = 0; k < 1000; ++k) {
+    recipe.sections[37].textures.push_back(
+        fixture::Picture(fixture::Pattern::kChecker, "t" + std::to_string(k), 4, 4, 16));
+  }
+  const fixture::BuiltArchive built = fixture::Build(recipe);
+  file_access::WriteNew("CH2.PAC", built.bytes);
+
+  PlainTextureList list;
+  ArchiveBytes archive;
+  const Outcome outcome = ScanArchive("CH2.PAC", list, archive);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_THAT(outcome.message, HasSubstr("more rows than the file can hold"));
+  EXPECT_THAT(outcome.message, HasSubstr("section 3"));
+  EXPECT_LE(static_cast<std::int64_t>(list.RowCount()), static_cast<std::int64_t>(built.bytes.size()) / 32);
+  EXPECT_GE(list.RowCount(), 1000);
+}
+
 }  // namespace pluckor::hardening
