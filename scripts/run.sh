@@ -29,7 +29,7 @@ if [[ ! -e CH.PAC && ! -e CH2.PAC ]]; then
     "$build/tests/fixture/pluckor-forge" --demo "$fresh" >/dev/null
     for name in "${missing[@]}"; do mv "$fresh/$name" "$demo/$name"; done
     rm -rf "$fresh"
-    echo "No CH.PAC or CH2.PAC in $PWD: wrote the demo archives ${missing[*]} into $demo"
+    echo "No CH.PAC or CH2.PAC in $PWD: wrote the demo ${missing[*]} into $demo"
   else
     echo "No CH.PAC or CH2.PAC in $PWD: using the demo archives in $demo, kept from an earlier run" \
          "with any edits (delete them for fresh ones)"
