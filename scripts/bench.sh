@@ -23,9 +23,8 @@ if [[ ! -f "$archives/CH.PAC" || ! -f "$archives/CH2.PAC" ]]; then
   "$build/tests/fixture/pluckor-forge" --large "$archives" --textures "$textures" --megabytes "$megabytes"
 fi
 
-# The window runs offscreen; Qt wants a private runtime folder.
+# The window runs offscreen.
 export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$scratch/runtime}"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+source "$root/scripts/runtime-dir.sh" "$build"
 
 "$build/bench/pluckor-bench" "$archives" "$scratch/work" --repetitions "$repetitions"

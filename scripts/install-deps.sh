@@ -4,10 +4,16 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build pkgconf g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libcli11-dev
-  qt6-base-dev libgl-dev
+  libpng-dev libimagequant-dev zlib1g-dev
+  # libxkbcommon-dev answers the keyboard library probe of Qt's CMake files.
+  qt6-base-dev libgl-dev libxkbcommon-dev
   python3 python3-pil imagemagick
+  # The Debian package (scripts/package.sh) and CI's checks of it.
+  dpkg-dev file man-db desktop-file-utils
+  # A display for the window on a machine without one (xvfb-run).
+  xvfb xauth
 )
 
 missing=()

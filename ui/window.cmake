@@ -1,6 +1,4 @@
 # The window: Form1 with its list, preview pane, message boxes and icon.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
-
 add_library(pluckor_window
   busy_cursor.cpp
   main_window.cpp
@@ -9,5 +7,6 @@ add_library(pluckor_window
   texture_list_model.cpp
   window_icon.cpp
 )
+pluckor_headers(pluckor_window PUBLIC ui)
 set_target_properties(pluckor_window PROPERTIES AUTOMOC ON)
 target_link_libraries(pluckor_window PUBLIC pluckor_archive pluckor_texture pluckor_report Qt6::Widgets)
