@@ -142,7 +142,9 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
 
   run = Cli("alpha CH.PAC 3f 1");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Alpha value of Selected Files changed to 3f\n");
+  EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
+                                  "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+      << run.out;
   const ByteArray changed = ReadBytes(folder_ / "CH.PAC");
   EXPECT_EQ(changed[static_cast<std::size_t>(lastPixel + 4)], 0x3F);
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
