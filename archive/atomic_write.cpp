@@ -43,18 +43,22 @@ std::string RandomSuffix() {
 }
 
 // A new file beside `path`, made by this call alone: O_EXCL refuses a name
-// that exists, O_NOFOLLOW a link planted under it. Its mode is 0666 less the
-// umask, as for any file the program creates.
+// that exists, O_NOFOLLOW a link planted under it. Its mode is that of the
+// file it replaces, or 0666 less the umask, as for any new file.
 struct TemporaryFile {
   std::string name;
   FileDescriptor descriptor;
 };
 
-TemporaryFile CreateBeside(const std::string& path) {
+TemporaryFile CreateBeside(const std::string& path, const struct stat* replaced) {
   for (int attempt = 0;; ++attempt) {
     std::string name = path + ".tmp-" + RandomSuffix();
     FileDescriptor descriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (descriptor.get() >= 0) return {std::move(name), std::move(descriptor)};
+    if (descriptor.get() >= 0) {
+      // The replacement keeps the permissions of the file it replaces.
+      if (replaced) ::fchmod(descriptor.get(), replaced->st_mode & 07777);
+      return {std::move(name), std::move(descriptor)};
+    }
     if (errno != EEXIST || attempt == 100) FailWithErrno(path, "cannot create a file beside it");
   }
 }
@@ -65,7 +69,13 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
   if (HoldsExactly(path, data)) return WriteResult::kUnchanged;
   struct stat info {};
   const bool existed = ::lstat(path.c_str(), &info) == 0;
-  TemporaryFile temporary = CreateBeside(path);
+  const bool replacesFile = existed && S_ISREG(info.st_mode);
+  // A file its owner made read-only stays as it is, as it would if it were
+  // opened for writing.
+  if (replacesFile && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    FailWithErrno(path, "cannot write");
+  }
+  TemporaryFile temporary = CreateBeside(path, replacesFile ? &info : nullptr);
   try {
     WriteAt(path, temporary.descriptor.get(), data.data(), static_cast<std::int64_t>(data.size()), 0);
     temporary.descriptor.Close(path);

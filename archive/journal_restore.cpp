@@ -12,7 +12,7 @@ namespace {
 
 // Rows are compared and copied in pieces of this size, so that a record of
 // any size costs two buffers of it.
-constexpr std::int64_t kChunk = std::int64_t{1} << 20;
+constexpr std::int64_t kChunk = std::int64_t{1} << 16;
 constexpr std::int64_t kBlock = 4096;
 
 }  // namespace

@@ -7,16 +7,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "archive/file_access.h"
@@ -210,29 +205,6 @@ TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
   };
   ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, Nothing);
 }
-
-// Makes a file read-only for the rest of the scope. Root may write any file
-// whatever its mode, so a test run as root meanwhile acts as the user nobody.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::string& path) {
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (::geteuid() != 0) return;
-    fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec, fs::perm_options::add);
-    if (::seteuid(kNobody) != 0) throw std::system_error(errno, std::generic_category(), "seteuid");
-    actsAsNobody_ = true;
-  }
-  ~ReadOnlyFile() {
-    if (actsAsNobody_ && ::seteuid(0) != 0) std::abort();
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
- private:
-  static constexpr uid_t kNobody = 65534;
-  bool actsAsNobody_ = false;
-};
 
 TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
   const fixture::BuiltArchive built = WriteSmallArchive(layout());

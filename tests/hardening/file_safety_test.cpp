@@ -100,6 +100,15 @@ TEST_F(FileSafetyTest, AFileThatAlreadyHoldsTheBytesIsLeftUntouched) {
   EXPECT_EQ(file_access::ReadWhole("same.bmp"), Bytes("pixelz"));
 }
 
+TEST_F(FileSafetyTest, AReadOnlyReportIsLeftAsItWas) {
+  file_access::WriteNew("CH.PAC.txt", Bytes("an older report"));
+  RecordingMessages messages;
+  const ReadOnlyFile readOnly("CH.PAC.txt");
+  const Outcome outcome = SaveListReport(PlainTextureList(), "CH.PAC", messages);
+  EXPECT_EQ(outcome.message, "CH.PAC.txt: cannot write: Permission denied");
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC.txt"), Bytes("an older report"));
+}
+
 TEST_F(FileSafetyTest, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
   const test_support::SmallDisk disk(64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
