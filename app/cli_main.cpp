@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "app/row_selection.h"
 #include "archive/scan.h"
 #include "texture/bmp_export.h"
+#include "texture/alpha_text.h"
 #include "texture/bmp_import.h"
 #include "texture/palette_alpha.h"
+#include "texture/undo_command.h"
 #include "ui/list_report.h"
 
 namespace pluckor {
@@ -58,6 +61,11 @@ int Run(const CLI::App& command, const Request& request) {
   if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
     return Fail("cannot change into " + request.directory + ": " + std::strerror(errno));
   }
+  const std::string name = command.get_name();
+  ConsoleMessages messages(std::cout);
+  // Undo works from the journal alone; the archive need not scan.
+  if (name == "undo") return Finish(UndoLastCommand(request.archive, messages));
+
   PlainTextureList list;
   ArchiveBytes archive;
   const Outcome scan = ScanArchive(request.archive, list, archive);
@@ -65,7 +73,6 @@ int Run(const CLI::App& command, const Request& request) {
     std::cerr << "pluckor-cli: warning: \"" << request.archive
               << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (in any letter case), so no rows are listed\n";
   }
-  const std::string name = command.get_name();
   if (name == "list") PrintRows(list);
   if (scan.failed()) return Fail(scan.message);
   if (name == "list") return 0;
@@ -76,12 +83,11 @@ int Run(const CLI::App& command, const Request& request) {
     std::cerr << "pluckor-cli: " << error.what() << '\n';
     return kUsageError;
   }
-  ConsoleMessages messages(std::cout);
   if (name == "report") return Finish(SaveListReport(list, request.archive, messages));
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages));
   if (name == "export") return Finish(ExportSelected(list, archive, messages));
   if (name == "import") return Finish(ImportSelected(list, request.archive, messages));
-  return Finish(ChangePaletteAlpha(list, request.alpha, request.archive, messages));
+  return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
 }  // namespace
@@ -96,7 +102,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1, 1);
 
   Request request;
-  app.add_option("-C", request.directory, "Change into DIR before doing anything")->option_text("DIR");
+  app.add_option("-C", request.directory, "Change into DIR before doing anything")
+      ->option_text("DIR")
+      ->check(CLI::Validator(
+          [](const std::string& text) { return text.empty() ? "DIR must not be empty" : std::string(); }, "DIR"));
 
   const auto addArchive = [&](CLI::App* command) {
     command->add_option("ARCHIVE", request.archive, "\"CH.PAC\" or \"CH2.PAC\"")->required();
@@ -118,18 +127,26 @@ int main(int argc, char** argv) {
   alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")
       ->required()
       ->check(CLI::Validator(
+          // At most two digits, as the window's alpha box holds.
           [](const std::string& text) {
-            const bool hex = !text.empty() && text.size() <= 2 &&
-                             text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-            return hex ? std::string() : "HEX must be one or two hexadecimal digits, 00 to FF";
+            return text.size() <= 2 && pluckor::ParseAlphaText(text).byte
+                       ? std::string()
+                       : "HEX must be one or two hexadecimal digits, 00 to FF";
           },
           "HEX"));
   alpha->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* undo = app.add_subcommand(
+      "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
+  addArchive(undo);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : pluckor::kUsageError;
   }
-  return pluckor::Run(*app.get_subcommands().front(), request);
+  try {
+    return pluckor::Run(*app.get_subcommands().front(), request);
+  } catch (const std::bad_alloc&) {
+    return pluckor::Fail("out of memory; the command was stopped (undo takes back an in-place write it had begun)");
+  }
 }

@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/regular_file.h"
 
 namespace pluckor {
 
@@ -17,25 +15,23 @@ namespace pluckor {
 // ArchiveBytes that shares it.
 class ArchiveBytes::OpenFile {
  public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() { ::close(fd_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
+  explicit OpenFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+  int fd() const { return descriptor_.get(); }
 
  private:
-  int fd_;
+  FileDescriptor descriptor_;
 };
 
+FailureError ChangedOnDisk(const std::string& name) {
+  return FailureError({"", std::nullopt, name + " changed on disk since Get Textures: pick Get Textures again"});
+}
+
 ArchiveBytes ArchiveBytes::Open(const std::string& name) {
-  // O_NONBLOCK keeps a FIFO under the archive's name from blocking the open;
-  // it is refused by its type straight after.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw FailureError({name, std::nullopt, std::string("cannot open: ") + std::strerror(errno)});
+  file_access::RegularFile opened = file_access::OpenRegularFile(name, O_RDONLY, "cannot open");
   ArchiveBytes archive;
-  archive.file_ = std::make_shared<const OpenFile>(fd);
   archive.name = name;
-  archive.identity = file_access::IdentityOf(fd, name);
+  archive.identity = opened.identity;
+  archive.file_ = std::make_shared<const OpenFile>(std::move(opened.descriptor));
   std::error_code ignored;
   archive.absolutePath_ = std::filesystem::absolute(name, ignored).string();
   return archive;
@@ -43,8 +39,8 @@ ArchiveBytes ArchiveBytes::Open(const std::string& name) {
 
 void ArchiveBytes::RequireUnchanged() const {
   struct stat info {};
-  if (!file_ || ::stat(absolutePath_.c_str(), &info) != 0 || file_access::IdentityOf(info) != identity) {
-    throw FailureError({"", std::nullopt, name + " changed on disk since Get Textures: pick Get Textures again"});
+  if (!file_ || ::stat(absolutePath_.c_str(), &info) != 0 || file_access::IdentityFrom(info) != identity) {
+    throw ChangedOnDisk(name);
   }
 }
 
@@ -56,14 +52,13 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
   }
   if (length == 0) return;
   if (!file_) throw FailureError({name, offset, "the archive is not open"});
-  while (length > 0) {
-    const ssize_t got = ::pread(file_->fd(), out, static_cast<std::size_t>(length), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FailureError({name, offset, std::string("cannot read: ") + std::strerror(errno)});
-    if (got == 0) throw FailureError({name, offset, "the archive ends here: it was cut since Get Textures"});
-    out += got;
-    length -= got;
-    offset += got;
+  try {
+    file_access::ReadAt(name, file_->fd(), out, length, offset);
+  } catch (const FailureError& error) {
+    // Only another program cutting the file makes it end before its size.
+    Failure failure = error.failure();
+    failure.reason += ": the archive was cut since Get Textures";
+    throw FailureError(failure);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/byte_array.h"
+#include "archive/failure.h"
 #include "archive/file_identity.h"
 
 namespace pluckor {
@@ -47,5 +48,8 @@ class ArchiveBytes {
   // does not make another file of the same name look like it.
   std::string absolutePath_;
 };
+
+// "CH.PAC changed on disk since Get Textures: pick Get Textures again"
+FailureError ChangedOnDisk(const std::string& name);
 
 }  // namespace pluckor

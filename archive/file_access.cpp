@@ -5,49 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "archive/failure.h"
+#include "archive/regular_file.h"
 
 namespace pluckor::file_access {
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw FailureError({path, std::nullopt, what + ": " + std::strerror(errno)});
-}
-
-// Owns a descriptor so that every path out of a function closes it.
-class Descriptor {
- public:
-  Descriptor(const std::string& path, int flags, const char* what) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) Fail(path, what);
-  }
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-
-  // Closes now, so that a failing close (a delayed write error) is reported.
-  void Close(const std::string& path) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) Fail(path, "cannot finish writing");
-  }
-
- private:
-  int fd_;
-};
-
-std::int64_t RegularFileLength(const std::string& path, int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) Fail(path, "cannot read its length");
-  if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, "is not a regular file"});
-  return info.st_size;
+[[noreturn]] void FailAt(const std::string& path, std::int64_t offset, const std::string& what) {
+  throw FailureError({path, offset, what + ": " + std::strerror(errno)});
 }
 
 void RequireInside(const std::string& path, std::int64_t offset, std::int64_t length, std::int64_t size) {
@@ -55,29 +25,6 @@ void RequireInside(const std::string& path, std::int64_t offset, std::int64_t le
     throw FailureError({path, offset,
                         "the range of " + std::to_string(length) + " bytes does not lie inside the file (length " +
                             std::to_string(size) + ")"});
-  }
-}
-
-void ReadFully(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset) {
-  while (length > 0) {
-    const ssize_t got = ::pread(fd, out, static_cast<std::size_t>(length), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail(path, "cannot read");
-    if (got == 0) throw FailureError({path, offset, "the file ended early"});
-    out += got;
-    length -= got;
-    offset += got;
-  }
-}
-
-void WriteFully(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
-  while (length > 0) {
-    const ssize_t put = ::pwrite(fd, data, static_cast<std::size_t>(length), offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Fail(path, "cannot write");
-    data += put;
-    length -= put;
-    offset += put;
   }
 }
 
@@ -97,61 +44,63 @@ void Prefault(const std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
-FileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
-          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset) {
+  while (length > 0) {
+    const ssize_t got = ::pread(fd, out, static_cast<std::size_t>(length), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailAt(path, offset, "cannot read");
+    if (got == 0) throw FailureError({path, offset, "the file ended early"});
+    out += got;
+    length -= got;
+    offset += got;
+  }
+}
+
+void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
+  while (length > 0) {
+    const ssize_t put = ::pwrite(fd, data, static_cast<std::size_t>(length), offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) FailAt(path, offset, "cannot write");
+    if (put == 0) throw FailureError({path, offset, "cannot write: the system wrote nothing"});
+    data += put;
+    length -= put;
+    offset += put;
+  }
 }
 
 FileIdentity IdentityOf(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) Fail(path, "cannot look at it");
-  return IdentityOf(info);
-}
-
-FileIdentity IdentityOf(int fd, const std::string& path) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) Fail(path, "cannot look at it");
-  if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, "is not a regular file"});
-  return IdentityOf(info);
+  if (::stat(path.c_str(), &info) != 0) FailWithErrno(path, "cannot look at it");
+  return IdentityFrom(info);
 }
 
 ByteArray ReadWhole(const std::string& path) { return ReadWhole(path, [](std::int64_t) {}); }
 
 ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength) {
-  Descriptor file(path, O_RDONLY, "cannot open");
-  const std::int64_t length = RegularFileLength(path, file.get());
+  const RegularFile file = OpenRegularFile(path, O_RDONLY, "cannot open");
+  const std::int64_t length = file.identity.size;
   checkLength(length);
   ByteArray bytes;
   bytes.reserve(static_cast<std::size_t>(length));
   if (bytes.capacity() >= kPrefaultFrom) Prefault(bytes.data(), bytes.capacity());
   bytes.resize(static_cast<std::size_t>(length));
-  ReadFully(path, file.get(), bytes.data(), length, 0);
+  ReadAt(path, file.descriptor.get(), bytes.data(), length, 0);
   return bytes;
 }
 
-void WriteNew(const std::string& path, const ByteArray& data) {
-  Descriptor file(path, O_WRONLY | O_CREAT | O_TRUNC, "cannot create");
-  WriteFully(path, file.get(), data.data(), static_cast<std::int64_t>(data.size()), 0);
-  file.Close(path);
-}
-
-void PatchAt(const std::string& path, std::int64_t offset, std::int64_t length,
-             const std::function<void(ByteArray&)>& edit) {
-  Descriptor file(path, O_RDWR, "cannot open for writing");
-  RequireInside(path, offset, length, RegularFileLength(path, file.get()));
-  ByteArray bytes(static_cast<std::size_t>(length));
-  ReadFully(path, file.get(), bytes.data(), length, offset);
-  edit(bytes);
-  WriteFully(path, file.get(), bytes.data(), length, offset);
-  file.Close(path);
+ByteArray ReadStart(const std::string& path, std::int64_t length) {
+  const RegularFile file = OpenRegularFile(path, O_RDONLY, "cannot open");
+  ByteArray bytes(static_cast<std::size_t>(std::min(length, file.identity.size)));
+  ReadAt(path, file.descriptor.get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), 0);
+  return bytes;
 }
 
 void OverwriteAt(const std::string& path, std::int64_t offset, const ByteArray& data) {
-  Descriptor file(path, O_WRONLY, "cannot open for writing");
+  RegularFile file = OpenRegularFile(path, O_WRONLY, "cannot open for writing");
   const auto length = static_cast<std::int64_t>(data.size());
-  RequireInside(path, offset, length, RegularFileLength(path, file.get()));
-  WriteFully(path, file.get(), data.data(), length, offset);
-  file.Close(path);
+  RequireInside(path, offset, length, file.identity.size);
+  WriteAt(path, file.descriptor.get(), data.data(), length, offset);
+  file.descriptor.Close(path);
 }
 
 }  // namespace pluckor::file_access

@@ -2,23 +2,19 @@
 
 #include <cstdint>
 #include <functional>
-
-struct stat;
 #include <string>
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
 
-// Thin wrappers over the system calls that the commands need. Every failure
-// throws FailureError naming the file and the system's reason.
+// Thin wrappers over the system calls that the commands need. Every file is
+// opened without blocking and refused unless it is a regular file (see
+// OpenRegularFile), and every failure throws FailureError naming the file and
+// the system's reason.
 namespace pluckor::file_access {
 
 // Which file `path` names now, and its size and modification time.
 FileIdentity IdentityOf(const std::string& path);
-// The same of an open file, which must be a regular file: anything else is
-// refused by name.
-FileIdentity IdentityOf(int fd, const std::string& path);
-FileIdentity IdentityOf(const struct stat& info);
 
 // The contents of an existing regular file, read with one open and as few
 // reads as the system allows.
@@ -28,18 +24,28 @@ ByteArray ReadWhole(const std::string& path);
 // to refuse the file before any byte of it is read.
 ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength);
 
-// Creates `path` anew (an existing file is emptied) and writes `data`.
-void WriteNew(const std::string& path, const ByteArray& data);
+// The first `length` bytes of an existing regular file, or all of it when it
+// is shorter; the rest is never read.
+ByteArray ReadStart(const std::string& path, std::int64_t length);
 
-// Reads the `length` bytes at `offset` of an existing file, lets `edit`
-// change them, and writes them back with one positioned write. The range must
-// lie inside the file; nothing is written when it does not.
-void PatchAt(const std::string& path, std::int64_t offset, std::int64_t length,
-             const std::function<void(ByteArray&)>& edit);
+enum class WriteResult { kWritten, kUnchanged };
+
+// Gives `path` the contents `data`, all or nothing: the bytes go into a new
+// file beside it, which then replaces the name in one rename. A symbolic link
+// at `path` is replaced, never followed, and a failure (a full disk) leaves
+// the old file whole and removes the new one. A regular file that already
+// holds exactly `data` is left untouched.
+WriteResult WriteNew(const std::string& path, const ByteArray& data);
 
 // Overwrites `data.size()` bytes of an existing file at `offset` with one
 // positioned write. The file is never created and never extended: a missing
 // file or a range that does not lie inside it fails before anything is written.
 void OverwriteAt(const std::string& path, std::int64_t offset, const ByteArray& data);
+
+// Positioned reads and writes of exactly `length` bytes on an open file,
+// going on after a short transfer. A failure names `path` and the position
+// where it stopped; the end of the file counts as a failure for a read.
+void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset);
+void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset);
 
 }  // namespace pluckor::file_access

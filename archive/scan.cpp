@@ -258,10 +258,11 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-// A failure to open the archive says where it was looked for.
-FailureError InFolder(const FailureError& error) {
-  Failure failure = error.failure();
+// A missing archive says where it was looked for.
+FailureError InFolder(const std::string& name, const FailureError& error) {
   std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(name, ignored))) return error;
+  Failure failure = error.failure();
   failure.reason += " (looked in " + std::filesystem::current_path(ignored).string() + ")";
   return FailureError(failure);
 }
@@ -285,7 +286,7 @@ Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBy
     try {
       archive = ArchiveBytes::Open(archiveName);
     } catch (const FailureError& error) {
-      throw InFolder(error);
+      throw InFolder(archiveName, error);
     }
     if (const std::optional<ArchiveLayout> layout = LayoutOf(archiveName)) Walk(archive, *layout, list);
   } catch (const FailureError& error) {

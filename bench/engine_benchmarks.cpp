@@ -92,7 +92,14 @@ MedianPair AgainstPositionedWrites(const Scanned& scanned, int repetitions, cons
   }
   const std::vector<std::uint8_t> filler = FillerFor(sizes);
   const std::string copy = kBaselineFolder + scanned.archive.name;
-  return MeasurePair(repetitions, {FlushWrites, command},
+  // Every timed run starts without an undo journal, so that each one pays
+  // for journalling one command, as a user's command does.
+  const std::string journal = scanned.archive.name + ".undo";
+  const auto startFresh = [&] {
+    std::filesystem::remove(journal);
+    FlushWrites();
+  };
+  return MeasurePair(repetitions, {startFresh, command},
                      {FlushWrites, [&] { WriteAtPositions(copy, writes, filler.data()); }});
 }
 
@@ -107,12 +114,12 @@ Result ImportAllRows(const Scanned& scanned, int repetitions) {
   return {"import all", target, times.operation, times.baseline, Goal::Ratio(1.5)};
 }
 
-Result AlphaOfEveryRow(const Scanned& scanned, int repetitions) {
+Result AlphaOfEveryRow(Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
   const std::string& target = scanned.archive.name;
   const MedianPair times = AgainstPositionedWrites(
       scanned, repetitions,
-      [&] { Require(ChangePaletteAlpha(scanned.list, kAlphaText, target, messages), "Change Alpha"); },
+      [&] { Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha"); },
       [](const TextureRow& row) {
         return PlannedWrite{Value(row, kOffset) + Value(row, kClutOffset) + 8,
                             static_cast<std::size_t>(4 * Value(row, kColors))};
@@ -190,8 +197,8 @@ std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetiti
   Scanned scanned;
   ScanAndSelectAll(archiveName, scanned);
   results.push_back(ExportAllRows(scanned, repetitions));
-  results.push_back(ImportAllRows(scanned, repetitions));
   results.push_back(AlphaOfEveryRow(scanned, repetitions));
+  results.push_back(ImportAllRows(scanned, repetitions));
   results.push_back(ListReport(scanned, repetitions));
   for (const std::int32_t colors : {256, 16}) {
     if (std::optional<Result> preview = Preview(scanned, colors, repetitions)) results.push_back(*preview);
@@ -211,8 +218,8 @@ void RunEngineSession(const std::string& archiveName) {
       Require(PreviewRow(*row, scanned.archive, surface), "the preview");
     }
   }
+  Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha");
   Require(ImportSelected(scanned.list, archiveName, messages), "Import");
-  Require(ChangePaletteAlpha(scanned.list, kAlphaText, archiveName, messages), "Change Alpha");
   ScanAndSelectAll(archiveName, scanned);
 }
 

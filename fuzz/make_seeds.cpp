@@ -2,9 +2,10 @@
 //
 // Turns the archives that pluckor-forge --small writes into seed inputs for
 // the fuzz targets: SEED_FOLDER/scan and SEED_FOLDER/export get each archive
-// behind its layout byte, SEED_FOLDER/preview each texture record, and
+// behind its layout byte, SEED_FOLDER/preview each texture record,
 // SEED_FOLDER/import the exported BMP of each texture of CH.PAC behind the
-// row and mode bytes that fuzz_import reads.
+// row and mode bytes that fuzz_import reads, and SEED_FOLDER/journal the undo
+// journals of alpha changes to CH.PAC.
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "fuzz/import_input.h"
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
+#include "texture/palette_alpha.h"
 #include "texture/row_values.h"
 
 namespace {
@@ -51,6 +53,38 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
   }
 }
 
+class Silent : public pluckor::Messages {
+ public:
+  void Inform(const std::string&) override {}
+  bool ConfirmOkCancel(const std::string&) override { return true; }
+};
+
+// Journals of one and of two commands, made by changing the alpha of a copy
+// of CH.PAC in the seed folder, which is removed again.
+void WriteJournalSeeds(const fs::path& seeds) {
+  const fs::path work = seeds / "journal-work";
+  fs::create_directories(work);
+  fs::copy_file(pluckor::kChArchiveName, work / pluckor::kChArchiveName);
+  const fs::path fixtures = fs::current_path();
+  fs::current_path(work);
+  pluckor::PlainTextureList list;
+  pluckor::ArchiveBytes archive;
+  const pluckor::Outcome scan = pluckor::ScanArchive(pluckor::kChArchiveName, list, archive);
+  if (scan.failed()) throw pluckor::FailureError({pluckor::kChArchiveName, std::nullopt, scan.message});
+  Silent messages;
+  const char* const names[] = {"one-command", "two-commands"};
+  for (int command = 0; command < 2; ++command) {
+    list.SelectAll();
+    if (command == 1) list.Select(1, false);
+    const pluckor::Outcome alpha = pluckor::ChangePaletteAlpha(list, command == 0 ? "11" : "22", archive, messages);
+    if (alpha.failed()) throw pluckor::FailureError({pluckor::kChArchiveName, std::nullopt, alpha.message});
+    WriteSeed(seeds / "journal", names[command], {},
+              pluckor::file_access::ReadWhole(pluckor::kChArchiveName + ".undo"));
+  }
+  fs::current_path(fixtures);
+  fs::remove_all(work);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,10 +94,13 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path seeds = fs::absolute(argv[2]);
-    for (const char* target : {"scan", "export", "preview", "import"}) fs::create_directories(seeds / target);
+    for (const char* target : {"scan", "export", "preview", "import", "journal"}) {
+      fs::create_directories(seeds / target);
+    }
     fs::current_path(argv[1]);
     WriteSeedsOf(pluckor::kChArchiveName, 0, seeds);
     WriteSeedsOf(pluckor::kCh2ArchiveName, 1, seeds);
+    WriteJournalSeeds(seeds);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-fuzz-seeds: " << error.what() << '\n';
     return 1;

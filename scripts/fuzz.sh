@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-5}"
-targets=(scan preview export import)
+targets=(scan preview export import journal)
 
 bash "$root/scripts/install-deps.sh"
 
@@ -25,6 +25,9 @@ rm -rf "$fixtures" "$build/seeds"
 "$build/tests/fixture/pluckor-forge" --small "$fixtures"
 "$build/fuzz/pluckor-fuzz-seeds" "$fixtures" "$build/seeds"
 export PLUCKOR_FUZZ_FIXTURES="$fixtures"
+# The targets write their inputs as files, and the journal's target syncs
+# them to disk; in memory that costs far less, so each run tries more inputs.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 mkdir -p "$build/crashes"
 
 for target in "${targets[@]}"; do

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/failure.h"
+#include "archive/file_access.h"
 
 namespace pluckor {
 namespace {
@@ -15,13 +16,12 @@ void PutLE(ByteArray& bytes, std::size_t at, std::uint32_t value, int width) {
 ByteArray LoadTemplate(const std::string& name, std::int32_t colors) {
   std::error_code error;
   if (!std::filesystem::exists(name, error) && !error) return BuiltInHeaderTemplate(colors);
-  ByteArray bytes;
-  LoadWholeFile(name, bytes);
+  // Only the header is used, so a template of any length costs 54 bytes.
+  ByteArray bytes = file_access::ReadStart(name, kBmpHeaderSize);
   if (static_cast<std::int64_t>(bytes.size()) < kBmpHeaderSize) {
     throw FailureError({name, std::nullopt,
                         "the header template holds " + std::to_string(bytes.size()) + " bytes; it needs 54"});
   }
-  bytes.resize(kBmpHeaderSize);
   return bytes;
 }
 

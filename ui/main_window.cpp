@@ -18,6 +18,7 @@
 #include "texture/bmp_import.h"
 #include "texture/palette_alpha.h"
 #include "texture/preview.h"
+#include "texture/undo_command.h"
 #include "ui/busy_cursor.h"
 #include "ui/list_report.h"
 #include "ui/message_boxes.h"
@@ -147,6 +148,7 @@ void MainWindow::BuildMenus() {
   addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
   addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
   addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+  addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
 }
 
 // The window keeps its size: the menu bar plus the fixed client area.
@@ -226,8 +228,20 @@ void MainWindow::SaveToText() {
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(*rows_, text1_->text().toStdString(), ArchiveName(), messages);
+    return ChangePaletteAlpha(*rows_, text1_->text().toStdString(), archive_, messages);
   });
+}
+
+// The list and the copy of the archive are read again, so that they show
+// the bytes that the undo put back.
+void MainWindow::UndoLastWrite() {
+  bool undone = false;
+  Run([&](Messages& messages) {
+    const Outcome outcome = UndoLastCommand(ArchiveName(), messages);
+    undone = !outcome.failed();
+    return outcome;
+  });
+  if (undone) GetTextures();
 }
 
 void MainWindow::Preview() {

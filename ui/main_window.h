@@ -47,6 +47,7 @@ class MainWindow : public QMainWindow {
   void ImportTextures();
   void SaveToText();
   void ChangeAlpha();
+  void UndoLastWrite();
   void Preview();
   void ClosePreview();
 

@@ -1,18 +1,27 @@
 // Runs pluckor-cli as a user would, in a scratch folder holding generated
 // archives, and checks its output, its exit status and the files it leaves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/byte_array.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/canned_archives.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/small_disk.h"
 
 namespace pluckor {
 namespace {
@@ -60,11 +69,14 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs the tool with -C into the folder; `arguments` is passed to the shell.
-  CliRun Cli(const std::string& arguments) const {
+  CliRun Cli(const std::string& arguments) const { return Shell(" -C '" + folder_.string() + "' " + arguments); }
+
+  // Runs the tool with `arguments` alone, after `before` in the same shell.
+  CliRun Shell(const std::string& arguments, const std::string& before = "") const {
     const fs::path out = folder_.parent_path() / (folder_.filename().string() + ".out");
     const fs::path err = folder_.parent_path() / (folder_.filename().string() + ".err");
-    const std::string command = std::string(PLUCKOR_CLI) + " -C '" + folder_.string() + "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = before + std::string(PLUCKOR_CLI) + arguments + " >'" + out.string() + "' 2>'" +
+                                err.string() + "'";
     const int raw = std::system(command.c_str());
     CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
     fs::remove(out);
@@ -142,7 +154,9 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
 
   run = Cli("alpha CH.PAC 3f 1");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Alpha value of Selected Files changed to 3f\n");
+  EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
+                                  "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+      << run.out;
   const ByteArray changed = ReadBytes(folder_ / "CH.PAC");
   EXPECT_EQ(changed[static_cast<std::size_t>(lastPixel + 4)], 0x3F);
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
@@ -174,6 +188,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"import CH.PAC 2-1", "row 2-1 does not exist"},
       {"import CH.PAC 'nothing_*'", "no row's name matches \"nothing_*\""},
       {"import CH.PAC", "ROW is required"},
+      {"undo", "ARCHIVE is required"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -182,6 +197,11 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
     EXPECT_EQ(run.out, "") << c.arguments;
   }
   EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+
+  // An empty folder would silently mean the current one.
+  const CliRun run = Shell(" -C '' list CH.PAC");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("-C: DIR must not be empty"), std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
@@ -228,6 +248,175 @@ TEST_F(CliTest, ALowerCaseArchiveNameListsItsLayoutsRows) {
   const CliRun run = Cli("list ch.pac");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, TabSeparated(built.rows));
+}
+
+// The position of the alpha byte of a row's first palette entry.
+std::size_t FirstAlphaByte(const TextureRow& row) {
+  return std::stoul(row.subItems[1]) + std::stoul(row.subItems[4]) + 11;
+}
+
+TEST_F(CliTest, UndoTakesBackOneCommandAtATimeAndExitsWithOneWhenNothingIsLeft) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  const ByteArray afterFirst = ReadBytes(folder_ / "CH.PAC");
+  ASSERT_EQ(Cli("alpha CH.PAC 22 1").status, 0);
+
+  CliRun run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Undone: \"alpha\" on 1 row of CH.PAC: " + built.rows[0].text +
+                         "\nundo journal CH.PAC.undo: 1 command, " +
+                         std::to_string(fs::file_size(folder_ / "CH.PAC.undo")) + " bytes\n");
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), afterFirst);
+  run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_FALSE(fs::exists(folder_ / "CH.PAC.undo"));
+
+  run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pluckor-cli: CH.PAC: nothing to undo: there is no undo journal CH.PAC.undo\n");
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+}
+
+TEST_F(CliTest, LinksNamedLikeItsFilesAreReplacedNotFollowed) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  const fs::path outside = folder_.string() + "-outside";
+  fs::create_directories(outside);
+  WriteBytes(outside / "victim", {1, 2, 3});
+  // One export file links outside the folder, one to the archive itself,
+  // one nowhere; the report links outside too.
+  fs::create_symlink(outside / "victim", folder_ / (built.rows[0].text + ".bmp"));
+  fs::create_symlink(folder_ / "CH.PAC", folder_ / (built.rows[1].text + ".bmp"));
+  fs::create_symlink(outside / "created", folder_ / (built.rows[2].text + ".bmp"));
+  fs::create_symlink(outside / "victim", folder_ / "CH.PAC.txt");
+
+  EXPECT_EQ(Cli("export CH.PAC").status, 0);
+  EXPECT_EQ(Cli("report CH.PAC").status, 0);
+  EXPECT_EQ(ReadBytes(outside / "victim"), (ByteArray{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(outside / "created"));
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / (built.rows[k].text + ".bmp"))));
+  fs::remove_all(outside);
+}
+
+TEST_F(CliTest, FifosNamedLikeItsFilesAreRefusedWithinASecond) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  ASSERT_EQ(::mkfifo((folder_ / (built.rows[0].text + ".bmp")).c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((folder_ / "CH2.PAC").c_str(), 0666), 0);
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  const Case cases[] = {{"list CH2.PAC", "pluckor-cli: CH2.PAC: is a FIFO, not a regular file\n"},
+                        {"import CH.PAC 1", "pluckor-cli: " + built.rows[0].text + ".bmp: is a FIFO, not a regular file\n"}};
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    // The timeout keeps a blocked run from stalling the suite.
+    const CliRun run = Shell(" -C '" + folder_.string() + "' " + c.arguments, "timeout 10 ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.arguments;
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.err, c.error);
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+}
+
+TEST_F(CliTest, ExportOnAFullDiskKeepsTheOldFilesWhole) {
+  const test_support::ScratchFolder scratch;
+  const test_support::SmallDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(Layout::kCh));
+  WriteBytes(disk.path() / "CH.PAC", built.bytes);
+  const std::string inDisk = " -C '" + disk.path().string() + "' ";
+  ASSERT_EQ(Shell(inDisk + "export CH.PAC 1").status, 0);
+  const fs::path edited = disk.path() / (built.rows[0].text + ".bmp");
+  ByteArray bmp = ReadBytes(edited);
+  bmp.back() ^= 0xFF;
+  WriteBytes(edited, bmp);
+  disk.Fill("filler");
+
+  const CliRun run = Shell(inDisk + "export CH.PAC");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(edited), bmp);
+  for (const auto& entry : fs::directory_iterator(disk.path())) {
+    EXPECT_GT(fs::file_size(entry.path()), 0u) << entry.path();
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(CliTest, AHugeArchiveUnderAMemoryLimitEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  const int archive = ::open((folder_ / "CH.PAC").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::ftruncate(archive, std::int64_t{4} << 30), 0);  // sparse: nothing on disk
+  ::close(archive);
+  const CliRun run = Shell(" -C '" + folder_.string() + "' list CH.PAC", "ulimit -v 262144; ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("pluckor-cli: ")) << run.err;
+}
+
+// The program killed in the middle of a long command: the next command says
+// so, and undo restores the archive byte for byte, one command at a time.
+TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
+  ASSERT_EQ(std::system((std::string(PLUCKOR_FORGE) + " --large '" + folder_.string() +
+                         "' --textures 40000 --megabytes 30 >/dev/null").c_str()),
+            0);
+  const ByteArray original = ReadBytes(folder_ / "CH.PAC");
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  const ByteArray afterFirst = ReadBytes(folder_ / "CH.PAC");
+  const CliRun listing = Cli("list CH.PAC");
+  const std::size_t firstRow = listing.out.find('\n') + 1;
+  TextureRow first;
+  {
+    std::string line = listing.out.substr(firstRow, listing.out.find('\n', firstRow) - firstRow);
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
+      tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab - start));
+    }
+    ASSERT_EQ(fields.size(), 7u);
+    first.text = fields[0];
+    for (int k = 0; k < 6; ++k) first.subItems[static_cast<std::size_t>(k)] = fields[static_cast<std::size_t>(k) + 1];
+  }
+
+  // Killed as soon as the first row holds its new alpha.
+  const std::string folder = folder_.string();
+  const char* arguments[] = {PLUCKOR_CLI, "-C", folder.c_str(), "alpha", "CH.PAC", "5a", "*_*", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, PLUCKOR_CLI, &actions, nullptr, const_cast<char* const*>(arguments), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const int watched = ::open((folder_ / "CH.PAC").c_str(), O_RDONLY | O_CLOEXEC);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::uint8_t alpha = 0;
+  int status = 0;
+  while (::pread(watched, &alpha, 1, static_cast<off_t>(FirstAlphaByte(first))) == 1 && alpha != 0x5A &&
+         ::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ::close(watched);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the command ended before it was killed";
+  const ByteArray killed = ReadBytes(folder_ / "CH.PAC");
+  ASSERT_NE(killed, afterFirst) << "killed before its first write";
+
+  const CliRun next = Cli("alpha CH.PAC 33 1");
+  EXPECT_NE(next.out.find("An earlier \"alpha\" on 20000 rows of CH.PAC did not finish; Undo puts back what it "
+                          "wrote."),
+            std::string::npos)
+      << next.out;
+  EXPECT_EQ(Cli("undo CH.PAC").status, 0);
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), killed);
+  const CliRun interrupted = Cli("undo CH.PAC");
+  EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on 20000 rows of CH.PAC")) << interrupted.out;
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), afterFirst);
+  EXPECT_EQ(Cli("undo CH.PAC").status, 0);
+  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), original);
+  EXPECT_EQ(Cli("undo CH.PAC").status, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "texture/alpha_text.h"
 #include "texture/palette_alpha.h"
 #include "texture/row_values.h"
 #include "tests/engine/test_support.h"
@@ -12,12 +13,22 @@
 namespace pluckor {
 namespace {
 
+using test_support::Exists;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
 using test_support::WriteFile;
 
-// A 1024-byte target whose byte i is i mod 251, and one selected row.
+const std::string kChanged = "Alpha value of Selected Files changed to ";
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string SecondLine(const std::string& text) {
+  const std::size_t start = text.find('\n');
+  return start == std::string::npos ? "" : text.substr(start + 1, text.find('\n', start + 1) - start - 1);
+}
+
+// A 1024-byte target whose byte i is i mod 251; the rows under test come
+// second, after an unselected row whose record is empty.
 class Alpha : public testing::Test {
  protected:
   void SetUp() override {
@@ -25,12 +36,13 @@ class Alpha : public testing::Test {
     WriteFile("CH.PAC", target_);
   }
 
-  Outcome Change(const TextureRow& row, const std::string& text) {
+  Outcome Change(const std::vector<TextureRow>& rows, const std::string& text) {
     PlainTextureList list;
     list.Append(Row("0_x", 0, 0, 0, 0, 0, 0));
-    list.Append(row);
-    list.Select(2);
-    return ChangePaletteAlpha(list, text, "CH.PAC", messages_);
+    for (const TextureRow& row : rows) list.Append(row);
+    for (int number = 2; number <= list.RowCount(); ++number) list.Select(number);
+    ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
+    return ChangePaletteAlpha(list, text, archive, messages_);
   }
 
   static TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width,
@@ -48,10 +60,15 @@ TEST_F(Alpha, WritesTheFourthByteOfEveryPaletteEntry) {
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
     WriteFile("CH.PAC", target_);
+    std::filesystem::remove("CH.PAC.undo");
     messages_.informed.clear();
-    // O = 512, C = 72, N = 16: alpha bytes at 595, 599, ..., 655.
-    ASSERT_FALSE(Change(Row("0_tex", 0, 512, 4, 4, 72, 16), text).failed());
-    EXPECT_EQ(messages_.informed, std::vector<std::string>{"Alpha value of Selected Files changed to " + text});
+    // O = 512, C = 72, N = 16 in a record of 144 bytes: alpha bytes at 595, 599, ..., 655.
+    ASSERT_FALSE(Change({Row("0_tex", 144, 512, 4, 4, 72, 16)}, text).failed());
+    ASSERT_EQ(messages_.informed.size(), 1u);
+    EXPECT_EQ(FirstLine(messages_.informed[0]), kChanged + text);
+    EXPECT_EQ(SecondLine(messages_.informed[0]).rfind("1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "),
+              0u)
+        << messages_.informed[0];
     ByteArray expected = target_;
     for (std::size_t at = 595; at <= 655; at += 4) expected[at] = value;
     EXPECT_EQ(ReadFile("CH.PAC"), expected);
@@ -64,50 +81,95 @@ TEST_F(Alpha, RefusedValuesWriteNothing) {
       {"100", "Alpha value must be between 00 and FF"}, {"FFF", "Alpha value must be between 00 and FF"}};
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE("\"" + text + "\"");
-    const Outcome outcome = Change(Row("0_tex", 0, 512, 4, 4, 72, 16), text);
+    const Outcome outcome = Change({Row("0_tex", 144, 512, 4, 4, 72, 16)}, text);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_EQ(outcome.message.rfind(message, 0), 0u) << outcome.message;
+    EXPECT_EQ(FirstLine(outcome.message), message) << outcome.message;
     EXPECT_TRUE(messages_.informed.empty());
     EXPECT_EQ(ReadFile("CH.PAC"), target_);
+    EXPECT_FALSE(Exists("CH.PAC.undo"));
   }
 }
 
-TEST_F(Alpha, RowsThatWriteNothing) {
-  // No colours, or a palette that does not lie inside the target.
-  const std::pair<TextureRow, bool> cases[] = {
-      {Row("0_none", 0, 512, 4, 4, 72, 0), false},
-      {Row("0_past", 0, 1000, 4, 4, 8, 16), true},
-      {Row("0_before", 0, -100, 4, 4, 8, 16), true},
-      {Row("0_huge", 0, 2147483000, 4, 4, 2147483000, 16), true},
+// A palette has to lie inside its own record, Offset to Offset + Filesize - 1.
+// One refused row stops the command before any row is written, even those
+// before it in the list.
+TEST_F(Alpha, PalettesOutsideTheirRecordAreRefusedBeforeAnyWrite) {
+  const TextureRow good = Row("0_good", 144, 256, 4, 4, 72, 16);
+  const TextureRow cases[] = {
+      Row("0_negative_clut", 144, 512, 4, 4, -80, 16),      // into the bytes before the record
+      Row("0_next_record", 144, 512, 4, 4, 200, 16),        // into whatever follows it
+      Row("0_many_colours", 144, 512, 4, 4, 72, 65535),     // 65,535 entries across the file
+      Row("0_one_byte_over", 143, 512, 4, 4, 72, 16),       // the last alpha byte just past the record
+      Row("0_record_past_end", 144, 1000, 4, 4, 8, 16),     // the record itself runs past the file
+      Row("0_record_before", 144, -100, 4, 4, 8, 16),       // and before it
+      Row("0_overflow", 144, 2147483000, 4, 4, 2147483000, 16),
   };
-  for (const auto& [row, fails] : cases) {
-    SCOPED_TRACE(row.text);
-    messages_.informed.clear();
-    const Outcome outcome = Change(row, "80");
-    EXPECT_EQ(outcome.failed(), fails) << outcome.message;
-    if (fails) {
-      EXPECT_EQ(outcome.message.rfind("Error!", 0), 0u) << outcome.message;
-    }
+  for (const TextureRow& bad : cases) {
+    SCOPED_TRACE(bad.text);
+    const Outcome outcome = Change({good, bad}, "80");
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_EQ(FirstLine(outcome.message), "Error!");
+    EXPECT_NE(outcome.message.find("row " + bad.text), std::string::npos) << outcome.message;
     EXPECT_EQ(ReadFile("CH.PAC"), target_);
+    EXPECT_FALSE(Exists("CH.PAC.undo"));
   }
+}
+
+TEST_F(Alpha, OverlappingRecordsAreRefused) {
+  // The second row's record starts inside the first one's.
+  const Outcome outcome =
+      Change({Row("0_first", 144, 512, 4, 4, 72, 16), Row("0_inside", 100, 600, 4, 4, 8, 16)}, "80");
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_NE(outcome.message.find("overlaps the record of row"), std::string::npos) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), target_);
+}
+
+TEST_F(Alpha, RowsWithoutColoursWriteNothing) {
+  ASSERT_FALSE(Change({Row("0_none", 0, 512, 4, 4, 72, 0)}, "80").failed());
+  EXPECT_EQ(messages_.informed, std::vector<std::string>{kChanged + "80\n0 rows written into CH.PAC"});
+  EXPECT_EQ(ReadFile("CH.PAC"), target_);
+  EXPECT_FALSE(Exists("CH.PAC.undo"));
 }
 
 TEST_F(Alpha, EmptyListAndNoSelection) {
   PlainTextureList list;
-  EXPECT_FALSE(ChangePaletteAlpha(list, "80", "CH.PAC", messages_).failed());
-  list.Append(Row("0_tex", 0, 512, 4, 4, 72, 16));
-  EXPECT_FALSE(ChangePaletteAlpha(list, "", "CH.PAC", messages_).failed());
+  ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
+  EXPECT_FALSE(ChangePaletteAlpha(list, "80", archive, messages_).failed());
+  list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
+  EXPECT_FALSE(ChangePaletteAlpha(list, "", archive, messages_).failed());
   EXPECT_EQ(messages_.informed,
-            (std::vector<std::string>{"List Empty!", "Alpha value of Selected Files changed to "}));
+            (std::vector<std::string>{"List Empty!", kChanged + "\n0 textures: select rows first"}));
   EXPECT_EQ(ReadFile("CH.PAC"), target_);
 }
 
 TEST_F(Alpha, MissingTargetIsNotCreated) {
+  PlainTextureList list;
+  list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
+  list.Select(1);
+  ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
   std::filesystem::remove("CH.PAC");
-  const Outcome outcome = Change(Row("0_tex", 0, 512, 4, 4, 72, 16), "80");
+  const Outcome outcome = ChangePaletteAlpha(list, "80", archive, messages_);
   ASSERT_TRUE(outcome.failed());
-  EXPECT_EQ(outcome.message.rfind("Error!", 0), 0u) << outcome.message;
-  EXPECT_FALSE(test_support::Exists("CH.PAC"));
+  EXPECT_EQ(FirstLine(outcome.message), "Error!");
+  EXPECT_FALSE(Exists("CH.PAC"));
+  EXPECT_FALSE(Exists("CH.PAC.undo"));
+}
+
+TEST(AlphaText, OneReadingServesTheValueTestAndTheStrictConversion) {
+  struct Case {
+    const char* text;
+    std::int64_t leading;
+    std::optional<std::uint8_t> byte;
+  };
+  const Case cases[] = {{"80", 0x80, 0x80}, {"7", 7, 7},     {"aB", 0xAB, 0xAB}, {"", 0, std::nullopt},
+                        {"1G", 1, std::nullopt}, {"G1", 0, std::nullopt}, {"100", 0x100, std::nullopt},
+                        {"0ff", 0xFF, 0xFF}, {"FFFFFFFFFFFF", 0x7FFFFFFF, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const AlphaText alpha = ParseAlphaText(c.text);
+    EXPECT_EQ(alpha.leadingValue, c.leading);
+    EXPECT_EQ(alpha.byte, c.byte);
+  }
 }
 
 // On a scanned archive the palette found from CLUT Offset is the record's
@@ -121,12 +183,16 @@ TEST(AlphaOnScannedArchive, ChangesOnlyTheSelectedRecordsAlphaBytes) {
   test_support::Scanned scanned = test_support::WriteAndScan(built, fixture::Layout::kCh2);
   scanned.list.Select(2);
   RecordingMessages messages;
-  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, "3c", "CH2.PAC", messages).failed());
+  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, "3c", scanned.archive, messages).failed());
 
   ByteArray expected = built.bytes;
   const std::int64_t palette = built.records[38][1] + 64 + 32;
   for (int e = 0; e < 16; ++e) expected[static_cast<std::size_t>(palette + 4 * e + 3)] = 0x3C;
   EXPECT_EQ(ReadFile("CH2.PAC"), expected);
+  // The copy the preview and the export read shows the new bytes too, and
+  // a second change needs no new scan.
+  EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), expected);
+  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, "3d", scanned.archive, messages).failed());
   EXPECT_EQ(test_support::Scan("CH2.PAC").list.rows(), built.rows);
 }
 

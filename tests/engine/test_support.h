@@ -10,6 +10,7 @@
 #include "archive/texture_list.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/archive_spec.h"
+#include "tests/support/archive_of.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/scratch_folder.h"
 

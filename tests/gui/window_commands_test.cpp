@@ -149,10 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
                       test.TypeAlpha("7f");
                       test.ClickChangeAlpha();
                     },
-                    ElementsAre("Alpha value of Selected Files changed to 7f"),
+                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f\n"
+                                           "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, ")),
                     [](const fixture::BuiltArchive& archive) {
                       EXPECT_EQ(WindowTest::FileBytes("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
+        // Undo puts the bytes back and lists the archive again.
+        CommandCase{"AlphaUndone",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                      test.ChooseMenu("Undo");
+                    },
+                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f"),
+                                "Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kChTextures[2].rowText) +
+                                    "\nCH.PAC.undo removed: nothing is left to undo",
+                                "Done!"),
+                    Unchanged},
+        CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
+                    ElementsAre(HasSubstr("nothing to undo")), Unchanged},
         CommandCase{"AlphaThatIsNotHexadecimal",
                     [](WindowTest& test) {
                       test.ClickRow(3);

@@ -2,24 +2,21 @@
 // bytes that belong to the selected rows change (the record body for the
 // import, the palette's alpha bytes for the alpha change), the archive never
 // grows or shrinks, and a row that fails leaves its own bytes and those of
-// the rows after it as they were.
+// the rows after it as they were; the alpha change checks every row first,
+// so it writes nothing at all.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "archive/file_access.h"
 #include "tests/hardening/support.h"
+#include "tests/support/archive_of.h"
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_import.h"
@@ -89,13 +86,21 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
   }
 }
 
-Outcome Import(const PlainTextureList& list, const std::string& target, Messages& messages) {
-  return ImportSelected(list, target, messages);
+Outcome Import(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
+  return ImportSelected(list, archive.name, messages);
 }
 
-Outcome ChangeAlpha(const PlainTextureList& list, const std::string& target, Messages& messages) {
-  return ChangePaletteAlpha(list, kAlphaText, target, messages);
+Outcome ChangeAlpha(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
+  return ChangePaletteAlpha(list, kAlphaText, archive, messages);
 }
+
+Outcome RunOnFile(Outcome (*command)(const PlainTextureList&, ArchiveBytes&, Messages&), const PlainTextureList& list,
+                  const std::string& name, Messages& messages) {
+  ArchiveBytes archive = test_support::ArchiveOf(name);
+  return command(list, archive, messages);
+}
+
+Mask Nothing(std::size_t size, const std::vector<TextureRow>&) { return Mask(size, false); }
 
 using DataSafetyTest = PerLayout;
 
@@ -107,7 +112,7 @@ TEST_P(DataSafetyTest, ImportChangesOnlyTheSelectedRecordBodies) {
   ExportEdited(archiveName(), chosen);
 
   RecordingMessages messages;
-  ASSERT_FALSE(Import(ListOf(built.rows, selected), archiveName(), messages).failed());
+  ASSERT_FALSE(RunOnFile(Import, ListOf(built.rows, selected), archiveName(), messages).failed());
   EXPECT_EQ(ChangesOutside(built.bytes, file_access::ReadWhole(archiveName()),
                            RecordBodies(built.bytes.size(), chosen)),
             "");
@@ -120,7 +125,7 @@ TEST_P(DataSafetyTest, AlphaChangeWritesOnlyThePaletteAlphaBytes) {
   for (const int number : selected) chosen.push_back(built.rows[static_cast<std::size_t>(number - 1)]);
 
   RecordingMessages messages;
-  ASSERT_FALSE(ChangeAlpha(ListOf(built.rows, selected), archiveName(), messages).failed());
+  ASSERT_FALSE(RunOnFile(ChangeAlpha, ListOf(built.rows, selected), archiveName(), messages).failed());
   const ByteArray after = file_access::ReadWhole(archiveName());
   ASSERT_EQ(after.size(), built.bytes.size());
   const Mask alphaBytes = AlphaBytes(after.size(), chosen);
@@ -143,10 +148,10 @@ void Resize(const std::string& file, std::int64_t by) {
   fs::resize_file(file, static_cast<std::uintmax_t>(static_cast<std::int64_t>(fs::file_size(file)) + by));
 }
 
-using Command = Outcome (*)(const PlainTextureList&, const std::string&, Messages&);
+using Command = Outcome (*)(const PlainTextureList&, ArchiveBytes&, Messages&);
 
 // Runs `command` over rows 1 to 3 with row 2 spoiled by each fault in turn:
-// the command fails, row 1 is written in full and nothing else changes.
+// the command fails and nothing changes but what `written` allows of row 1.
 void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std::string& name, Command command,
                                   const std::vector<RowFault>& faults,
                                   Mask (*written)(std::size_t, const std::vector<TextureRow>&)) {
@@ -160,7 +165,7 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
     if (fault.spoilFile) fault.spoilFile(BmpFileName(rows[1].text));
 
     RecordingMessages messages;
-    const Outcome outcome = command(ListOf(rows, {1, 2, 3}), name, messages);
+    const Outcome outcome = RunOnFile(command, ListOf(rows, {1, 2, 3}), name, messages);
     EXPECT_TRUE(outcome.failed());
     EXPECT_NE(outcome.message, "");
     EXPECT_THAT(messages.informed, ::testing::IsEmpty());
@@ -198,31 +203,8 @@ TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
        nullptr},
       {"Colors not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "16h"); }, nullptr},
   };
-  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, AlphaBytes);
+  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, Nothing);
 }
-
-// Makes a file read-only for the rest of the scope. Root may write any file
-// whatever its mode, so a test run as root meanwhile acts as the user nobody.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::string& path) {
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (::geteuid() != 0) return;
-    fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec, fs::perm_options::add);
-    if (::seteuid(kNobody) != 0) throw std::system_error(errno, std::generic_category(), "seteuid");
-    actsAsNobody_ = true;
-  }
-  ~ReadOnlyFile() {
-    if (actsAsNobody_ && ::seteuid(0) != 0) std::abort();
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
- private:
-  static constexpr uid_t kNobody = 65534;
-  bool actsAsNobody_ = false;
-};
 
 TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
   const fixture::BuiltArchive built = WriteSmallArchive(layout());
@@ -232,16 +214,20 @@ TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
     RecordingMessages messages;
     {
       const ReadOnlyFile readOnly(name);
-      const Outcome outcome = command(ListOf(built.rows, {1}), name, messages);
+      const Outcome outcome = RunOnFile(command, ListOf(built.rows, {1}), name, messages);
       ASSERT_TRUE(outcome.failed());
       EXPECT_THAT(outcome.message, HasSubstr(name + ": cannot open for writing"));
     }
     EXPECT_EQ(file_access::ReadWhole(name), built.bytes);
 
+    ArchiveBytes scanned = test_support::ArchiveOf(name);
     fs::remove(name);
-    const Outcome outcome = command(ListOf(built.rows, {1}), name, messages);
+    const Outcome outcome = command(ListOf(built.rows, {1}), scanned, messages);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_THAT(outcome.message, HasSubstr(name + ": cannot open for writing"));
+    // The archive is gone: a command that reads the record first finds the
+    // change, one that only writes finds no file to open.
+    EXPECT_THAT(outcome.message, ::testing::AnyOf(HasSubstr(name + " changed on disk since Get Textures"),
+                                                  HasSubstr(name + ": cannot open for writing")));
     EXPECT_FALSE(fs::exists(name)) << "the command created the missing archive";
     EXPECT_THAT(messages.informed, ::testing::IsEmpty());
     file_access::WriteNew(name, built.bytes);

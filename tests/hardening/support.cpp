@@ -1,5 +1,11 @@
 #include "tests/hardening/support.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 #include "archive/file_access.h"
 #include "tests/fixture/canned_archives.h"
 
@@ -17,6 +23,26 @@ fixture::BuiltArchive WriteSmallArchive(fixture::Layout layout) {
   fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(layout));
   file_access::WriteNew(fixture::ArchiveName(layout), built.bytes);
   return built;
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (::geteuid() != 0) return;
+  fs::permissions(".", fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  if (::seteuid(kNobody) != 0) throw std::system_error(errno, std::generic_category(), "seteuid");
+  actsAsNobody_ = true;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (actsAsNobody_ && ::seteuid(0) != 0) std::abort();
 }
 
 PlainTextureList ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected) {

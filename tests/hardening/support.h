@@ -40,6 +40,19 @@ std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info
 
 using test_support::RecordingMessages;
 
+// Makes a file read-only for the rest of the scope. Root may write any file
+// whatever its mode, so a test run as root meanwhile acts as the user nobody.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+ private:
+  bool actsAsNobody_ = false;
+};
+
 // Builds the small fixture archive of `layout` and writes it into the
 // working directory under its archive name.
 fixture::BuiltArchive WriteSmallArchive(fixture::Layout layout);

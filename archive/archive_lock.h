@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "archive/file_descriptor.h"
+#include "archive/file_identity.h"
+
+namespace pluckor {
+
+// How long a command waits for another writer to let go of an archive.
+inline constexpr std::chrono::milliseconds kArchiveLockWait{3000};
+
+// An archive opened for writing in place and held under an exclusive advisory
+// lock (flock) until it is destroyed, so that two commands, or two copies of
+// the program, never write into it at once. A symbolic link named like the
+// archive is followed: modders link to the game's folder.
+class LockedArchive {
+ public:
+  // Refuses anything but a regular file, and refuses, naming the archive,
+  // when another writer still holds the lock after kArchiveLockWait.
+  explicit LockedArchive(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  int fd() const { return descriptor_.get(); }
+  // The archive as fstat finds it now.
+  FileIdentity Identity() const;
+  // Makes the bytes written so far durable.
+  void SyncData() const;
+
+ private:
+  std::string path_;
+  FileDescriptor descriptor_;
+};
+
+}  // namespace pluckor

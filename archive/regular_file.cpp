@@ -1,0 +1,64 @@
+#include "archive/regular_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "archive/failure.h"
+
+namespace pluckor::file_access {
+namespace {
+
+std::string KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a plain file";
+}
+
+// The open itself refuses some kinds of file: a directory for writing, a
+// FIFO without a reader for writing only, a symbolic link under O_NOFOLLOW.
+// Those are named like the ones that fstat finds.
+[[noreturn]] void FailToOpen(const std::string& path, int flags, const std::string& failure) {
+  const int reason = errno;
+  struct stat info {};
+  const bool looked = (flags & O_NOFOLLOW) ? ::lstat(path.c_str(), &info) == 0 : ::stat(path.c_str(), &info) == 0;
+  if ((reason == EISDIR || reason == ENXIO || reason == ELOOP) && looked && !S_ISREG(info.st_mode)) {
+    throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode)});
+  }
+  errno = reason;
+  FailWithErrno(path, failure);
+}
+
+}  // namespace
+
+std::string NotRegularReason(mode_t mode) { return "is " + KindOf(mode) + ", not a regular file"; }
+
+FileIdentity IdentityFrom(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
+          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+FileIdentity IdentityOf(const std::string& path, int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) FailWithErrno(path, "cannot look at it");
+  return IdentityFrom(info);
+}
+
+RegularFile OpenRegularFile(const std::string& path, int flags, const std::string& failure) {
+  FileDescriptor descriptor(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (descriptor.get() < 0) FailToOpen(path, flags, failure);
+  struct stat info {};
+  if (::fstat(descriptor.get(), &info) != 0) FailWithErrno(path, "cannot look at it");
+  if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode)});
+  const int status = ::fcntl(descriptor.get(), F_GETFL);
+  if (status < 0 || ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    FailWithErrno(path, "cannot use it");
+  }
+  return {std::move(descriptor), IdentityFrom(info)};
+}
+
+}  // namespace pluckor::file_access

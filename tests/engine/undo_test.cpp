@@ -1,0 +1,164 @@
+// In-place commands keep the old bytes of what they overwrite in the
+// archive's undo journal, and Undo puts them back one command at a time.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/file_access.h"
+#include "texture/palette_alpha.h"
+#include "texture/undo_command.h"
+#include "tests/engine/test_support.h"
+#include "tests/fixture/canned_archives.h"
+
+namespace pluckor {
+namespace {
+
+using test_support::Exists;
+using test_support::ReadFile;
+using test_support::RecordingMessages;
+
+// Stands for the program being killed: thrown out of a command between two
+// rows, it leaves the archive and the journal as a crash would.
+struct Killed {};
+
+class KilledAfter : public RecordingMessages {
+ public:
+  explicit KilledAfter(int rows) : rows_(rows) {}
+  bool Progress(int done, int) override {
+    if (done == rows_) throw Killed{};
+    return true;
+  }
+
+ private:
+  int rows_;
+};
+
+class StoppedAfter : public RecordingMessages {
+ public:
+  explicit StoppedAfter(int rows) : rows_(rows) {}
+  bool Progress(int done, int) override { return done < rows_; }
+
+ private:
+  int rows_;
+};
+
+class Undo : public testing::Test {
+ protected:
+  void SetUp() override {
+    scanned_ = test_support::WriteAndScan(fixture::Build(fixture::SmallFixture(fixture::Layout::kCh)),
+                                          fixture::Layout::kCh);
+  }
+
+  // What a new run of the program sees.
+  void Rescan() { scanned_ = test_support::Scan("CH.PAC"); }
+
+  Outcome Alpha(const std::string& value, const std::vector<int>& rows, Messages& messages) {
+    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
+    for (const int number : rows) scanned_.list.Select(number);
+    return ChangePaletteAlpha(scanned_.list, value, scanned_.archive, messages);
+  }
+
+  std::string RowText(int number) const { return scanned_.list.Row(number).text; }
+
+  test_support::ScratchFolder folder_;
+  test_support::Scanned scanned_;
+  RecordingMessages messages_;
+};
+
+TEST_F(Undo, StepsBackOneCommandAtATimeToTheOriginalBytes) {
+  const ByteArray original = ReadFile("CH.PAC");
+  ASSERT_FALSE(Alpha("11", {1, 2, 3, 4, 5, 6}, messages_).failed());
+  const ByteArray afterFirst = ReadFile("CH.PAC");
+  ASSERT_FALSE(Alpha("22", {2, 5}, messages_).failed());
+  EXPECT_NE(messages_.informed.back().find("undo journal CH.PAC.undo: 2 commands, "), std::string::npos)
+      << messages_.informed.back();
+
+  messages_.informed.clear();
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), afterFirst);
+  ASSERT_EQ(messages_.informed.size(), 1u);
+  EXPECT_EQ(messages_.informed[0].rfind("Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(2) + ", " + RowText(5) +
+                                            "\nundo journal CH.PAC.undo: 1 command, ",
+                                        0),
+            0u)
+      << messages_.informed[0];
+
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), original);
+  EXPECT_NE(messages_.informed.back().find("CH.PAC.undo removed: nothing is left to undo"), std::string::npos);
+  EXPECT_FALSE(Exists("CH.PAC.undo"));
+
+  const Outcome nothing = UndoLastCommand("CH.PAC", messages_);
+  ASSERT_TRUE(nothing.failed());
+  EXPECT_EQ(nothing.message, "CH.PAC: nothing to undo: there is no undo journal CH.PAC.undo");
+  EXPECT_EQ(ReadFile("CH.PAC"), original);
+}
+
+// A command killed between rows leaves an unfinished entry; the next command
+// says so, and undo restores the archive byte for byte, even with the row
+// the command was writing left half done.
+TEST_F(Undo, AnInterruptedCommandIsReportedAndUndoneExactly) {
+  const ByteArray original = ReadFile("CH.PAC");
+  KilledAfter killed(3);
+  EXPECT_THROW(Alpha("5a", {1, 2, 3, 4, 5, 6}, killed), Killed);
+  ByteArray halfDone = ReadFile("CH.PAC");
+  ASSERT_NE(halfDone, original);
+  // Half of row 4's palette written, as a write cut short by the kill.
+  const TextureRow& fourth = scanned_.list.Row(4);
+  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  file_access::OverwriteAt("CH.PAC", palette + 3, {0x5A});
+
+  Rescan();
+  ASSERT_FALSE(Alpha("66", {6}, messages_).failed());
+  EXPECT_NE(messages_.informed.back().find("An earlier \"alpha\" on 6 rows of CH.PAC did not finish; Undo puts back "
+                                           "what it wrote."),
+            std::string::npos)
+      << messages_.informed.back();
+
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  EXPECT_EQ(messages_.informed.back().rfind("Undone: the interrupted \"alpha\" on 6 rows of CH.PAC", 0), 0u)
+      << messages_.informed.back();
+  EXPECT_EQ(ReadFile("CH.PAC"), original);
+  EXPECT_FALSE(Exists("CH.PAC.undo"));
+}
+
+TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
+  const ByteArray original = ReadFile("CH.PAC");
+  ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
+  const TextureRow& second = scanned_.list.Row(2);
+  const std::int64_t palette = std::stoll(second.SubItemText(kOffset)) + std::stoll(second.SubItemText(kClutOffset)) + 8;
+  file_access::OverwriteAt("CH.PAC", palette, {0xEE});
+  const ByteArray edited = ReadFile("CH.PAC");
+
+  const Outcome outcome = UndoLastCommand("CH.PAC", messages_);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_NE(outcome.message.find("row " + RowText(2) + ": its bytes are neither those that \"alpha\" wrote"),
+            std::string::npos)
+      << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), edited);
+  EXPECT_TRUE(Exists("CH.PAC.undo"));
+
+  // Put right by hand, the row is restored by the next undo.
+  file_access::OverwriteAt("CH.PAC", palette, {original[static_cast<std::size_t>(palette)]});
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), original);
+}
+
+TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
+  const ByteArray original = ReadFile("CH.PAC");
+  StoppedAfter stopped(2);
+  EXPECT_EQ(Alpha("44", {1, 2, 3, 4}, stopped).kind, Outcome::Kind::kCancelled);
+  ASSERT_EQ(stopped.informed.size(), 1u);
+  EXPECT_EQ(stopped.informed[0].rfind("Change Alpha stopped after 2 of 4 rows.\n2 rows written into CH.PAC", 0), 0u)
+      << stopped.informed[0];
+  ASSERT_NE(ReadFile("CH.PAC"), original);
+  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), original);
+}
+
+}  // namespace
+}  // namespace pluckor

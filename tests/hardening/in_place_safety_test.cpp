@@ -1,0 +1,181 @@
+// An in-place command writes only into the archive that Get Textures read,
+// one writer at a time, and a command that fails leaves the archive as it
+// was, whatever stops it: a change on disk, another writer, a full disk.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/archive_lock.h"
+#include "archive/failure.h"
+#include "archive/file_access.h"
+#include "archive/in_place_write.h"
+#include "archive/scan.h"
+#include "tests/hardening/support.h"
+#include "tests/support/archive_of.h"
+#include "tests/support/small_disk.h"
+#include "texture/palette_alpha.h"
+
+namespace pluckor::hardening {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+class InPlaceSafetyTest : public InScratchDirectory {
+ protected:
+  void SetUp() override {
+    InScratchDirectory::SetUp();
+    built_ = WriteSmallArchive(fixture::Layout::kCh);
+    ASSERT_FALSE(ScanArchive("CH.PAC", list_, archive_).failed());
+    list_.SelectAll();
+  }
+
+  Outcome ChangeAlpha() { return ChangePaletteAlpha(list_, "10", archive_, messages_); }
+
+  fixture::BuiltArchive built_;
+  PlainTextureList list_;
+  ArchiveBytes archive_;
+  RecordingMessages messages_;
+};
+
+void SetModified(const std::string& path, std::chrono::seconds later) {
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + later.count(), info.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"replaced by another file",
+       [] {
+         fs::copy_file("CH.PAC", "copy");
+         fs::rename("copy", "CH.PAC");
+       }},
+      {"written again by another program", [] { SetModified("CH.PAC", 5s); }},
+      {"cut short", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") - 1); }},
+      {"grown", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    file_access::WriteNew("CH.PAC", built_.bytes);
+    archive_ = test_support::ArchiveOf("CH.PAC");
+    c.change();
+    const ByteArray changed = file_access::ReadWhole("CH.PAC");
+    const Outcome outcome = ChangeAlpha();
+    EXPECT_EQ(outcome.message, "Error!\nCH.PAC changed on disk since Get Textures: pick Get Textures again");
+    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), changed);
+    EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  }
+}
+
+// Holds the archive's lock as another copy of the program would.
+class OtherWriter {
+ public:
+  OtherWriter() : fd_(::open("CH.PAC", O_RDWR | O_CLOEXEC)) { EXPECT_EQ(::flock(fd_, LOCK_EX), 0); }
+  ~OtherWriter() { Finish(); }
+  void Finish() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(InPlaceSafetyTest, ASecondWriterWaitsForTheFirstAndIsRefusedWhenItTakesTooLong) {
+  {
+    OtherWriter other;
+    std::thread finishing([&] {
+      std::this_thread::sleep_for(300ms);
+      other.Finish();
+    });
+    EXPECT_FALSE(ChangeAlpha().failed()) << "waited for the other writer";
+    finishing.join();
+  }
+  const ByteArray written = file_access::ReadWhole("CH.PAC");
+  OtherWriter other;
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = ChangeAlpha();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kArchiveLockWait);
+  EXPECT_THAT(outcome.message, StartsWith("Error!\nCH.PAC: another command is writing into it"));
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), written);
+}
+
+TEST_F(InPlaceSafetyTest, TheJournalIsNeverReachedThroughALink) {
+  const std::string outside = directory().string() + "-journal";
+  file_access::WriteNew(outside, {1, 2, 3});
+  fs::create_symlink(outside, "CH.PAC.undo");
+  const Outcome outcome = ChangeAlpha();
+  EXPECT_EQ(outcome.message, "Error!\nCH.PAC.undo: is a symbolic link, not a regular file");
+  EXPECT_EQ(file_access::ReadWhole(outside), (ByteArray{1, 2, 3}));
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), built_.bytes);
+  fs::remove(outside);
+}
+
+// A sparse archive on a nearly full disk: the journal fits, the archive's
+// unallocated ranges do not all fit, and a write fails halfway through.
+TEST(InPlaceOnAFullDisk, AWriteThatFailsMidwayPutsBackWhatWasWritten) {
+  test_support::ScratchFolder folder;
+  const test_support::SmallDisk disk(512 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  constexpr std::int64_t kRecord = 100 * 1024;
+  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
+  ::close(archive);
+  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+  std::vector<RecordPatch> patches;
+  for (int k = 0; k < 3; ++k) patches.push_back({"0_row" + std::to_string(k), 3 * kRecord * k, ByteArray(kRecord, 0xAB)});
+
+  try {
+    WriteRecordPatches(scanned, "import", patches);
+    FAIL() << "the disk did not fill up";
+  } catch (const FailureError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("row 0_row2: cannot write: No space left on device"));
+    EXPECT_EQ(error.failure().file, "CH.PAC");
+    ASSERT_TRUE(error.failure().position.has_value());
+    EXPECT_GT(*error.failure().position, 6 * kRecord);
+    EXPECT_THAT(error.what(), HasSubstr("nothing was changed: what the command had written was put back"));
+  }
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(1 << 20, 0));
+  EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  EXPECT_EQ(scanned.identity, file_access::IdentityOf("CH.PAC")) << "the next command need not scan again";
+}
+
+TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchive) {
+  test_support::ScratchFolder folder;
+  const test_support::SmallDisk disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
+  ::close(archive);
+  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+  try {
+    WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(200 * 1024, 0xCD)}});
+    FAIL() << "the journal fitted";
+  } catch (const FailureError& error) {
+    EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
+    EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+  }
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(1 << 20, 0));
+}
+
+}  // namespace
+}  // namespace pluckor::hardening
