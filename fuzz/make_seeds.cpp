@@ -3,8 +3,8 @@
 // Turns the archives that pluckor-forge --small writes into seed inputs for
 // the fuzz targets: SEED_FOLDER/scan and SEED_FOLDER/export get each archive
 // behind its layout byte, SEED_FOLDER/preview each texture record, and
-// SEED_FOLDER/import the exported BMP of each texture of CH.PAC behind the
-// row and mode bytes that fuzz_import reads.
+// SEED_FOLDER/import the exported BMP and PNG of each texture of CH.PAC
+// behind the row and mode bytes that fuzz_import reads.
 
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "fuzz/import_input.h"
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
+#include "texture/png_export.h"
 #include "texture/row_values.h"
 
 namespace {
@@ -46,6 +47,8 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
     if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(colors)) {
       const ByteArray bmp = pluckor::BuildExportedBmp(record, pluckor::BuiltInHeaderTemplate(colors));
       WriteSeed(seeds / "import", seedName, pluckor::fuzz::ImportInputPrefix(number - 1, false), bmp);
+      WriteSeed(seeds / "import", seedName + "-png", pluckor::fuzz::ImportInputPrefix(number - 1, false, true),
+                pluckor::BuildExportedPng(record));
     }
   }
 }

@@ -72,6 +72,12 @@ class CliTest : public ::testing::Test {
     return run;
   }
 
+  // The second line of a command's message: how many files it wrote where.
+  std::string FilesWritten(std::size_t count) const {
+    return std::to_string(count) + (count == 1 ? " file" : " files") + " written into " +
+           fs::canonical(folder_).string();
+  }
+
   fs::path folder_;
 };
 
@@ -99,12 +105,12 @@ TEST_F(CliTest, ExportWithoutRowsWritesEveryRowAndWithRowsOnlyThose) {
   const fixture::BuiltArchive built = Place(Layout::kCh2);
   CliRun run = Cli("export CH2.PAC");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "All files extracted!\n");
+  EXPECT_EQ(run.out, "All files extracted!\n" + FilesWritten(built.rows.size()) + "\n");
   for (const TextureRow& row : built.rows) EXPECT_TRUE(fs::exists(folder_ / (row.text + ".bmp"))) << row.text;
 
   for (const TextureRow& row : built.rows) fs::remove(folder_ / (row.text + ".bmp"));
   run = Cli("export CH2.PAC 1 '0_*'");
-  EXPECT_EQ(run.out, "Textures extracted!\n");
+  EXPECT_EQ(run.out, "Textures extracted!\n" + FilesWritten(2) + "\n");
   for (const TextureRow& row : built.rows) {
     EXPECT_EQ(fs::exists(folder_ / (row.text + ".bmp")), row.text.starts_with("0_")) << row.text;
   }
@@ -122,7 +128,8 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   WriteBytes(folder_ / (row.text + ".bmp"), bmp);
   CliRun run = Cli("import CH.PAC " + row.text);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Files Imported Successfully!\n");
+  EXPECT_EQ(run.out, "Files Imported Successfully!\n1 texture written into CH.PAC in " +
+                         fs::canonical(folder_).string() + "\n");
 
   const ByteArray imported = ReadBytes(folder_ / "CH.PAC");
   ASSERT_EQ(imported.size(), built.bytes.size());
@@ -146,6 +153,17 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   const ByteArray changed = ReadBytes(folder_ / "CH.PAC");
   EXPECT_EQ(changed[static_cast<std::size_t>(lastPixel + 4)], 0x3F);
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
+}
+
+TEST_F(CliTest, PngFilesGoOutAndComeBackUnchanged) {
+  const fixture::BuiltArchive built = Place(Layout::kCh2);
+  CliRun run = Cli("export --format png CH2.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const TextureRow& row : built.rows) EXPECT_TRUE(fs::exists(folder_ / (row.text + ".png"))) << row.text;
+  EXPECT_FALSE(fs::exists(folder_ / (built.rows.front().text + ".bmp")));
+  run = Cli("import --format png CH2.PAC 1-" + std::to_string(built.rows.size()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(folder_ / "CH2.PAC"), built.bytes);
 }
 
 TEST_F(CliTest, ReportWritesTheFixedWidthFile) {
@@ -174,6 +192,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"import CH.PAC 2-1", "row 2-1 does not exist"},
       {"import CH.PAC 'nothing_*'", "no row's name matches \"nothing_*\""},
       {"import CH.PAC", "ROW is required"},
+      {"export --format gif CH.PAC", "--format: gif not in {bmp,png}"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);

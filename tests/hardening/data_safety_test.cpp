@@ -1,8 +1,9 @@
 // The import and the alpha change write into the archive in place. Only the
 // bytes that belong to the selected rows change (the record body for the
-// import, the palette's alpha bytes for the alpha change), the archive never
-// grows or shrinks, and a row that fails leaves its own bytes and those of
-// the rows after it as they were.
+// import, the palette's alpha bytes for the alpha change), and the archive
+// never grows or shrinks. A row that fails the alpha change leaves its own
+// bytes and those of the rows after it as they were; a row that fails the
+// import leaves the whole archive as it was.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "archive/file_access.h"
+#include "tests/fixture/canned_archives.h"
 #include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
@@ -89,8 +91,12 @@ void ExportEdited(const fixture::BuiltArchive& built, const std::string& name, c
   }
 }
 
+// The import works from the archive as the scan read it: the small fixture.
 Outcome Import(const PlainTextureList& list, const std::string& target, Messages& messages) {
-  return ImportSelected(list, target, messages);
+  const fixture::Layout layout =
+      target == fixture::ArchiveName(fixture::Layout::kCh) ? fixture::Layout::kCh : fixture::Layout::kCh2;
+  ArchiveBytes scanned{target, fixture::Build(fixture::SmallFixture(layout)).bytes, {}};
+  return ImportSelected(list, scanned, messages);
 }
 
 Outcome ChangeAlpha(const PlainTextureList& list, const std::string& target, Messages& messages) {
@@ -146,7 +152,7 @@ void Resize(const std::string& file, std::int64_t by) {
 using Command = Outcome (*)(const PlainTextureList&, const std::string&, Messages&);
 
 // Runs `command` over rows 1 to 3 with row 2 spoiled by each fault in turn:
-// the command fails, row 1 is written in full and nothing else changes.
+// the command fails and changes nothing but what `written` gives for row 1.
 void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std::string& name, Command command,
                                   const std::vector<RowFault>& faults,
                                   Mask (*written)(std::size_t, const std::vector<TextureRow>&)) {
@@ -168,10 +174,19 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
   }
 }
 
-TEST_P(DataSafetyTest, FailingImportRowLeavesItselfAndLaterRowsUntouched) {
+Mask NothingWritten(std::size_t size, const std::vector<TextureRow>&) { return Mask(size, false); }
+
+TEST_P(DataSafetyTest, FailingImportRowLeavesTheWholeArchiveUntouched) {
   const std::vector<RowFault> faults = {
       {"file one byte longer", nullptr, [](const std::string& bmp) { Resize(bmp, 1); }},
       {"file one byte shorter", nullptr, [](const std::string& bmp) { Resize(bmp, -1); }},
+      {"file cut inside its header", nullptr, [](const std::string& bmp) { fs::resize_file(bmp, 30); }},
+      {"file that is not a BMP", nullptr,
+       [](const std::string& bmp) {
+         ByteArray bytes = file_access::ReadWhole(bmp);
+         bytes[0] = 'X';
+         file_access::WriteNew(bmp, bytes);
+       }},
       {"file missing", nullptr, [](const std::string& bmp) { fs::remove(bmp); }},
       {"record past the archive's end",
        [](TextureRow& row, std::int64_t size) { SetValue(row, kOffset, std::to_string(size - kRecordHeaderSize)); },
@@ -183,7 +198,7 @@ TEST_P(DataSafetyTest, FailingImportRowLeavesItselfAndLaterRowsUntouched) {
        nullptr},
       {"Filesize not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kFilesize, "1 0"); }, nullptr},
   };
-  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, RecordBodies);
+  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, NothingWritten);
 }
 
 TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
