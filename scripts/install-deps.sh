@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libcli11-dev
   qt6-base-dev libgl-dev
-  python3 python3-pil imagemagick
+  libpng-dev libimagequant-dev zlib1g-dev pkg-config
+  python3 python3-pil imagemagick gimp
 )
 
 missing=()

@@ -30,25 +30,19 @@ ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, con
                        const RowFileNames& files, ImageFormat format, Messages& messages) {
   HeaderTemplates templates;
   ExportTally tally;
-  const auto total = static_cast<int>(numbers.size());
-  for (int done = 0; done < total; ++done) {
-    if (done > 0 && !messages.Progress(done, total)) {
-      tally.stopped = true;
-      break;
-    }
-    const int number = numbers[static_cast<std::size_t>(done)];
+  tally.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
     const std::int32_t colors = RowValue(row, kColors);
     if (!HeaderTemplateName(colors)) {
       ++tally.skipped;
-      continue;
+      return;
     }
     const TextureRecord record = TextureRecord::Read(archive, row);
     file_access::WriteNew(files.For(number), format == ImageFormat::kPng
                                                  ? BuildExportedPng(record)
                                                  : BuildExportedBmp(record, templates.For(colors)));
     ++tally.written;
-  }
+  });
   return tally;
 }
 
@@ -58,8 +52,8 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
   try {
     const RowFileNames files(list, FileExtension(format));
     const ExportTally tally = ExportRows(list, archive, numbers, files, format, messages);
-    const std::string written = CountOf(static_cast<std::size_t>(tally.written), "file", "files") +
-                                " written into " + WorkingFolder();
+    const std::string written =
+        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
     if (tally.stopped) {
       messages.Inform("Export stopped: " + written + ".");
       return Outcome::Cancelled();
@@ -97,8 +91,7 @@ ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerT
   return bmp;
 }
 
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                       ImageFormat format) {
+Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
   if (list.RowCount() == 0) {
     messages.Inform("List Empty!");
     return Outcome::Completed();

@@ -30,13 +30,7 @@ struct PreparedImport {
 PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
                        const RowFileNames& files, ImageFormat format, Messages& messages) {
   PreparedImport prepared;
-  const auto total = static_cast<int>(numbers.size());
-  for (int done = 0; done < total; ++done) {
-    if (done > 0 && !messages.Progress(done, total)) {
-      prepared.stopped = true;
-      break;
-    }
-    const int number = numbers[static_cast<std::size_t>(done)];
+  prepared.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
     const std::string& name = files.For(number);
     try {
@@ -50,7 +44,7 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
     } catch (const FailureError& error) {
       prepared.refusals.push_back(error.what());
     }
-  }
+  });
   return prepared;
 }
 

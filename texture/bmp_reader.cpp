@@ -11,7 +11,15 @@ namespace {
 constexpr std::int64_t kFileHeaderSize = 14;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 32;
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitFields = 3,
+  kJpeg = 4,
+  kPng = 5,
+  kAlphaBitFields = 6
+};
 
 std::uint32_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) {
   const auto i = static_cast<std::size_t>(at);
@@ -193,9 +201,7 @@ std::int64_t RowStride(std::span<const std::uint8_t> file, const Layout& layout)
 }
 
 // The picture row, top first, that stored row `row` shows.
-std::int64_t ShownRow(const Layout& layout, std::int64_t row) {
-  return layout.topDown ? row : layout.height - 1 - row;
-}
+std::int64_t ShownRow(const Layout& layout, std::int64_t row) { return layout.topDown ? row : layout.height - 1 - row; }
 
 void ReadIndexedRows(std::span<const std::uint8_t> file, const Layout& layout, ByteArray& indices) {
   const std::int64_t stride = RowStride(file, layout);

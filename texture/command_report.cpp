@@ -13,6 +13,15 @@ std::vector<int> SelectedRows(const TextureList& list) {
   return numbers;
 }
 
+bool VisitRows(const std::vector<int>& numbers, Messages& messages, const std::function<void(int number)>& visit) {
+  const auto total = static_cast<int>(numbers.size());
+  for (int done = 0; done < total; ++done) {
+    if (done > 0 && !messages.Progress(done, total)) return false;
+    visit(numbers[static_cast<std::size_t>(done)]);
+  }
+  return true;
+}
+
 std::string CountOf(std::size_t count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }

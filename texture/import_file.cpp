@@ -46,8 +46,8 @@ bool HoldsPaddedRows(const ByteArray& file, const TexturePlacement& texture) {
 }
 
 ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& texture) {
-  const std::int64_t pixels = std::min(std::int64_t{std::max(texture.width, 0)} * std::max(texture.height, 0),
-                                       std::int64_t{1} << 32);
+  const std::int64_t pixels =
+      std::min(std::int64_t{std::max(texture.width, 0)} * std::max(texture.height, 0), std::int64_t{1} << 32);
   const std::int64_t most = std::max<std::int64_t>(texture.filesize, kFileOverhead + kFileBytesPerPixel * pixels);
   return file_access::ReadWhole(fileName, [&](std::int64_t length) {
     if (length > most) {
@@ -77,9 +77,9 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
     // The same header over rows padded as the BMP format pads them is an
     // editor's save; any other length is a damaged or foreign file.
     if (!HoldsPaddedRows(file, texture)) {
-      throw PictureRefused("is " + std::to_string(length) + " bytes long; its texture needs " +
-                               std::to_string(exportedLength),
-                           PictureRefused::Cause::kLength);
+      throw PictureRefused(
+          "is " + std::to_string(length) + " bytes long; its texture needs " + std::to_string(exportedLength),
+          PictureRefused::Cause::kLength);
     }
   }
   RequirePictureLayout(record);

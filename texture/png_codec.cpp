@@ -238,7 +238,9 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
 
   ByteArray out;
   job.out = &out;
-  if (!RunWrite(&job)) throw FailureError({"", std::nullopt, std::string("the PNG file could not be made: ") + job.error.message});
+  if (!RunWrite(&job)) {
+    throw FailureError({"", std::nullopt, std::string("the PNG file could not be made: ") + job.error.message});
+  }
   return out;
 }
 
@@ -254,7 +256,9 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   }
   const std::int64_t fileWidth = BigEndian32(file, 16);
   const std::int64_t fileHeight = BigEndian32(file, 20);
-  if (fileWidth != width || fileHeight != height) throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height));
+  if (fileWidth != width || fileHeight != height) {
+    throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height));
+  }
   if (width <= 0 || height <= 0 || width > (std::int64_t{1} << 32) / height) {
     throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
   }
@@ -285,7 +289,8 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
     picture.indices = std::move(pixels);
     for (int i = 0; i < job.paletteCount; ++i) {
       const png_color& entry = job.palette[i];
-      picture.palette.push_back({entry.red, entry.green, entry.blue, i < job.transCount ? job.trans[i] : png_byte{255}});
+      const png_byte alpha = i < job.transCount ? job.trans[i] : png_byte{255};
+      picture.palette.push_back({entry.red, entry.green, entry.blue, alpha});
     }
     if (job.chunkSeen && job.chunkLength == static_cast<std::size_t>(job.paletteCount)) {
       picture.archiveAlpha = ByteArray(job.chunk, job.chunk + job.chunkLength);

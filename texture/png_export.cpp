@@ -41,7 +41,8 @@ ByteArray BuildExportedPng(const TextureRecord& record) {
   if (!alphaLost) archiveAlpha.clear();
 
   try {
-    return EncodeIndexedPng({texture.width, texture.height, texture.colors == 16 ? 4 : 8, indices, shown, archiveAlpha});
+    return EncodeIndexedPng(
+        {texture.width, texture.height, texture.colors == 16 ? 4 : 8, indices, shown, archiveAlpha});
   } catch (const FailureError& error) {
     record.Fail(error.failure().reason);
   }

@@ -116,7 +116,7 @@ TEST(BmpReader, RefusesDamagedFilesWithAReason) {
       {"2-bit", [](ByteArray& f) { f[28] = 2; }, "is 2-bit with BMP compression 0", false},
       {"pixels inside the header", [](ByteArray& f) { PutU32(f, 10, 20); }, "inside its headers", false},
       {"pixels past the end", [](ByteArray& f) { PutU32(f, 10, 1u << 30); }, "says its pixels start at byte", true},
-      {"rows cut short", [](ByteArray& f) { f.resize(f.size() - 10); }, "rows of 7 8-bit pixels end at byte", true},
+      {"rows cut short", [](ByteArray& f) { f.erase(f.end() - 10, f.end()); }, "rows of 7 8-bit pixels end at byte", true},
       {"no room for a palette", [](ByteArray& f) { PutU32(f, 10, 54); }, "holds no palette", false},
   };
   for (const Hostile& c : cases) {
@@ -144,7 +144,7 @@ TEST(BmpReader, HugeClaimedSizesAreRefusedBeforeAllocating) {
 TEST(BmpReader, CutOrWanderingRleStreamsEndSafely) {
   const TestPicture picture = PictureOf(8);
   ByteArray cut = MakeBmp({40, 8, 1}, picture);
-  cut.resize(cut.size() - 6);  // the last row's end and the end-of-bitmap mark
+  cut.erase(cut.end() - 6, cut.end());  // the last row's end and the end-of-bitmap mark
   try {
     ReadBmp(cut, picture.width, picture.height);
     ADD_FAILURE() << "read without complaint";

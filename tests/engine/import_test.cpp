@@ -217,9 +217,10 @@ TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
   RecordingMessages messages;
   const Outcome outcome = ImportRows({1, 2, 3}, messages);
   ASSERT_TRUE(outcome.failed());
-  EXPECT_EQ(outcome.message, "Import file is incorrect size\n" + BmpOf(1) + " is 8 × 16, but the texture is 16 × 8.\n" +
-                                 BmpOf(3) +
-                                 " is 1143 bytes long; its texture needs 1142.\nNothing was written into CH.PAC.");
+  const std::string rotated = BmpOf(1) + " is 8 × 16, but the texture is 16 × 8.";
+  const std::string tooLong = BmpOf(3) + " is 1143 bytes long; its texture needs 1142.";
+  EXPECT_EQ(outcome.message,
+            "Import file is incorrect size\n" + rotated + "\n" + tooLong + "\nNothing was written into CH.PAC.");
   EXPECT_TRUE(messages.informed.empty());
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
 }

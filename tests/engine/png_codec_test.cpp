@@ -126,7 +126,7 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
       {"not a PNG", [](ByteArray& f) { f[1] = 'X'; }, "is not a PNG file", false},
       {"rotated", [](ByteArray& f) { PutBigEndian(f, 16, 4), PutBigEndian(f, 20, 6); },
        "is 4 × 6, but the texture is 6 × 4", false},
-      {"cut short", [](ByteArray& f) { f.resize(f.size() - 20); }, "the file ends early", true},
+      {"cut short", [](ByteArray& f) { f.erase(f.end() - 20, f.end()); }, "the file ends early", true},
       {"cut in the header", [](ByteArray& f) { f.resize(20); }, "header chunk is missing or cut short", false},
       {"pixels damaged", [](ByteArray& f) { f[f.size() - 20] ^= 0xFF; }, "is not a PNG file that can be read", false},
   };

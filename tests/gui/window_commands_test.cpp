@@ -52,9 +52,9 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
   ChooseMenu("Import");
   ChooseMenu("Get Textures");
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
-                                          StartsWith("Files Imported Successfully!\n2 textures written into CH.PAC in "),
-                                          "Done!"));
+  EXPECT_THAT(messages_.texts,
+              ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
+                          StartsWith("Files Imported Successfully!\n2 textures written into CH.PAC in "), "Done!"));
 
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall, [](int, int) { return 5; }));
