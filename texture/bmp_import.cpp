@@ -23,7 +23,7 @@ struct PreparedImport {
   std::vector<RecordPatch> patches;
   std::vector<std::string> refusals;  // one line per file that cannot be imported
   bool lengthOnly = false;            // some file's length is its only problem
-  std::vector<std::string> rebuilt;   // rows whose palette was made anew
+  std::vector<std::string> changed;   // rows whose palette took new colours
   bool stopped = false;
 };
 
@@ -36,7 +36,8 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
     try {
       const TextureRecord record = TextureRecord::Read(scanned, row);
       ImportedBody body = ReadImportFile(record, name, format);
-      if (body.paletteRebuilt) prepared.rebuilt.push_back(row.text + " (" + name + ")");
+      if (!body.paletteChange.empty())
+        prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const PictureRefused& refused) {
       prepared.refusals.push_back(name + " " + refused.what() + ".");
@@ -85,9 +86,9 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteRecordPatches(scanned, "import", prepared.patches);
     text += CountOf(static_cast<std::size_t>(written), "texture", "textures") + " written into " + scanned.name +
             " in " + WorkingFolder();
-    if (!prepared.rebuilt.empty()) {
-      text += "\nThese rows got a new palette, since their files hold colours that the old one did not: " +
-              Joined(prepared.rebuilt);
+    if (!prepared.changed.empty()) {
+      text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
+              Joined(prepared.changed);
     }
     if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
   } catch (const FailureError& error) {

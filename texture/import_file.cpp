@@ -28,7 +28,7 @@ bool IsExportedLayout(const ByteArray& file, const TexturePlacement& texture) {
 // palette and then the record's pixel bytes.
 ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
   const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};
-  ImportedBody body{ByteArray(bmp.begin() + paletteEnd, bmp.end()), false};
+  ImportedBody body{ByteArray(bmp.begin() + paletteEnd, bmp.end()), {}};
   body.bytes.reserve(body.bytes.size() + 4 * static_cast<std::size_t>(colors));
   for (std::int64_t k = kBmpHeaderSize; k < paletteEnd; k += 4) {
     body.bytes.insert(body.bytes.end(), {bmp[k + 2], bmp[k + 1], bmp[k], kOpaqueArchiveAlpha});

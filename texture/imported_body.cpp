@@ -13,7 +13,7 @@ namespace {
 struct NewPalette {
   std::vector<Rgba> entries;  // as a picture shows them
   std::vector<bool> written;
-  bool rebuilt = false;
+  std::string change;        // empty, or how the mapping changed the palette
   bool fromPicture = false;  // the picture's own indices and palette entries
 };
 
@@ -46,7 +46,7 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
   const std::size_t colors = current.size();
   const bool fits = picture.indexed && std::all_of(picture.indices.begin(), picture.indices.end(),
                                                    [&](std::uint8_t index) { return index < colors; });
-  NewPalette palette{std::move(current), std::vector<bool>(colors, false), false, fits};
+  NewPalette palette{std::move(current), std::vector<bool>(colors, false), {}, fits};
   if (fits) {
     indices = picture.indices;
     for (std::size_t i = 0; i < std::min(colors, picture.palette.size()); ++i) {
@@ -62,7 +62,12 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
   ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(palette.entries));
   indices = std::move(mapping.indices);
   palette.entries = std::move(mapping.palette);
-  palette.rebuilt = std::find(mapping.changed.begin(), mapping.changed.end(), true) != mapping.changed.end();
+  const auto added = static_cast<std::size_t>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
+  if (mapping.quantised) {
+    palette.change = picture.kind + ", reduced to " + std::to_string(colors) + " colours";
+  } else if (added > 0) {
+    palette.change = picture.kind + ", " + std::to_string(added) + (added == 1 ? " colour" : " colours") + " added";
+  }
   // The BMP round trip writes the whole palette; PNG only what changed.
   palette.written = format == ImageFormat::kBmp ? std::vector<bool>(colors, true) : std::move(mapping.changed);
   return palette;
@@ -109,7 +114,7 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
   ByteArray indices;
   const NewPalette palette = Resolve(picture, ShownPalette(archivePalette, format), format, indices);
 
-  ImportedBody body{ByteArray(record.bytes().begin() + kRecordHeaderSize, record.bytes().end()), palette.rebuilt};
+  ImportedBody body{ByteArray(record.bytes().begin() + kRecordHeaderSize, record.bytes().end()), palette.change};
   const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
   for (std::int64_t y = 0; y < texture.height; ++y) {
     const std::int64_t archiveRow = format == ImageFormat::kBmp ? texture.height - 1 - y : y;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "archive/byte_array.h"
 #include "texture/decoded_picture.h"
 #include "texture/image_format.h"
@@ -11,7 +13,9 @@ namespace pluckor {
 // header, the pixel bytes and then the palette (red, green, blue, alpha).
 struct ImportedBody {
   ByteArray bytes;
-  bool paletteRebuilt = false;  // the picture held colours that the palette did not
+  // Empty, or how the palette changed for colours that the picture holds and
+  // it did not: "24-bit, 2 colours added", "RGB PNG, reduced to 16 colours".
+  std::string paletteChange;
 };
 
 // Checks that a record can take a picture in place of its pixels: 16 or 256

@@ -328,7 +328,7 @@ def many_colours(root, fixtures, archive):
     picture.putdata([(16 * (x % 16), 16 * y, 128) for y in range(texture.height) for x in range(texture.width)])
     picture.save(path)
     run = cli("import", "--format", "png", archive, texture.text, folder=folder)
-    assert f"new palette" in run.stdout and f"{texture.text} ({texture.file('png')})" in run.stdout, run.stdout
+    assert f"{texture.text} ({texture.file('png')}, RGB PNG, reduced to 16 colours)" in run.stdout, run.stdout
     _, colours, _ = archive_picture(read(folder, archive), texture, "png")
     for got, saved in zip(colours, picture.getdata()):
         assert all(abs(a - b) <= 48 for a, b in zip(got[:3], saved)), (got, saved)

@@ -192,7 +192,8 @@ TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
   ASSERT_FALSE(ImportRows({3}, messages).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "new palette")) << messages.informed[0];
-  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ")")) << messages.informed[0];
+  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, 1 colour added)"))
+      << messages.informed[0];
 
   // The archive's last row holds one entry everywhere, and that entry is pink.
   const ByteArray after = ReadFile("CH.PAC");
