@@ -18,6 +18,7 @@
 #include "texture/bmp_export.h"
 #include "texture/alpha_text.h"
 #include "texture/bmp_import.h"
+#include "texture/image_format.h"
 #include "texture/palette_alpha.h"
 #include "texture/undo_command.h"
 #include "ui/list_report.h"
@@ -53,6 +54,7 @@ struct Request {
   std::string directory;
   std::string archive;
   std::string alpha;
+  std::string format = "bmp";
   std::vector<std::string> rows;
 };
 
@@ -83,10 +85,11 @@ int Run(const CLI::App& command, const Request& request) {
     std::cerr << "pluckor-cli: " << error.what() << '\n';
     return kUsageError;
   }
+  const ImageFormat format = request.format == "png" ? ImageFormat::kPng : ImageFormat::kBmp;
   if (name == "report") return Finish(SaveListReport(list, request.archive, messages));
-  if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages));
-  if (name == "export") return Finish(ExportSelected(list, archive, messages));
-  if (name == "import") return Finish(ImportSelected(list, request.archive, messages));
+  if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
+  if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
+  if (name == "import") return Finish(ImportSelected(list, archive, messages, format));
   return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
@@ -95,7 +98,7 @@ int Run(const CLI::App& command, const Request& request) {
 
 int main(int argc, char** argv) {
   using pluckor::Request;
-  CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP files, writes edited BMP files back "
+  CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back "
                "and sets their palette alpha. Every file is named relative to the working folder.",
                "pluckor-cli"};
   app.set_version_flag("--version", std::string("pluckor-cli ") + PLUCKOR_VERSION);
@@ -111,15 +114,22 @@ int main(int argc, char** argv) {
     command->add_option("ARCHIVE", request.archive, "\"CH.PAC\" or \"CH2.PAC\"")->required();
   };
   const char* rowHelp = "a row number (7), a range (3-9) or a glob over row names ('12_*', 3_face)";
+  const auto addFormat = [&](CLI::App* command) {
+    command->add_option("--format", request.format, "bmp (the default) or png")
+        ->check(CLI::IsMember({"bmp", "png"}))
+        ->option_text("bmp|png");
+  };
 
   CLI::App* list = app.add_subcommand("list", "Print the rows, tab-separated, header first");
   addArchive(list);
   CLI::App* report = app.add_subcommand("report", "Write ARCHIVE.txt, the fixed-width list report");
   addArchive(report);
-  CLI::App* exportRows = app.add_subcommand("export", "Write the rows' BMP files; no ROW means every row");
+  CLI::App* exportRows = app.add_subcommand("export", "Write the rows' BMP or PNG files; no ROW means every row");
+  addFormat(exportRows);
   addArchive(exportRows);
   exportRows->add_option("ROW", request.rows, rowHelp);
-  CLI::App* importRows = app.add_subcommand("import", "Write the rows' BMP files back into ARCHIVE");
+  CLI::App* importRows = app.add_subcommand("import", "Write the rows' BMP or PNG files back into ARCHIVE");
+  addFormat(importRows);
   addArchive(importRows);
   importRows->add_option("ROW", request.rows, rowHelp)->required();
   CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");

@@ -103,11 +103,11 @@ MedianPair AgainstPositionedWrites(const Scanned& scanned, int repetitions, cons
                      {FlushWrites, [&] { WriteAtPositions(copy, writes, filler.data()); }});
 }
 
-Result ImportAllRows(const Scanned& scanned, int repetitions) {
+Result ImportAllRows(Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
-  const std::string& target = scanned.archive.name;
+  const std::string target = scanned.archive.name;
   const MedianPair times = AgainstPositionedWrites(
-      scanned, repetitions, [&] { Require(ImportSelected(scanned.list, target, messages), "Import"); },
+      scanned, repetitions, [&] { Require(ImportSelected(scanned.list, scanned.archive, messages), "Import"); },
       [](const TextureRow& row) {
         return PlannedWrite{Value(row, kOffset) + 64, static_cast<std::size_t>(Value(row, kFilesize) - 64)};
       });
@@ -218,8 +218,8 @@ void RunEngineSession(const std::string& archiveName) {
       Require(PreviewRow(*row, scanned.archive, surface), "the preview");
     }
   }
+  Require(ImportSelected(scanned.list, scanned.archive, messages), "Import");
   Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha");
-  Require(ImportSelected(scanned.list, archiveName, messages), "Import");
   ScanAndSelectAll(archiveName, scanned);
 }
 

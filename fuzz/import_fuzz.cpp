@@ -1,6 +1,6 @@
-// Imports a BMP of any content and length over one row of a fixture archive:
-// the CH.PAC in the folder that the environment variable PLUCKOR_FUZZ_FIXTURES
-// names (scripts/fuzz.sh sets it). Whatever the input, the archive keeps its
+// Imports a BMP or PNG file of any content and length over one row of a
+// fixture archive: the CH.PAC in the folder that the environment variable
+// PLUCKOR_FUZZ_FIXTURES names (scripts/fuzz.sh sets it). Whatever the input, the archive keeps its
 // length and no byte outside the row's record body, Offset + 64 to
 // Offset + Filesize - 1, changes; a failed import changes nothing.
 
@@ -17,6 +17,7 @@
 #include "fuzz/scratch_folder.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_import.h"
+#include "texture/file_names.h"
 #include "texture/row_values.h"
 
 namespace {
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pluckor;
   if (size < fuzz::kImportPrefixSize) return 0;
   const Fixture& fixture = TheFixture();
+  const ByteArray& before = fixture.archive;
   const std::string& name = fuzz::kImportArchiveName;
   fuzz::EnterEmptyScratchFolder();
   file_access::WriteNew(name, fixture.archive);
@@ -71,15 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextureRow row = fixture.list.Row(1 + data[0] % fixture.list.RowCount());
   const std::size_t bmpSize = size - fuzz::kImportPrefixSize;
   if (data[1] & 1) row.subItems[kFilesize - 1] = std::to_string(bmpSize + 10);
-  fuzz::WriteScratchFile(BmpFileName(row.text), data + fuzz::kImportPrefixSize, bmpSize);
+  const ImageFormat format = data[1] & 2 ? ImageFormat::kPng : ImageFormat::kBmp;
   PlainTextureList selection;
   selection.Append(row);
   selection.SelectAll();
+  fuzz::WriteScratchFile(RowFileNames(selection, FileExtension(format)).For(1), data + fuzz::kImportPrefixSize,
+                         bmpSize);
 
   IgnoreMessages messages;
-  const Outcome outcome = ImportSelected(selection, name, messages);
+  ArchiveBytes scanned{name, before, file_access::IdentityOf(name)};
+  const Outcome outcome = ImportSelected(selection, scanned, messages, format);
   const ByteArray after = file_access::ReadWhole(name);
-  const ByteArray& before = fixture.archive;
   if (after.size() != before.size()) std::abort();
   if (outcome.failed()) {
     if (after != before) std::abort();

@@ -16,8 +16,8 @@ namespace pluckor::fuzz {
 inline const std::string kImportArchiveName = "CH.PAC";
 constexpr std::size_t kImportPrefixSize = 2;
 
-inline ByteArray ImportInputPrefix(int rowIndex, bool filesizeFollowsBmp) {
-  return {static_cast<std::uint8_t>(rowIndex), static_cast<std::uint8_t>(filesizeFollowsBmp ? 1 : 0)};
+inline ByteArray ImportInputPrefix(int rowIndex, bool filesizeFollowsBmp, bool png = false) {
+  return {static_cast<std::uint8_t>(rowIndex), static_cast<std::uint8_t>((filesizeFollowsBmp ? 1 : 0) | (png ? 2 : 0))};
 }
 
 }  // namespace pluckor::fuzz

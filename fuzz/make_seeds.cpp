@@ -3,9 +3,9 @@
 // Turns the archives that pluckor-forge --small writes into seed inputs for
 // the fuzz targets: SEED_FOLDER/scan and SEED_FOLDER/export get each archive
 // behind its layout byte, SEED_FOLDER/preview each texture record,
-// SEED_FOLDER/import the exported BMP of each texture of CH.PAC behind the
-// row and mode bytes that fuzz_import reads, and SEED_FOLDER/journal the undo
-// journals of alpha changes to CH.PAC.
+// SEED_FOLDER/import the exported BMP and PNG of each texture of CH.PAC
+// behind the row and mode bytes that fuzz_import reads, and
+// SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC.
 
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
 #include "texture/palette_alpha.h"
+#include "texture/png_export.h"
 #include "texture/row_values.h"
 
 namespace {
@@ -49,6 +50,8 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
     if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(colors)) {
       const ByteArray bmp = pluckor::BuildExportedBmp(record, pluckor::BuiltInHeaderTemplate(colors));
       WriteSeed(seeds / "import", seedName, pluckor::fuzz::ImportInputPrefix(number - 1, false), bmp);
+      WriteSeed(seeds / "import", seedName + "-png", pluckor::fuzz::ImportInputPrefix(number - 1, false, true),
+                pluckor::BuildExportedPng(record));
     }
   }
 }

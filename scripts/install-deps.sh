@@ -9,7 +9,7 @@ packages=(
   libpng-dev libimagequant-dev zlib1g-dev
   # libxkbcommon-dev answers the keyboard library probe of Qt's CMake files.
   qt6-base-dev libgl-dev libxkbcommon-dev
-  python3 python3-pil imagemagick
+  python3 python3-pil imagemagick gimp
   # The Debian package (scripts/package.sh) and CI's checks of it.
   dpkg-dev file man-db desktop-file-utils
   # A display for the window on a machine without one (xvfb-run).

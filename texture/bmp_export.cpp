@@ -1,10 +1,14 @@
 #include "texture/bmp_export.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "texture/bmp_header.h"
+#include "texture/command_report.h"
+#include "texture/file_names.h"
+#include "texture/png_export.h"
 #include "texture/row_values.h"
 
 namespace pluckor {
@@ -15,31 +19,56 @@ void PutU32(ByteArray& bytes, std::size_t at, std::int64_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-std::string ClosingMessage(const std::string& done, int skipped) {
-  if (skipped == 0) return done;
-  return done + "\n" + std::to_string(skipped) + (skipped == 1 ? " row was" : " rows were") +
-         " skipped: only textures of 256 or 16 colours can be exported.";
-}
+struct ExportTally {
+  int written = 0;
+  int skipped = 0;  // rows of a colour count that no file format takes
+  bool stopped = false;
+};
 
-// Exports the rows that `wanted` picks, one file at a time, and returns how
-// many rows were skipped for their colour count.
-template <typename Wanted>
-int ExportRows(const TextureList& list, const ArchiveBytes& archive, Wanted wanted) {
+// Exports the rows numbered `numbers`, one file at a time.
+ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
+                       const RowFileNames& files, ImageFormat format, Messages& messages) {
   HeaderTemplates templates;
-  int skipped = 0;
-  const int count = list.RowCount();
-  for (int number = 1; number <= count; ++number) {
-    if (!wanted(number)) continue;
+  ExportTally tally;
+  tally.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
     const std::int32_t colors = RowValue(row, kColors);
     if (!HeaderTemplateName(colors)) {
-      ++skipped;
-      continue;
+      ++tally.skipped;
+      return;
     }
-    const ByteArray& headerTemplate = templates.For(colors);
-    file_access::WriteNew(BmpFileName(row.text), BuildExportedBmp(TextureRecord::Read(archive, row), headerTemplate));
+    const TextureRecord record = TextureRecord::Read(archive, row);
+    file_access::WriteNew(files.For(number), format == ImageFormat::kPng
+                                                 ? BuildExportedPng(record)
+                                                 : BuildExportedBmp(record, templates.For(colors)));
+    ++tally.written;
+  });
+  return tally;
+}
+
+// Runs the export of `numbers` and says how it went, `done` first.
+Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
+                        ImageFormat format, Messages& messages, const std::string& done) {
+  try {
+    const RowFileNames files(list, FileExtension(format));
+    const ExportTally tally = ExportRows(list, archive, numbers, files, format, messages);
+    const std::string written =
+        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
+    if (tally.stopped) {
+      messages.Inform("Export stopped: " + written + ".");
+      return Outcome::Cancelled();
+    }
+    std::string text = done + "\n" + (numbers.empty() ? std::string("0 textures: select rows first") : written);
+    if (tally.skipped > 0) {
+      text += "\n" + std::to_string(tally.skipped) + (tally.skipped == 1 ? " row was" : " rows were") +
+              " skipped: only textures of 256 or 16 colours can be exported.";
+    }
+    if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
+    messages.Inform(text);
+  } catch (const FailureError& error) {
+    return Outcome::Failed(error.what());
   }
-  return skipped;
+  return Outcome::Completed();
 }
 
 }  // namespace
@@ -62,21 +91,15 @@ ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerT
   return bmp;
 }
 
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages) {
+Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
   if (list.RowCount() == 0) {
     messages.Inform("List Empty!");
     return Outcome::Completed();
   }
-  try {
-    const int skipped = ExportRows(list, archive, [&](int number) { return list.IsSelected(number); });
-    messages.Inform(ClosingMessage("Textures extracted!", skipped));
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
-  }
-  return Outcome::Completed();
+  return ExportAndReport(list, archive, SelectedRows(list), format, messages, "Textures extracted!");
 }
 
-Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages) {
+Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
   if (list.RowCount() == 0) {
     messages.Inform("List Empty!");
     return Outcome::Completed();
@@ -87,13 +110,9 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
                            " rows; the list has " + std::to_string(list.RowCount()) +
                            ". Select the rows and use Selected Textures instead.");
   }
-  try {
-    const int skipped = ExportRows(list, archive, [](int) { return true; });
-    messages.Inform(ClosingMessage("All files extracted!", skipped));
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
-  }
-  return Outcome::Completed();
+  std::vector<int> every(static_cast<std::size_t>(list.RowCount()));
+  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i) + 1;
+  return ExportAndReport(list, archive, every, format, messages, "All files extracted!");
 }
 
 }  // namespace pluckor

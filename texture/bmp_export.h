@@ -5,6 +5,7 @@
 #include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "texture/image_format.h"
 #include "texture/messages.h"
 #include "texture/texture_record.h"
 
@@ -20,10 +21,14 @@ constexpr int kMaxExportAllRows = 32766;
 // palette throws FailureError.
 ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate);
 
-// Writes one BMP file per selected row, then says "Textures extracted!".
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages);
+// Writes one file of `format` per selected row into the working folder,
+// named by RowFileNames, then says "Textures extracted!" and how many files
+// it wrote where. Progress between rows may stop it; files written stay.
+Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
+                       ImageFormat format = ImageFormat::kBmp);
 
-// Asks first, then writes one BMP file per row, selected or not.
-Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages);
+// Asks first, then writes one file per row, selected or not.
+Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
+                  ImageFormat format = ImageFormat::kBmp);
 
 }  // namespace pluckor

@@ -1,67 +1,100 @@
 #include "texture/bmp_import.h"
 
-#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "archive/failure.h"
-#include "archive/file_access.h"
+#include "archive/in_place_write.h"
 #include "texture/bmp_header.h"
-#include "texture/row_values.h"
+#include "texture/command_report.h"
+#include "texture/file_names.h"
+#include "texture/import_file.h"
+#include "texture/record_bounds.h"
 
 namespace pluckor {
 namespace {
 
-constexpr std::uint8_t kImportedAlpha = 128;
+const char* const kImportNeedsTheList =
+    "Import works on the rows of the list: click the picture to return to the list, select the rows and choose "
+    "Import again. Nothing was written.";
 
-// The bytes that follow the record's 64-byte header: the file's pixel bytes
-// unchanged, then its palette turned from blue, green, red back into red,
-// green, blue with the import's alpha.
-ByteArray RecordBody(const ByteArray& bmp, std::int32_t colors) {
-  const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};
-  ByteArray body(bmp.begin() + paletteEnd, bmp.end());
-  body.reserve(body.size() + 4 * static_cast<std::size_t>(colors));
-  for (std::int64_t k = kBmpHeaderSize; k < paletteEnd; k += 4) {
-    body.insert(body.end(), {bmp[k + 2], bmp[k + 1], bmp[k], kImportedAlpha});
-  }
-  return body;
+// Every selected row's file, read and checked before anything is written.
+struct PreparedImport {
+  std::vector<RecordPatch> patches;
+  std::vector<std::string> refusals;  // one line per file that cannot be imported
+  bool lengthOnly = false;            // some file's length is its only problem
+  std::vector<std::string> changed;   // rows whose palette took new colours
+  bool stopped = false;
+};
+
+PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
+                       const RowFileNames& files, ImageFormat format, Messages& messages) {
+  PreparedImport prepared;
+  prepared.stopped = !VisitRows(numbers, messages, [&](int number) {
+    const TextureRow& row = list.Row(number);
+    const std::string& name = files.For(number);
+    try {
+      const TextureRecord record = TextureRecord::Read(scanned, row);
+      ImportedBody body = ReadImportFile(record, name, format);
+      if (!body.paletteChange.empty())
+        prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+      prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
+    } catch (const PictureRefused& refused) {
+      prepared.refusals.push_back(name + " " + refused.what() + ".");
+      prepared.lengthOnly = prepared.lengthOnly || refused.lengthOnly();
+    } catch (const FailureError& error) {
+      prepared.refusals.push_back(error.what());
+    }
+  });
+  return prepared;
 }
 
-void ImportRow(const TextureRow& row, const std::string& targetName) {
-  const std::int32_t filesize = RowValue(row, kFilesize);
-  const std::int32_t offset = RowValue(row, kOffset);
-  const std::int32_t colors = RowValue(row, kColors);
-  const std::string source = BmpFileName(row.text);
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
 
-  // One open of the file serves both the checks of its length and the read.
-  const ByteArray bmp = file_access::ReadWhole(source, [&](std::int64_t length) {
-    const std::int64_t expected = std::int64_t{filesize} - 10;
-    if (length != expected) {
-      throw FailureError({"", std::nullopt,
-                          "Import file is incorrect size\n" + source + " is " + std::to_string(length) +
-                              " bytes long; its texture needs " + std::to_string(expected) + "."});
-    }
-    if (colors < 0 || kBmpHeaderSize + 4 * std::int64_t{colors} > length) {
-      throw FailureError({source, std::nullopt,
-                          "a file of " + std::to_string(length) + " bytes cannot hold a 54-byte header and " +
-                              std::to_string(colors) + " palette entries"});
-    }
-    if (offset < 0) throw FailureError({targetName, offset, "row " + row.text + ": the record's offset is negative"});
-  });
-  file_access::OverwriteAt(targetName, std::int64_t{offset} + kRecordHeaderSize, RecordBody(bmp, colors));
+std::string RefusalMessage(const PreparedImport& prepared, const std::string& archiveName) {
+  std::string text = prepared.lengthOnly ? "Import file is incorrect size\n" : "";
+  for (const std::string& line : prepared.refusals) text += line + "\n";
+  return text + "Nothing was written into " + archiveName + ".";
 }
 
 }  // namespace
 
-Outcome ImportSelected(const TextureList& list, const std::string& targetName, Messages& messages) {
-  if (!list.IsVisible()) return Outcome::Completed();
+Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
+  if (!list.IsVisible()) {
+    messages.Inform(kImportNeedsTheList);
+    return Outcome::Completed();
+  }
+  const std::vector<int> numbers = SelectedRows(list);
+  if (numbers.empty()) {
+    messages.Inform("Files Imported Successfully!\n0 textures: select rows first");
+    return Outcome::Completed();
+  }
+  std::string text = "Files Imported Successfully!\n";
   try {
-    const int count = list.RowCount();
-    for (int number = 1; number <= count; ++number) {
-      if (list.IsSelected(number)) ImportRow(list.Row(number), targetName);
+    RequireRecordsApart(list, numbers);
+    const RowFileNames files(list, FileExtension(format));
+    const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, messages);
+    if (prepared.stopped) {
+      messages.Inform("Import stopped before writing: nothing was written into " + scanned.name + ".");
+      return Outcome::Cancelled();
     }
+    if (!prepared.refusals.empty()) return Outcome::Failed(RefusalMessage(prepared, scanned.name));
+    const int written = WriteRecordPatches(scanned, "import", prepared.patches);
+    text += CountOf(static_cast<std::size_t>(written), "texture", "textures") + " written into " + scanned.name +
+            " in " + WorkingFolder();
+    if (!prepared.changed.empty()) {
+      text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
+              Joined(prepared.changed);
+    }
+    if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
   } catch (const FailureError& error) {
     return Outcome::Failed(error.what());
   }
-  messages.Inform("Files Imported Successfully!");
+  messages.Inform(text);
   return Outcome::Completed();
 }
 

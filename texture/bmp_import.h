@@ -1,20 +1,25 @@
 #pragma once
 
-#include <string>
-
 #include "archive/outcome.h"
+#include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "texture/image_format.h"
 #include "texture/messages.h"
 
 namespace pluckor {
 
-// Writes the exported BMP file of each selected row back over that texture's
-// pixel bytes and palette in the archive file `targetName`, in place; every
-// palette entry gets the alpha byte 128. Acts only while the list is visible.
-// A file whose length is not the row's Filesize - 10, a missing file, or a
-// record that does not lie inside the target ends the command with a failure;
-// rows written before it stay written, and the target is never created or
-// extended.
-Outcome ImportSelected(const TextureList& list, const std::string& targetName, Messages& messages);
+// Writes the file of `format` of each selected row (named by RowFileNames)
+// back over that texture's pixel bytes and palette, in place, into the
+// archive that `scanned` was read from. Acts only while the list is visible;
+// in preview mode it says so and writes nothing.
+//
+// Every selected row's file is read and checked first (ReadImportFile); a
+// file that does not fit its texture refuses the whole command, with a line
+// naming each such file and why, and nothing is written. Then the rows go
+// into the archive in one WriteRecordPatches. The closing message says how
+// many textures were written where, and names the rows whose palette was
+// rebuilt and those whose files are numbered.
+Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
+                       ImageFormat format = ImageFormat::kBmp);
 
 }  // namespace pluckor

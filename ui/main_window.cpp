@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -148,6 +149,21 @@ void MainWindow::BuildMenus() {
   addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
   addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
   addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+
+  QMenu* formatMenu = menuBar()->addMenu("Format");
+  formatMenu->setObjectName("Format");
+  formatMenu->menuAction()->setObjectName("Format");
+  auto* formats = new QActionGroup(formatMenu);
+  const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
+    QAction* action = formatMenu->addAction(caption);
+    action->setObjectName(name);
+    action->setCheckable(true);
+    action->setChecked(format == format_);
+    formats->addAction(action);
+    connect(action, &QAction::triggered, this, [this, format] { format_ = format; });
+  };
+  addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
+  addFormat("FormatPng", "PNG", ImageFormat::kPng);
   addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
 }
 
@@ -208,17 +224,17 @@ void MainWindow::GetTextures() {
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*rows_, archive_, messages); });
+  Run([this](Messages& messages) { return ExportSelected(*rows_, archive_, messages, format_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*rows_, archive_, messages); });
+  Run([this](Messages& messages) { return ExportAll(*rows_, archive_, messages, format_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import does nothing, so there is nothing to refuse.
   if (rows_->IsVisible() && RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*rows_, ArchiveName(), messages); });
+  Run([this](Messages& messages) { return ImportSelected(*rows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {

@@ -7,6 +7,7 @@
 
 #include "archive/outcome.h"
 #include "archive/scan.h"
+#include "texture/image_format.h"
 #include "texture/messages.h"
 
 class QComboBox;
@@ -59,6 +60,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<MessageBoxes> messageBoxes_;
   Messages* messages_;
   ArchiveBytes archive_;
+  ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
 
   TextureListModel* rows_ = nullptr;
   QTreeView* listView1_ = nullptr;

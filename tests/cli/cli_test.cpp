@@ -84,6 +84,12 @@ class CliTest : public ::testing::Test {
     return run;
   }
 
+  // The second line of a command's message: how many files it wrote where.
+  std::string FilesWritten(std::size_t count) const {
+    return std::to_string(count) + (count == 1 ? " file" : " files") + " written into " +
+           fs::canonical(folder_).string();
+  }
+
   fs::path folder_;
 };
 
@@ -111,12 +117,12 @@ TEST_F(CliTest, ExportWithoutRowsWritesEveryRowAndWithRowsOnlyThose) {
   const fixture::BuiltArchive built = Place(Layout::kCh2);
   CliRun run = Cli("export CH2.PAC");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "All files extracted!\n");
+  EXPECT_EQ(run.out, "All files extracted!\n" + FilesWritten(built.rows.size()) + "\n");
   for (const TextureRow& row : built.rows) EXPECT_TRUE(fs::exists(folder_ / (row.text + ".bmp"))) << row.text;
 
   for (const TextureRow& row : built.rows) fs::remove(folder_ / (row.text + ".bmp"));
   run = Cli("export CH2.PAC 1 '0_*'");
-  EXPECT_EQ(run.out, "Textures extracted!\n");
+  EXPECT_EQ(run.out, "Textures extracted!\n" + FilesWritten(2) + "\n");
   for (const TextureRow& row : built.rows) {
     EXPECT_EQ(fs::exists(folder_ / (row.text + ".bmp")), row.text.starts_with("0_")) << row.text;
   }
@@ -134,7 +140,8 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   WriteBytes(folder_ / (row.text + ".bmp"), bmp);
   CliRun run = Cli("import CH.PAC " + row.text);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Files Imported Successfully!\n");
+  EXPECT_EQ(run.out, "Files Imported Successfully!\n1 texture written into CH.PAC in " +
+                         fs::canonical(folder_).string() + "\n");
 
   const ByteArray imported = ReadBytes(folder_ / "CH.PAC");
   ASSERT_EQ(imported.size(), built.bytes.size());
@@ -155,11 +162,22 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   run = Cli("alpha CH.PAC 3f 1");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
-                                  "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+                                  "1 row written into CH.PAC; undo journal CH.PAC.undo: 2 commands, "))
       << run.out;
   const ByteArray changed = ReadBytes(folder_ / "CH.PAC");
   EXPECT_EQ(changed[static_cast<std::size_t>(lastPixel + 4)], 0x3F);
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
+}
+
+TEST_F(CliTest, PngFilesGoOutAndComeBackUnchanged) {
+  const fixture::BuiltArchive built = Place(Layout::kCh2);
+  CliRun run = Cli("export --format png CH2.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const TextureRow& row : built.rows) EXPECT_TRUE(fs::exists(folder_ / (row.text + ".png"))) << row.text;
+  EXPECT_FALSE(fs::exists(folder_ / (built.rows.front().text + ".bmp")));
+  run = Cli("import --format png CH2.PAC 1-" + std::to_string(built.rows.size()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(folder_ / "CH2.PAC"), built.bytes);
 }
 
 TEST_F(CliTest, ReportWritesTheFixedWidthFile) {
@@ -189,6 +207,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"import CH.PAC 'nothing_*'", "no row's name matches \"nothing_*\""},
       {"import CH.PAC", "ROW is required"},
       {"undo", "ARCHIVE is required"},
+      {"export --format gif CH.PAC", "--format: gif not in {bmp,png}"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -308,7 +327,8 @@ TEST_F(CliTest, FifosNamedLikeItsFilesAreRefusedWithinASecond) {
     std::string error;
   };
   const Case cases[] = {{"list CH2.PAC", "pluckor-cli: CH2.PAC: is a FIFO, not a regular file\n"},
-                        {"import CH.PAC 1", "pluckor-cli: " + built.rows[0].text + ".bmp: is a FIFO, not a regular file\n"}};
+                        {"import CH.PAC 1", "pluckor-cli: " + built.rows[0].text +
+                                                ".bmp: is a FIFO, not a regular file\nNothing was written into CH.PAC.\n"}};
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     // The timeout keeps a blocked run from stalling the suite.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ using test_support::ScratchFolder;
 
 std::uint32_t U32At(const ByteArray& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The second line of the export's closing message.
+std::string FilesWritten(int count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files") + " written into " +
+         std::filesystem::current_path().string();
 }
 
 // A texture whose first palette entry is 0x10, 0x20, 0x30, 0x40.
@@ -55,7 +62,7 @@ TEST(Export, WritesTheHeaderPaletteAndPixelsOfEachRow) {
     scanned.list.Select(1);
     RecordingMessages messages;
     ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
-    EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!"});
+    EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1)});
 
     const ByteArray bmp = ReadFile("3_" + c.texture.name + ".bmp");
     ASSERT_EQ(bmp.size(), c.filesize - 10);
@@ -84,7 +91,7 @@ TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
       {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
   RecordingMessages messages;
   ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
-  EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!"});
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n0 textures: select rows first"});
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
 
   test_support::WriteFile("3_two.bmp", ByteArray(5000, 0xEE));
@@ -107,8 +114,24 @@ TEST(Export, AllAsksFirstAndWritesEveryRow) {
 
   RecordingMessages ok;
   ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, ok).failed());
-  EXPECT_EQ(ok.informed, std::vector<std::string>{"All files extracted!"});
+  EXPECT_EQ(ok.informed, std::vector<std::string>{"All files extracted!\n" + FilesWritten(2)});
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "3_two.bmp", "CH2.PAC"}));
+}
+
+// Stops a command at its first chance.
+class StoppingMessages : public RecordingMessages {
+ public:
+  bool Progress(int, int) override { return false; }
+};
+
+TEST(Export, StoppingBetweenRowsKeepsTheFilesWrittenAndSaysSo) {
+  ScratchFolder folder;
+  const test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+  StoppingMessages messages;
+  EXPECT_EQ(ExportAll(scanned.list, scanned.archive, messages).kind, Outcome::Kind::kCancelled);
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"Export stopped: " + FilesWritten(1) + "."});
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "CH2.PAC"}));
 }
 
 TEST(Export, EmptyListSaysSoAndAsksNothing) {
@@ -131,7 +154,8 @@ TEST(Export, RowsOfOtherColourCountsAreSkippedAndCounted) {
   RecordingMessages messages;
   ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
-  EXPECT_EQ(messages.informed[0].rfind("Textures extracted!\n1 row was skipped", 0), 0u) << messages.informed[0];
+  EXPECT_EQ(messages.informed[0], "Textures extracted!\n" + FilesWritten(1) +
+                                      "\n1 row was skipped: only textures of 256 or 16 colours can be exported.");
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_fine.bmp", "CH2.PAC"}));
 }
 

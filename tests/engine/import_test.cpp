@@ -4,23 +4,40 @@
 #include <string>
 #include <vector>
 
-#include "texture/bmp_export.h"
-#include "texture/bmp_import.h"
-#include "texture/row_values.h"
+#include "tests/engine/bmp_files.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_import.h"
+#include "texture/png_codec.h"
+#include "texture/row_values.h"
+#include "texture/shown_alpha.h"
 
 namespace pluckor {
 namespace {
 
 using fixture::Layout;
 using fixture::Pattern;
+using test_support::BmpRecipe;
+using test_support::BmpRows;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
+using test_support::TestPicture;
 using test_support::WriteFile;
 
-// Three textures in CH.PAC, scanned and exported, in a scratch folder.
+std::string Folder() { return std::filesystem::current_path().string(); }
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Stops a command at its first chance.
+class StoppingMessages : public RecordingMessages {
+ public:
+  bool Progress(int, int) override { return false; }
+};
+
+// Three textures in CH.PAC, scanned and exported as BMP, in a scratch folder.
 class Import : public testing::Test {
  protected:
   void SetUp() override {
@@ -38,13 +55,46 @@ class Import : public testing::Test {
   }
 
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
-  std::string BmpOf(int number) const { return BmpFileName(RowAt(number).text); }
+  std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(RowAt(number), kOffset)); }
 
   // The archive as `before_` with every palette alpha byte of the row at 128.
   void ExpectAlpha128(ByteArray& expected, int number) const {
     const TextureRow& row = RowAt(number);
     const std::int64_t paletteStart = RowValue(row, kOffset) + RowValue(row, kFilesize) - 4 * RowValue(row, kColors);
-    for (std::int64_t e = 0; e < RowValue(row, kColors); ++e) expected[static_cast<std::size_t>(paletteStart + 4 * e + 3)] = 128;
+    for (std::int64_t e = 0; e < RowValue(row, kColors); ++e) {
+      expected[static_cast<std::size_t>(paletteStart + 4 * e + 3)] = 128;
+    }
+  }
+
+  // The row's texture as an editor shows its exported BMP: the archive's
+  // last pixel row at the top.
+  TestPicture AsShown(int number) const {
+    const TextureRow& row = RowAt(number);
+    const int width = RowValue(row, kWidth), height = RowValue(row, kLength), colors = RowValue(row, kColors);
+    const std::size_t offset = OffsetOf(number);
+    TestPicture picture{width, height, {}, {}};
+    const std::size_t paletteAt = offset + static_cast<std::size_t>(RowValue(row, kFilesize) - 4 * colors);
+    for (int i = 0; i < colors; ++i) {
+      const std::uint8_t* entry = &before_[paletteAt + 4 * static_cast<std::size_t>(i)];
+      picture.palette.push_back({entry[0], entry[1], entry[2], 255});
+    }
+    for (int y = 0; y < height; ++y) {
+      const std::size_t archiveRow = static_cast<std::size_t>(height - 1 - y);
+      for (int x = 0; x < width; ++x) {
+        const std::size_t at = offset + 64 + (colors == 256 ? archiveRow * width + x : archiveRow * width / 2 + x / 2);
+        const std::uint8_t byte = before_[at];
+        picture.indices.push_back(colors == 256 ? byte : x % 2 == 0 ? byte >> 4 : byte & 0x0F);
+      }
+    }
+    return picture;
+  }
+
+  Outcome ImportRows(const std::vector<int>& numbers, RecordingMessages& messages,
+                     ImageFormat format = ImageFormat::kBmp) {
+    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
+    for (const int number : numbers) scanned_.list.Select(number);
+    return ImportSelected(scanned_.list, scanned_.archive, messages, format);
   }
 
   ScratchFolder folder_;
@@ -53,94 +103,192 @@ class Import : public testing::Test {
 };
 
 TEST_F(Import, UneditedFilesChangeOnlyTheAlphaBytes) {
-  scanned_.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(ImportSelected(scanned_.list, "CH.PAC", messages).failed());
-  EXPECT_EQ(messages.informed, std::vector<std::string>{"Files Imported Successfully!"});
+  ASSERT_FALSE(ImportRows({1, 2, 3}, messages).failed());
+  EXPECT_EQ(messages.informed,
+            std::vector<std::string>{"Files Imported Successfully!\n3 textures written into CH.PAC in " + Folder()});
   ByteArray expected = before_;
   for (int number = 1; number <= 3; ++number) ExpectAlpha128(expected, number);
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
 }
 
-TEST_F(Import, EditedPixelsAndPaletteGoBackIntoTheRecord) {
+TEST_F(Import, EditedPixelsAndPaletteGoBackIntoTheRecordWhateverTheTemplate) {
   // Row 2: 16 colours, F = 256, the palette at file bytes 54..117, pixels from 118.
   ByteArray bmp = ReadFile(BmpOf(2));
   ASSERT_EQ(bmp.size(), 246u);
-  std::fill(bmp.begin(), bmp.begin() + 54, 0xEE);  // the header is not read
+  for (const auto& [first, last] : {std::pair{6, 9}, {14, 17}, {26, 29}, {34, 53}}) {
+    std::fill(bmp.begin() + first, bmp.begin() + last + 1, 0xEE);  // the template's own fields
+  }
   bmp[118] = 0x5A;
   bmp.back() = 0xC3;
   std::copy_n(ByteArray{0x30, 0x20, 0x10, 0x40}.begin(), 4, bmp.begin() + 54);
   WriteFile(BmpOf(2), bmp);
-  scanned_.list.Select(2);
   RecordingMessages messages;
-  ASSERT_FALSE(ImportSelected(scanned_.list, "CH.PAC", messages).failed());
+  ASSERT_FALSE(ImportRows({2}, messages).failed());
 
-  const auto offset = static_cast<std::size_t>(RowValue(RowAt(2), kOffset));
+  const std::size_t offset = OffsetOf(2);
   ByteArray expected = before_;
   ExpectAlpha128(expected, 2);
   expected[offset + 64] = 0x5A;
   expected[offset + 191] = 0xC3;
-  std::copy_n(ByteArray{0x10, 0x20, 0x30, 0x80}.begin(), 4, expected.begin() + static_cast<std::ptrdiff_t>(offset + 192));
+  std::copy_n(ByteArray{0x10, 0x20, 0x30, 0x80}.begin(), 4,
+              expected.begin() + static_cast<std::ptrdiff_t>(offset + 192));
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
   EXPECT_EQ(test_support::Scan("CH.PAC").list.rows(), scanned_.list.rows());
 }
 
-TEST_F(Import, WrongLengthStopsAtThatRow) {
-  for (const int change : {+1, -1}) {
-    SCOPED_TRACE(change);
-    WriteFile("CH.PAC", before_);
-    ByteArray bmp = ReadFile(BmpOf(2));
-    const ByteArray original = bmp;
-    bmp.resize(static_cast<std::size_t>(static_cast<int>(bmp.size()) + change));
-    WriteFile(BmpOf(2), bmp);
-    scanned_.list.SelectAll();
-    RecordingMessages messages;
-    const Outcome outcome = ImportSelected(scanned_.list, "CH.PAC", messages);
-    ASSERT_TRUE(outcome.failed());
-    EXPECT_EQ(outcome.message.rfind("Import file is incorrect size", 0), 0u) << outcome.message;
-    EXPECT_TRUE(messages.informed.empty());
-    ByteArray expected = before_;
-    ExpectAlpha128(expected, 1);  // rows 2 and 3 untouched
-    EXPECT_EQ(ReadFile("CH.PAC"), expected);
-    WriteFile(BmpOf(2), original);
+// The same picture saved the ways editors save it imports as the exported
+// file does: rows map back the same way whatever their order and format.
+TEST_F(Import, EveryLayoutOfTheSamePictureImportsAlike) {
+  const struct {
+    const char* name;
+    BmpRecipe recipe;
+  } layouts[] = {
+      {"top-down", {40, 8, 0, BmpRows::kTopDown}},
+      {"124-byte header", {124, 8}},
+      {"core header", {12, 8}},
+      {"RLE8", {40, 8, 1}},
+      {"RLE4", {124, 4, 2}},
+      {"4-bit top-down", {108, 4, 0, BmpRows::kTopDown}},
+      {"24-bit", {40, 24}},
+      {"32-bit bit fields", {124, 32, 3}},
+  };
+  for (const auto& layout : layouts) {
+    for (const int number : {1, 2}) {
+      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      if (!sixteen && layout.recipe.bitCount == 4) continue;
+      SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
+      WriteFile("CH.PAC", before_);
+      scanned_.archive = ArchiveBytes::Open("CH.PAC");  // the archive put back is a new file
+      WriteFile(BmpOf(number), test_support::MakeBmp(layout.recipe, AsShown(number)));
+      RecordingMessages messages;
+      const Outcome outcome = ImportRows({number}, messages);
+      ASSERT_FALSE(outcome.failed()) << outcome.message;
+      ByteArray expected = before_;
+      ExpectAlpha128(expected, number);
+      EXPECT_EQ(ReadFile("CH.PAC"), expected);
+    }
   }
 }
 
-TEST_F(Import, MissingFileStopsAtThatRow) {
-  std::filesystem::remove(BmpOf(2));
-  scanned_.list.SelectAll();
+TEST_F(Import, AnEightBitFileForASixteenColourTextureKeepsItsIndices) {
+  TestPicture picture = AsShown(2);
+  picture.palette.resize(256, Rgba{9, 9, 9, 255});  // indices still all below 16
+  WriteFile(BmpOf(2), test_support::MakeBmp({40, 8}, picture));
   RecordingMessages messages;
-  const Outcome outcome = ImportSelected(scanned_.list, "CH.PAC", messages);
-  ASSERT_TRUE(outcome.failed());
-  EXPECT_NE(outcome.message.find(BmpOf(2)), std::string::npos) << outcome.message;
-  EXPECT_TRUE(messages.informed.empty());
+  ASSERT_FALSE(ImportRows({2}, messages).failed());
   ByteArray expected = before_;
-  ExpectAlpha128(expected, 1);
+  ExpectAlpha128(expected, 2);
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
 }
 
-TEST_F(Import, NothingHappensInPreviewModeOrWithoutSelection) {
+TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
+  // 8 x 8 of 256 entries, most of them unused; the top row as shown, and
+  // every other pixel of entry 0, in a colour the palette does not hold.
+  TestPicture picture = AsShown(3);
+  for (int x = 0; x < 8; ++x) picture.indices[static_cast<std::size_t>(x)] = 0;
+  picture.palette[0] = {255, 0, 255, 255};
+  WriteFile(BmpOf(3), test_support::MakeBmp({40, 24}, picture));
+  RecordingMessages messages;
+  ASSERT_FALSE(ImportRows({3}, messages).failed());
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_TRUE(Contains(messages.informed[0], "new palette")) << messages.informed[0];
+  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, 1 colour added)"))
+      << messages.informed[0];
+
+  // The archive's last row holds one entry everywhere, and that entry is pink.
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t lastRow = OffsetOf(3) + 64 + 7 * 8;
+  const std::uint8_t entry = after[lastRow];
+  for (std::size_t x = 0; x < 8; ++x) EXPECT_EQ(after[lastRow + x], entry);
+  const std::size_t palette = OffsetOf(3) + 64 + 64 + 4 * entry;
+  EXPECT_EQ(ByteArray(after.begin() + static_cast<std::ptrdiff_t>(palette),
+                      after.begin() + static_cast<std::ptrdiff_t>(palette + 4)),
+            (ByteArray{255, 0, 255, 0x80}));
+}
+
+TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
+  WriteFile(BmpOf(1), test_support::MakeBmp({40, 8}, [&] {
+              TestPicture rotated = AsShown(1);
+              std::swap(rotated.width, rotated.height);
+              return rotated;
+            }()));
+  ByteArray longer = ReadFile(BmpOf(3));
+  longer.push_back(0);
+  WriteFile(BmpOf(3), longer);
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({1, 2, 3}, messages);
+  ASSERT_TRUE(outcome.failed());
+  const std::string rotated = BmpOf(1) + " is 8 × 16, but the texture is 16 × 8.";
+  const std::string tooLong = BmpOf(3) + " is 1143 bytes long; its texture needs 1142.";
+  EXPECT_EQ(outcome.message,
+            "Import file is incorrect size\n" + rotated + "\n" + tooLong + "\nNothing was written into CH.PAC.");
+  EXPECT_TRUE(messages.informed.empty());
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
+  for (const int change : {+1, -1, -1100}) {
+    SCOPED_TRACE(change);
+    const ByteArray original = ReadFile(BmpOf(2));
+    ByteArray bmp = original;
+    bmp.resize(static_cast<std::size_t>(static_cast<int>(bmp.size()) + std::max(change, -200)));
+    WriteFile(BmpOf(2), bmp);
+    RecordingMessages messages;
+    const Outcome outcome = ImportRows({1, 2, 3}, messages);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_TRUE(StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + " is ")) << outcome.message;
+    EXPECT_EQ(ReadFile("CH.PAC"), before_);
+    WriteFile(BmpOf(2), original);
+  }
+  // Not a length problem: no such first line.
+  ByteArray notBmp = ReadFile(BmpOf(2));
+  notBmp[0] = 'X';
+  WriteFile(BmpOf(2), notBmp);
+  RecordingMessages messages;
+  EXPECT_EQ(ImportRows({2}, messages).message,
+            BmpOf(2) + " is not a BMP file: it does not begin with \"BM\".\nNothing was written into CH.PAC.");
+}
+
+TEST_F(Import, MissingFileRefusesTheImport) {
+  std::filesystem::remove(BmpOf(2));
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({1, 2, 3}, messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_TRUE(Contains(outcome.message, BmpOf(2) + ": cannot open")) << outcome.message;
+  EXPECT_TRUE(messages.informed.empty());
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+TEST_F(Import, PreviewModeAndNoSelectionSayWhatToDoAndWriteNothing) {
   scanned_.list.SelectAll();
   scanned_.list.SetVisible(false);
   RecordingMessages preview;
-  EXPECT_FALSE(ImportSelected(scanned_.list, "CH.PAC", preview).failed());
-  EXPECT_TRUE(preview.informed.empty());
+  EXPECT_FALSE(ImportSelected(scanned_.list, scanned_.archive, preview).failed());
+  ASSERT_EQ(preview.informed.size(), 1u);
+  EXPECT_TRUE(Contains(preview.informed[0], "click the picture to return to the list")) << preview.informed[0];
 
-  PlainTextureList unselected;
-  for (const TextureRow& row : scanned_.list.rows()) unselected.Append(row);
+  scanned_.list.SetVisible(true);
   RecordingMessages none;
-  EXPECT_FALSE(ImportSelected(unselected, "CH.PAC", none).failed());
-  EXPECT_EQ(none.informed, std::vector<std::string>{"Files Imported Successfully!"});
+  EXPECT_FALSE(ImportRows({}, none).failed());
+  EXPECT_EQ(none.informed, std::vector<std::string>{"Files Imported Successfully!\n0 textures: select rows first"});
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+TEST_F(Import, StoppingBeforeTheWriteWritesNothing) {
+  StoppingMessages messages;
+  EXPECT_EQ(ImportRows({1, 2, 3}, messages).kind, Outcome::Kind::kCancelled);
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_TRUE(Contains(messages.informed[0], "nothing was written")) << messages.informed[0];
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
 }
 
 TEST_F(Import, MissingTargetIsNotCreated) {
   std::filesystem::remove("CH.PAC");
-  scanned_.list.SelectAll();
   RecordingMessages messages;
-  const Outcome outcome = ImportSelected(scanned_.list, "CH.PAC", messages);
+  const Outcome outcome = ImportRows({1, 2, 3}, messages);
   ASSERT_TRUE(outcome.failed());
-  EXPECT_NE(outcome.message.find("CH.PAC"), std::string::npos) << outcome.message;
+  EXPECT_TRUE(Contains(outcome.message, "CH.PAC")) << outcome.message;
   EXPECT_FALSE(test_support::Exists("CH.PAC"));
 }
 
@@ -152,13 +300,113 @@ TEST_F(Import, RecordOutsideTheTargetFails) {
     SCOPED_TRACE(cut);
     const ByteArray target(before_.begin(), before_.begin() + cut);
     WriteFile("CH.PAC", target);
-    scanned_.list.Select(3);
     RecordingMessages messages;
-    const Outcome outcome = ImportSelected(scanned_.list, "CH.PAC", messages);
+    const Outcome outcome = ImportRows({3}, messages);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_NE(outcome.message.find("CH.PAC"), std::string::npos) << outcome.message;
+    EXPECT_TRUE(Contains(outcome.message, "CH.PAC")) << outcome.message;
     EXPECT_EQ(ReadFile("CH.PAC"), target);
   }
+}
+
+// PNG files go out upright with their alpha scaled, and come back byte for
+// byte while untouched, whatever the alpha bytes.
+class PngImport : public Import {
+ protected:
+  void ExportPng() {
+    scanned_.list.SelectAll();
+    RecordingMessages messages;
+    ASSERT_FALSE(ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng).failed());
+  }
+  std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
+};
+
+TEST_F(PngImport, UntouchedFilesLeaveTheArchiveByteIdentical) {
+  // Every alpha value somewhere, above 80 hex too.
+  ByteArray archive = before_;
+  const std::size_t palette = OffsetOf(1) + 64 + 16 * 8;
+  for (std::size_t e = 0; e < 256; ++e) archive[palette + 4 * e + 3] = static_cast<std::uint8_t>(e);
+  WriteFile("CH.PAC", archive);
+  scanned_ = test_support::Scan("CH.PAC");
+  before_ = archive;
+  ExportPng();
+  RecordingMessages messages;
+  ASSERT_FALSE(ImportRows({1, 2, 3}, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+  EXPECT_EQ(messages.informed,
+            std::vector<std::string>{"Files Imported Successfully!\n3 textures written into CH.PAC in " + Folder()});
+}
+
+TEST_F(PngImport, FilesAreUprightWithScaledAlpha) {
+  ByteArray archive = before_;
+  const std::size_t palette = OffsetOf(2) + 64 + 128;
+  const std::uint8_t alphas[] = {0x00, 0x40, 0x80, 0xFF};
+  for (std::size_t e = 0; e < 4; ++e) archive[palette + 4 * e + 3] = alphas[e];
+  WriteFile("CH.PAC", archive);
+  scanned_ = test_support::Scan("CH.PAC");
+  ExportPng();
+  const DecodedPicture png = ReadPng(ReadFile(PngOf(2)), 16, 16);
+  ASSERT_TRUE(png.indexed);
+  EXPECT_EQ(png.kind, "4-bit indexed PNG");
+  EXPECT_EQ(png.indices[0], archive[OffsetOf(2) + 64] >> 4);  // the archive's first pixel at the top left
+  EXPECT_EQ(png.indices[1], archive[OffsetOf(2) + 64] & 0x0F);
+  const std::uint8_t shown[] = {0, 128, 255, 255};
+  for (std::size_t e = 0; e < 4; ++e) {
+    EXPECT_EQ(png.palette[e],
+              (Rgba{archive[palette + 4 * e], archive[palette + 4 * e + 1], archive[palette + 4 * e + 2], shown[e]}));
+  }
+}
+
+TEST_F(PngImport, EditedTransparencyIsScaledBackAndMissingTransparencyIsOpaque) {
+  ExportPng();
+  const DecodedPicture exported = ReadPng(ReadFile(PngOf(2)), 16, 16);
+  std::vector<Rgba> palette = exported.palette;
+  palette[0].alpha = 0;
+  palette[1].alpha = 128;
+  WriteFile(PngOf(2), EncodeIndexedPng({16, 16, 4, exported.indices, palette, {}}));
+  RecordingMessages messages;
+  ASSERT_FALSE(ImportRows({2}, messages, ImageFormat::kPng).failed()) << messages.informed.size();
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t at = OffsetOf(2) + 64 + 128;
+  EXPECT_EQ(after[at + 3], 0x00);
+  EXPECT_EQ(after[at + 7], 0x40);
+  for (std::size_t e = 2; e < 16; ++e) EXPECT_EQ(after[at + 4 * e + 3], kOpaqueArchiveAlpha) << e;
+  EXPECT_EQ(ByteArray(after.begin() + static_cast<std::ptrdiff_t>(OffsetOf(2)),
+                      after.begin() + static_cast<std::ptrdiff_t>(at)),
+            ByteArray(before_.begin() + static_cast<std::ptrdiff_t>(OffsetOf(2)),
+                      before_.begin() + static_cast<std::ptrdiff_t>(at)));
+}
+
+TEST_F(PngImport, RotatedFileIsRefusedByName) {
+  ExportPng();
+  const DecodedPicture exported = ReadPng(ReadFile(PngOf(1)), 16, 8);
+  WriteFile(PngOf(1), EncodeIndexedPng({8, 16, 8, exported.indices, exported.palette, {}}));
+  RecordingMessages messages;
+  EXPECT_EQ(ImportRows({1}, messages, ImageFormat::kPng).message,
+            PngOf(1) + " is 8 × 16, but the texture is 16 × 8.\nNothing was written into CH.PAC.");
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
+  ScratchFolder folder;
+  const fixture::BuiltArchive built =
+      fixture::Build(test_support::OneSection(Layout::kCh, 0,
+                                              {fixture::Picture(Pattern::kChecker, "twin", 8, 8, 16),
+                                               fixture::Picture(Pattern::kRings, "twin", 8, 8, 256)}));
+  test_support::Scanned scanned = test_support::WriteAndScan(built, Layout::kCh);
+  ASSERT_EQ(scanned.list.RowCount(), 2);
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  const std::string renamed =
+      "These rows share their name with another row, so their files are numbered: 0_twin → 0_twin~2.png";
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_TRUE(Contains(messages.informed[0], "\n" + renamed)) << messages.informed[0];
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"0_twin.png", "0_twin~2.png", "CH.PAC"}));
+  ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_TRUE(Contains(messages.informed[1], "\n" + renamed)) << messages.informed[1];
+  // Untouched PNG files come back byte for byte, so a file that went into the
+  // other row would show.
+  EXPECT_EQ(ReadFile("CH.PAC"), built.bytes);
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
   ChooseMenu("Import");
   ChooseMenu("Get Textures");
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!", "Textures extracted!", "Files Imported Successfully!", "Done!"));
+  EXPECT_THAT(messages_.texts,
+              ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
+                          StartsWith("Files Imported Successfully!\n2 textures written into CH.PAC in "), "Done!"));
 
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall, [](int, int) { return 5; }));
@@ -61,7 +63,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kChecks, [](int x, int) { return x % 2 == 0 ? 1 : 2; }));
 }
 
-TEST_F(WindowTest, ImportDoesNothingInPreviewMode) {
+TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   const fixture::BuiltArchive archive = WriteChArchive();
   GetTextures("CH.PAC");
   ClickRow(2);
@@ -71,13 +73,14 @@ TEST_F(WindowTest, ImportDoesNothingInPreviewMode) {
   messages_.texts.clear();
 
   ChooseMenu("Import");
-  EXPECT_THAT(messages_.texts, IsEmpty());
+  EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(FileBytes("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
+  messages_.texts.clear();
   ClickPicture();
   ChooseMenu("Import");
-  EXPECT_THAT(messages_.texts, ElementsAre("Files Imported Successfully!"));
+  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 texture written")));
   EXPECT_NE(FileBytes("CH.PAC"), archive.bytes);
 }
 
@@ -183,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
-                    ElementsAre("Are you sure you want to Export All?", "All files extracted!"),
+                    ElementsAre("Are you sure you want to Export All?", StartsWith("All files extracted!\n")),
                     [](const fixture::BuiltArchive&) {
                       for (const TestTexture& texture : kChTextures) {
                         EXPECT_TRUE(std::filesystem::exists(BmpName(texture))) << texture.rowText;
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ElementsAre("Are you sure you want to Export All?"), NoBmpWritten},
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
-                    ElementsAre("Textures extracted!"), NoBmpWritten},
+                    ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
         CommandCase{"ReportOfEveryRow", [](WindowTest& test) { test.ChooseMenu("Save To Text"); },
                     ElementsAre("List saved to CH.PAC.txt"),
                     [](const fixture::BuiltArchive& archive) {

@@ -84,7 +84,7 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 
 TEST_F(WindowTest, MenusAndTabOrder) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Undo"}));
+            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo"}));
   auto* exportMenu = Find<QMenu>("Export");
   EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures"}));
   for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText", "Undo"}) {

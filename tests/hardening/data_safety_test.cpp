@@ -1,9 +1,8 @@
 // The import and the alpha change write into the archive in place. Only the
 // bytes that belong to the selected rows change (the record body for the
-// import, the palette's alpha bytes for the alpha change), the archive never
-// grows or shrinks, and a row that fails leaves its own bytes and those of
-// the rows after it as they were; the alpha change checks every row first,
-// so it writes nothing at all.
+// import, the palette's alpha bytes for the alpha change), and the archive
+// never grows or shrinks. A row that fails leaves the whole archive as it
+// was: both commands check every row before their first write.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "archive/file_access.h"
+#include "tests/fixture/canned_archives.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
 #include "texture/bmp_export.h"
@@ -87,7 +87,7 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
 }
 
 Outcome Import(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
-  return ImportSelected(list, archive.name, messages);
+  return ImportSelected(list, archive, messages);
 }
 
 Outcome ChangeAlpha(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
@@ -173,10 +173,19 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
   }
 }
 
-TEST_P(DataSafetyTest, FailingImportRowLeavesItselfAndLaterRowsUntouched) {
+Mask NothingWritten(std::size_t size, const std::vector<TextureRow>&) { return Mask(size, false); }
+
+TEST_P(DataSafetyTest, FailingImportRowLeavesTheWholeArchiveUntouched) {
   const std::vector<RowFault> faults = {
       {"file one byte longer", nullptr, [](const std::string& bmp) { Resize(bmp, 1); }},
       {"file one byte shorter", nullptr, [](const std::string& bmp) { Resize(bmp, -1); }},
+      {"file cut inside its header", nullptr, [](const std::string& bmp) { fs::resize_file(bmp, 30); }},
+      {"file that is not a BMP", nullptr,
+       [](const std::string& bmp) {
+         ByteArray bytes = file_access::ReadWhole(bmp);
+         bytes[0] = 'X';
+         file_access::WriteNew(bmp, bytes);
+       }},
       {"file missing", nullptr, [](const std::string& bmp) { fs::remove(bmp); }},
       {"record past the archive's end",
        [](TextureRow& row, std::int64_t size) { SetValue(row, kOffset, std::to_string(size - kRecordHeaderSize)); },
@@ -188,7 +197,7 @@ TEST_P(DataSafetyTest, FailingImportRowLeavesItselfAndLaterRowsUntouched) {
        nullptr},
       {"Filesize not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kFilesize, "1 0"); }, nullptr},
   };
-  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, RecordBodies);
+  ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, NothingWritten);
 }
 
 TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {

@@ -1,0 +1,72 @@
+#include "texture/colour_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace pluckor {
+namespace {
+
+std::vector<Rgba> Palette16() {
+  std::vector<Rgba> palette;
+  for (int i = 0; i < 16; ++i) palette.push_back({static_cast<std::uint8_t>(10 * i), 50, 60, 255});
+  return palette;
+}
+
+TEST(ColourMapping, ColoursThePaletteHoldsKeepItUnchanged) {
+  std::vector<Rgba> palette = Palette16();
+  palette[9] = palette[4];     // a duplicate: the first entry wins
+  palette[12] = {1, 2, 3, 0};  // the transparent entry
+  palette[13] = {7, 7, 7, 0};  // another one, taken when its colour matches
+  const std::vector<Rgba> pixels = {palette[0], palette[4], palette[15], {200, 200, 200, 0}, {7, 7, 7, 0}, palette[3]};
+  const ColourMapping mapping = MapToPalette(pixels, 3, 2, palette);
+  EXPECT_EQ(mapping.indices, (ByteArray{0, 4, 15, 12, 13, 3}));
+  EXPECT_EQ(mapping.palette, palette);
+  EXPECT_EQ(mapping.changed, std::vector<bool>(16, false));
+  EXPECT_FALSE(mapping.quantised);
+}
+
+TEST(ColourMapping, NewColoursTakeEntriesNoPixelUses) {
+  const std::vector<Rgba> palette = Palette16();
+  const Rgba pink{255, 0, 255, 255}, clear{9, 9, 9, 0}, clearToo{1, 1, 1, 0};
+  const std::vector<Rgba> pixels = {palette[0], pink, palette[2], clear, pink, clearToo};
+  const ColourMapping mapping = MapToPalette(pixels, 3, 2, palette);
+  // Entry 1 is the first free one; every transparent pixel shares one entry.
+  EXPECT_EQ(mapping.indices, (ByteArray{0, 1, 2, 3, 1, 3}));
+  EXPECT_EQ(mapping.palette[1], pink);
+  EXPECT_EQ(mapping.palette[3], (Rgba{0, 0, 0, 0}));
+  std::vector<bool> changed(16, false);
+  changed[1] = changed[3] = true;
+  EXPECT_EQ(mapping.changed, changed);
+  EXPECT_FALSE(mapping.quantised);
+}
+
+TEST(ColourMapping, TooManyColoursAreQuantisedWithoutDithering) {
+  // 40 colours in flat 2 x 4 blocks, for 16 entries.
+  const int width = 16, height = 20;
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int block = (y / 4) * 8 + x / 2;
+      pixels.push_back({static_cast<std::uint8_t>(6 * block), static_cast<std::uint8_t>(255 - 5 * block), 128, 255});
+    }
+  }
+  const ColourMapping mapping = MapToPalette(pixels, width, height, Palette16());
+  EXPECT_TRUE(mapping.quantised);
+  ASSERT_EQ(mapping.palette.size(), 16u);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t k = static_cast<std::size_t>(y * width + x);
+      ASSERT_LT(mapping.indices[k], 16);
+      const Rgba& shown = mapping.palette[mapping.indices[k]];
+      EXPECT_NEAR(shown.red, pixels[k].red, 24) << x << "," << y;
+      EXPECT_NEAR(shown.green, pixels[k].green, 24) << x << "," << y;
+      // Without dithering a flat block takes one entry.
+      const std::size_t first = static_cast<std::size_t>((y / 4 * 4) * width + x / 2 * 2);
+      EXPECT_EQ(mapping.indices[k], mapping.indices[first]) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pluckor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "texture/image_format.h"
+#include "texture/imported_body.h"
+#include "texture/texture_record.h"
+
+namespace pluckor {
+
+// Reads the file `fileName` of one row and works out what importing it
+// writes over the record; nothing is written here.
+//
+// A BMP file of exactly Filesize - 10 bytes with an ordinary bottom-up
+// header of the row's width and height (signature "BM", pixels at
+// 54 + 4 x Colors, no compression) is taken byte for byte, whatever template
+// made it: its pixel bytes unchanged, its palette turned from blue, green,
+// red into red, green, blue with alpha 80 hex. Any other file is read as a
+// picture (ReadBmp or ReadPng) and goes in through BodyFromPicture.
+//
+// A file that cannot serve throws PictureRefused, phrased to follow the
+// file's name; a missing or unreadable file, or a record that cannot take a
+// picture, throws FailureError.
+ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format);
+
+}  // namespace pluckor
