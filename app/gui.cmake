@@ -1,3 +1,4 @@
 # pluckor: the window.
 add_executable(pluckor gui_main.cpp)
 target_link_libraries(pluckor PRIVATE pluckor_window)
+target_compile_definitions(pluckor PRIVATE PLUCKOR_VERSION="${PROJECT_VERSION}")

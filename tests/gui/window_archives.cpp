@@ -45,7 +45,10 @@ int TestAlpha(int index) {
 }
 
 QColor TestColour(const TestTexture& texture, int index) {
-  const ByteArray palette = fixture::PicturePalette(kHues, texture.colors);
+  // Asked for every pixel the tests read back, so made once per colour count.
+  static const ByteArray palette16 = fixture::PicturePalette(kHues, 16);
+  static const ByteArray palette256 = fixture::PicturePalette(kHues, 256);
+  const ByteArray& palette = texture.colors == 16 ? palette16 : palette256;
   const auto at = static_cast<std::size_t>(4 * index);
   return QColor(palette[at], palette[at + 1], palette[at + 2]);
 }
