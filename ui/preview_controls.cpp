@@ -40,7 +40,8 @@ PreviewControls::PreviewControls(PreviewPane& pane, QRect paneStart, AnchorLayou
   palette_->setObjectName("PaletteStrip");
   layout.Add(palette_, QRect(column, paneStart.top() + 54, kColumnWidth, kColumnWidth), AnchorLayout::kMovesRight);
 
-  for (QWidget* control : std::initializer_list<QWidget*>{caption_, zoom_, alphaView_, palette_}) {
+  all_ = {caption_, zoom_, alphaView_, palette_};
+  for (QWidget* control : all_) {
     control->setFocusPolicy(Qt::NoFocus);
     control->hide();
   }
@@ -61,11 +62,11 @@ void PreviewControls::ShowFor(const std::string& rowText) {
                         .arg(texture.height)
                         .arg(texture.colors));
   palette_->SetPalette(texture.palette);
-  for (QWidget* control : std::initializer_list<QWidget*>{caption_, zoom_, alphaView_, palette_}) control->show();
+  for (QWidget* control : all_) control->show();
 }
 
 void PreviewControls::Hide() {
-  for (QWidget* control : std::initializer_list<QWidget*>{caption_, zoom_, alphaView_, palette_}) control->hide();
+  for (QWidget* control : all_) control->hide();
 }
 
 }  // namespace pluckor

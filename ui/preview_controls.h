@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <QRect>
+#include <array>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QWidget;
 
 namespace pluckor {
 
@@ -34,6 +36,7 @@ class PreviewControls : public QObject {
   QComboBox* zoom_;
   QCheckBox* alphaView_;
   PaletteStrip* palette_;
+  std::array<QWidget*, 4> all_;
 };
 
 }  // namespace pluckor

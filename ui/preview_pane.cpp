@@ -53,7 +53,7 @@ void PreviewPane::Paint(const TextureRecord& record) {
 
   const RecordHeader& header = record.header();
   texture_ = {header.width, header.height, header.colors, {}};
-  if (!painted_.isEmpty()) {
+  if (header.colors == 256 || header.colors == 16) {
     const std::span<const std::uint8_t> palette = record.HeaderPalette();
     texture_.palette.assign(palette.begin(), palette.end());
   }
