@@ -73,9 +73,8 @@ void MainWindow::BuildControls() {
   font.setPixelSize(11);
   setFont(font);
 
-  // At its start size the client area holds every control where the design
-  // of the window puts it; a larger window gives the room to the list and
-  // the picture.
+  // At its start size the client area holds every control in its classic
+  // place; a larger window gives the room to the list and the picture.
   auto* client = new QWidget(this);
   auto* layout = new AnchorLayout(client, QSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips)));
   setCentralWidget(client);
@@ -112,7 +111,7 @@ void MainWindow::BuildControls() {
   text1_->setMaxLength(2);
   layout->Add(text1_, FromTwips(8160, 240, 495, 285));
 
-  // Wide enough for any count, however narrow the design made it.
+  // As wide as any count needs, however narrow its classic place.
   label1_ = new QLabel(client);
   label1_->setObjectName("Label1");
   layout->Add(label1_, FromTwips(2640, 240, 2295, 255), AnchorLayout::kFitsItsHint);
@@ -163,11 +162,11 @@ void MainWindow::BuildList(QWidget* client) {
   QHeaderView* header = listView1_->header();
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
-  // The design's widths, or wider where a caption needs it; sized before the
+  // The classic widths, or wider where a caption needs it; sized before the
   // sort indicator takes room in every caption's hint.
   for (int column = 0; column < static_cast<int>(kColumnWidthsTwips.size()); ++column) {
-    const int designed = Pixels(kColumnWidthsTwips[static_cast<std::size_t>(column)]);
-    header->resizeSection(column, std::max(designed, header->sectionSizeHint(column)));
+    const int classic = Pixels(kColumnWidthsTwips[static_cast<std::size_t>(column)]);
+    header->resizeSection(column, std::max(classic, header->sectionSizeHint(column)));
   }
   // A caption clicked sorts up, then down, then back to the archive's order.
   header->setSortIndicator(-1, Qt::AscendingOrder);

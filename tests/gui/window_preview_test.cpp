@@ -250,7 +250,7 @@ QColor CheckerColour(int x, int y) {
 
 TEST_F(PreviewTest, TheAlphaViewShowsTheCheckerboardThroughTranslucentPixels) {
   Preview(kSmall);
-  // Off by default: the design's opaque pixels.
+  // Off by default: every pixel opaque, as the pane always showed them.
   EXPECT_TRUE(ShowsZoomed(ShownPicture(), kSmall, 1));
   auto* alphaView = Find<QCheckBox>("AlphaView");
   QTest::mouseClick(alphaView, Qt::LeftButton);

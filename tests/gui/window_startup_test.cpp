@@ -60,7 +60,7 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
   EXPECT_TRUE(Picture()->isHidden());
   EXPECT_TRUE(List()->hasFocus());
   EXPECT_EQ(List()->model()->rowCount(), 0);
-  // The design's widths, widened where a caption would be cut.
+  // The classic widths, widened where a caption would be cut.
   const struct {
     const char* caption;
     int width;
@@ -109,7 +109,7 @@ TEST_F(WindowTest, MenusAndTabOrder) {
   }
 
   // The picture is hidden, so the focus goes from the list to the boxes; the
-  // filter box comes after the design's controls.
+  // filter box comes after the classic controls.
   QApplication::setActiveWindow(window_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   for (const char* name : {"Combo1", "Command1", "Text1", "Filter", "ListView1"}) {
