@@ -2,3 +2,4 @@
 add_executable(pluckor gui_main.cpp)
 pluckor_headers(pluckor PRIVATE app)
 target_link_libraries(pluckor PRIVATE pluckor_window)
+target_compile_definitions(pluckor PRIVATE PLUCKOR_VERSION="${PROJECT_VERSION}")

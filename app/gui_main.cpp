@@ -1,14 +1,54 @@
-// pluckor: opens the texture window on the archives of the working folder.
+// pluckor [FOLDER]: opens the texture window on the archives of FOLDER, or
+// of the working folder.
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 #include <new>
 
 #include "ui/main_window.h"
 
+namespace {
+
+int UsageError(const QString& text) {
+  std::fprintf(stderr, "pluckor: %s\n", qPrintable(text));
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName("pluckor");
+  QCoreApplication::setApplicationVersion(PLUCKOR_VERSION);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Lists, previews, exports and imports the textures of CH.PAC and CH2.PAC.");
+  const QCommandLineOption help = parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument("FOLDER", "The folder that holds the archives; the working folder by default.",
+                               "[FOLDER]");
+
+  // --help and --version are answered before the window system starts, so
+  // that they need no display. Errors wait until Qt has taken its own
+  // options (-platform, -style, ...).
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  parser.parse(arguments);
+  if (parser.isSet("version")) parser.showVersion();
+  if (parser.isSet(help)) {
+    std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "pluckor")), stdout);
+    return 0;
+  }
+
   QApplication application(argc, argv);
+  if (!parser.parse(QApplication::arguments())) return UsageError(parser.errorText());
+  const QStringList folders = parser.positionalArguments();
+  if (folders.size() > 1) return UsageError("one FOLDER at most");
+  if (!folders.isEmpty() && !QDir::setCurrent(folders.front())) {
+    return UsageError("cannot open the folder " + folders.front());
+  }
+
   pluckor::MainWindow window;
   window.show();
   try {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -121,13 +122,42 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
                                          for (const TextureRow& row : rows) plain.push_back(row);
                                          KeepStores(plain.data());
                                        }});
-  const double firstPaint = MeasureMedian(repetitions, {emptyList, [&] {
-                                                          window.ClickGetTextures(archiveName);
-                                                          window.WaitForFilledPaint();
-                                                        }});
+  const auto clickToFirstPaint = [&] {
+    return MeasureMedian(repetitions, {emptyList, [&] {
+                                         window.ClickGetTextures(archiveName);
+                                         window.WaitForFilledPaint();
+                                       }});
+  };
+  const double firstPaint = clickToFirstPaint();
+  // The same with the list sorted by a numeric column, so that every scan
+  // sorts its rows before they are shown.
+  window.list().header()->setSortIndicator(kWidth, Qt::DescendingOrder);
+  const double sortedFirstPaint = clickToFirstPaint();
+  window.list().header()->setSortIndicator(-1, Qt::AscendingOrder);
+
+  // Every other row selected, the most ranges a selection of that size can
+  // have; what a command pays before its first row is reading it once.
+  window.ClickGetTextures(archiveName);
+  window.WaitForFilledPaint();
+  std::vector<int> scattered;
+  for (int line = 0; line < window.rows().rowCount(); line += 2) scattered.push_back(line);
+  TextureListModel& list = window.rows();
+  int selected = 0;
+  const double selectionRead = MeasureMedian(repetitions, {[&] { list.SelectLines(scattered); },
+                                                           [&] {
+                                                             selected = 0;
+                                                             for (int number = 1; number <= list.RowCount(); ++number) {
+                                                               selected += list.IsSelected(number) ? 1 : 0;
+                                                             }
+                                                           }});
+  if (selected != static_cast<int>(scattered.size())) throw std::runtime_error("the selection was read wrong");
+
   const std::string rowCount = std::to_string(rows.size());
   return {{"list fill " + rowCount + " rows", archiveName, fill.operation, fill.baseline, Goal::Ratio(10)},
-          {"click to first paint", archiveName, firstPaint, std::nullopt, Goal::Milliseconds(300)}};
+          {"click to first paint", archiveName, firstPaint, std::nullopt, Goal::Milliseconds(300)},
+          {"click to first paint, sorted", archiveName, sortedFirstPaint, std::nullopt, Goal::Milliseconds(300)},
+          {"selection of " + std::to_string(scattered.size()) + " scattered rows read", archiveName, selectionRead,
+           std::nullopt, Goal::Milliseconds(50)}};
 }
 
 void RunWindowSession(const std::string& archiveName) {

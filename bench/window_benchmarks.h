@@ -9,8 +9,9 @@
 namespace pluckor::bench {
 
 // Times filling the window's list with every row of `archiveName` against
-// building the same rows in a plain vector, and the time from a click on
-// Get Textures to the first paint of the filled list.
+// building the same rows in a plain vector; the time from a click on Get
+// Textures to the first paint of the filled list, unsorted and sorted; and
+// the time a command takes to read a selection of every other row.
 std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetitions);
 
 // Every command once through the window, as in one sitting: Get Textures,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the window, docs/images/window-list.png and
-# docs/images/window-preview.png: builds the project, writes the demo
-# archives into a scratch folder and grabs the window offscreen.
+# Makes the README's pictures of the window, docs/images/window-list.png,
+# window-preview.png and window-filter.png: builds the project, writes the
+# demo archives into a scratch folder and grabs the window offscreen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -12,4 +12,4 @@ trap 'rm -rf "$demo"' EXIT
 "$build/tests/fixture/pluckor-forge" --demo "$demo" >/dev/null
 mkdir -p "$root/docs/images"
 QT_QPA_PLATFORM=offscreen "$build/tests/gui/window-screenshots" "$demo" "$root/docs/images"
-echo "wrote $root/docs/images/window-list.png and window-preview.png"
+echo "wrote window-list.png, window-preview.png and window-filter.png into $root/docs/images"

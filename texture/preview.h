@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,11 +21,15 @@ constexpr ColourRef MakeColourRef(std::uint8_t red, std::uint8_t green, std::uin
   return red | (ColourRef{green} << 8) | (ColourRef{blue} << 16);
 }
 
-// A fixed-size image that keeps what is painted on it. Pixels painted
-// outside it are dropped, as a window pane clips them.
-class PixelSurface {
+// An image that keeps what is painted on it, one value per pixel. Pixels
+// painted outside it are dropped, as a window pane clips them; it grows only
+// when asked to.
+template <typename Value>
+class Surface {
  public:
-  PixelSurface(int width, int height, ColourRef background);
+  Surface(int width, int height, Value background)
+      : width_(width), height_(height), background_(background),
+        pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background) {}
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -32,20 +37,35 @@ class PixelSurface {
   // Columns 0 to count - 1 of row y, cut to the part inside the surface
   // (empty for a row outside it): pixels painted past the surface's edges are
   // dropped, and the clipping is worked out once per row.
-  std::span<ColourRef> VisibleRow(std::int64_t y, std::int64_t count) {
+  std::span<Value> VisibleRow(std::int64_t y, std::int64_t count) {
     if (y < 0 || y >= height_ || count <= 0) return {};
     const auto shown = static_cast<std::size_t>(std::min<std::int64_t>(count, width_));
     return {pixels_.data() + y * width_, shown};
   }
-  ColourRef Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+  Value Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
   void Clear() { pixels_.assign(pixels_.size(), background_); }
+
+  // Makes the surface at least width x height, keeping every pixel where it
+  // is; the new part shows the background.
+  void GrowTo(int width, int height) {
+    if (width <= width_ && height <= height_) return;
+    Surface grown(std::max(width, width_), std::max(height, height_), background_);
+    for (int y = 0; y < height_; ++y) {
+      std::copy_n(pixels_.begin() + y * width_, width_, grown.pixels_.begin() + y * grown.width_);
+    }
+    *this = std::move(grown);
+  }
 
  private:
   int width_;
   int height_;
-  ColourRef background_;
-  std::vector<ColourRef> pixels_;
+  Value background_;
+  std::vector<Value> pixels_;
 };
+
+using PixelSurface = Surface<ColourRef>;
+// The palette alpha byte of each pixel, painted where the colours are.
+using AlphaSurface = Surface<std::uint8_t>;
 
 constexpr int HighNibble(std::uint8_t b) { return (b & 0xF0) / 16; }
 constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }
@@ -58,7 +78,40 @@ constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }
 // anything is painted.
 void DrawTexturePreview(const TextureRecord& record, PixelSurface& surface);
 
-// Reads the row's record (its Filesize bytes from its Offset) and paints it.
+// The part of a surface that DrawTexturePreview paints, from the top-left
+// corner: Width x Length for 256 colours, two columns per pixel byte for 16,
+// nothing for other colour counts. Throws FailureError as DrawTexturePreview
+// does for a record too short for its pixels or palette.
+struct PaintedArea {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+PaintedArea PaintedAreaOf(const TextureRecord& record);
+
+// Paints the alpha byte of each pixel's palette entry, where and as
+// DrawTexturePreview paints its colour.
+void DrawTextureAlpha(const TextureRecord& record, AlphaSurface& surface);
+
+// Palette alpha 0x80 and above is opaque; below it a pixel lets `behind`
+// show through in proportion, down to 0, fully transparent.
+constexpr std::uint8_t kOpaqueAlpha = 0x80;
+constexpr ColourRef OverBackground(ColourRef colour, std::uint8_t alpha, ColourRef behind) {
+  const ColourRef cover = std::min(alpha, kOpaqueAlpha);
+  ColourRef blended = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const ColourRef front = (colour >> shift) & 0xFF;
+    const ColourRef back = (behind >> shift) & 0xFF;
+    blended |= ((front * cover + back * (kOpaqueAlpha - cover) + kOpaqueAlpha / 2) / kOpaqueAlpha) << shift;
+  }
+  return blended;
+}
+
+// Reads the row's record (its Filesize bytes from its Offset) and hands it to
+// `paint`; a record that cannot be read or painted is a failure.
+Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive,
+                   const std::function<void(const TextureRecord&)>& paint);
+
+// Reads the row's record and paints it.
 Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface);
 
 }  // namespace pluckor

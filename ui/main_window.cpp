@@ -2,15 +2,18 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
 #include <array>
@@ -20,9 +23,12 @@
 #include "texture/palette_alpha.h"
 #include "texture/preview.h"
 #include "texture/undo_command.h"
+#include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
+#include "ui/command_progress.h"
 #include "ui/list_report.h"
 #include "ui/message_boxes.h"
+#include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
@@ -61,22 +67,88 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
   setObjectName("Form1");
-  setWindowTitle(kCaption);
   setWindowIcon(WindowIcon());
+  ShowFolderInCaption();
   // The controls are laid out for an 8-point font: 11 pixels at 96 dots per
   // inch, small enough for "Change Alpha" and the narrow column captions.
   QFont font = this->font();
   font.setPixelSize(11);
   setFont(font);
 
+  // At its start size the client area holds every control in its classic
+  // place; a larger window gives the room to the list and the picture.
   auto* client = new QWidget(this);
-  client->setFixedSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
+  auto* layout = new AnchorLayout(client, QSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips)));
   setCentralWidget(client);
+  constexpr int kGrows = AnchorLayout::kGrowsWide | AnchorLayout::kGrowsTall;
 
+  BuildList(client);
+  layout->Add(listView1_, FromTwips(240, 720, 8415, 6495), kGrows);
+
+  picture1_ = new PreviewPane(client);
+  picture1_->setObjectName("Picture1");
+  picture1_->setFocusPolicy(Qt::TabFocus);
+  picture1_->hide();
+  const QRect pictureStart = FromTwips(360, 1080, 6615, 5895);
+  layout->Add(picture1_, pictureStart, kGrows);
+  previewControls_ = new PreviewControls(*picture1_, pictureStart, *layout);
+  connect(picture1_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
+
+  combo1_ = new QComboBox(client);
+  combo1_->setObjectName("Combo1");
+  combo1_->setEditable(true);
+  combo1_->setInsertPolicy(QComboBox::NoInsert);
+  combo1_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
+  combo1_->setCurrentIndex(-1);
+  combo1_->setEditText(kPlaceholderName);
+  layout->Add(combo1_, FromTwips(240, 240, 2055, 315));
+
+  command1_ = new QPushButton("Change Alpha", client);
+  command1_->setObjectName("Command1");
+  connect(command1_, &QPushButton::clicked, this, &MainWindow::ChangeAlpha);
+  layout->Add(command1_, FromTwips(6840, 240, 1215, 255));
+
+  text1_ = new QLineEdit(client);
+  text1_->setObjectName("Text1");
+  text1_->setMaxLength(2);
+  layout->Add(text1_, FromTwips(8160, 240, 495, 285));
+
+  // As wide as any count needs, however narrow its classic place.
+  label1_ = new QLabel(client);
+  label1_->setObjectName("Label1");
+  layout->Add(label1_, FromTwips(2640, 240, 2295, 255), AnchorLayout::kFitsItsHint);
+
+  label2_ = new QLabel("00-FF", client);
+  label2_->setObjectName("Label2");
+  layout->Add(label2_, FromTwips(8160, 0, 495, 255));
+
+  // Between the count and Change Alpha.
+  filter_ = new QLineEdit(client);
+  filter_->setObjectName("Filter");
+  filter_->setPlaceholderText("Filter (Ctrl+F)");
+  filter_->setToolTip("Shows the rows whose name contains the text, or matches it with * and ?");
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { rows_->SetFilter(text.toLatin1().toStdString()); });
+  connect(filter_, &QLineEdit::returnPressed, listView1_, qOverload<>(&QWidget::setFocus));
+  connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+    filter_->setFocus(Qt::ShortcutFocusReason);
+    filter_->selectAll();
+  });
+  layout->Add(filter_, QRect(348, 16, 100, 21));
+
+  setTabOrder(listView1_, picture1_);
+  setTabOrder(picture1_, combo1_);
+  setTabOrder(combo1_, command1_);
+  setTabOrder(command1_, text1_);
+  setTabOrder(text1_, filter_);
+  listView1_->setFocus();
+}
+
+void MainWindow::BuildList(QWidget* client) {
   rows_ = new TextureListModel(this);
   listView1_ = new QTreeView(client);
   listView1_->setObjectName("ListView1");
-  listView1_->setGeometry(FromTwips(240, 720, 8415, 6495));
   listView1_->setModel(rows_);
   listView1_->setRootIsDecorated(false);
   listView1_->setItemsExpandable(false);
@@ -84,55 +156,27 @@ void MainWindow::BuildControls() {
   listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
   listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listView1_->setSortingEnabled(false);  // the commands visit rows in scan order
   listView1_->setAllColumnsShowFocus(true);
-  listView1_->header()->setStretchLastSection(false);
-  listView1_->header()->setSectionsMovable(false);
-  for (int column = 0; column < static_cast<int>(kColumnWidthsTwips.size()); ++column) {
-    listView1_->header()->resizeSection(column, Pixels(kColumnWidthsTwips[static_cast<std::size_t>(column)]));
-  }
   listView1_->viewport()->installEventFilter(this);
+  listView1_->installEventFilter(this);
   rows_->AttachView(listView1_);
 
-  picture1_ = new PreviewPane(client);
-  picture1_->setObjectName("Picture1");
-  picture1_->move(FromTwips(360, 1080, 6615, 5895).topLeft());
-  picture1_->setFocusPolicy(Qt::TabFocus);
-  picture1_->hide();
-  connect(picture1_, &PreviewPane::clicked, this, &MainWindow::ClosePreview);
-
-  combo1_ = new QComboBox(client);
-  combo1_->setObjectName("Combo1");
-  combo1_->setGeometry(FromTwips(240, 240, 2055, 315));
-  combo1_->setEditable(true);
-  combo1_->setInsertPolicy(QComboBox::NoInsert);
-  combo1_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
-  combo1_->setCurrentIndex(-1);
-  combo1_->setEditText(kPlaceholderName);
-
-  command1_ = new QPushButton("Change Alpha", client);
-  command1_->setObjectName("Command1");
-  command1_->setGeometry(FromTwips(6840, 240, 1215, 255));
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::ChangeAlpha);
-
-  text1_ = new QLineEdit(client);
-  text1_->setObjectName("Text1");
-  text1_->setGeometry(FromTwips(8160, 240, 495, 285));
-  text1_->setMaxLength(2);
-
-  label1_ = new QLabel(client);
-  label1_->setObjectName("Label1");
-  label1_->setGeometry(FromTwips(2640, 240, 2295, 255));
-
-  label2_ = new QLabel("00-FF", client);
-  label2_->setObjectName("Label2");
-  label2_->setGeometry(FromTwips(8160, 0, 495, 255));
-
-  setTabOrder(listView1_, picture1_);
-  setTabOrder(picture1_, combo1_);
-  setTabOrder(combo1_, command1_);
-  setTabOrder(command1_, text1_);
-  listView1_->setFocus();
+  QHeaderView* header = listView1_->header();
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(false);
+  // The classic widths, or wider where a caption needs it; sized before the
+  // sort indicator takes room in every caption's hint.
+  for (int column = 0; column < static_cast<int>(kColumnWidthsTwips.size()); ++column) {
+    const int classic = Pixels(kColumnWidthsTwips[static_cast<std::size_t>(column)]);
+    header->resizeSection(column, std::max(classic, header->sectionSizeHint(column)));
+  }
+  // A caption clicked sorts up, then down, then back to the archive's order.
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  header->setSortIndicatorClearable(true);
+  listView1_->setSortingEnabled(true);
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [header](int column) {
+    if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+  });
 }
 
 void MainWindow::BuildMenus() {
@@ -140,6 +184,7 @@ void MainWindow::BuildMenus() {
     QAction* action = place->addAction(caption);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, command);
+    return action;
   };
   addCommand(menuBar(), "GetTextures", "Get Textures", &MainWindow::GetTextures);
   QMenu* exportMenu = menuBar()->addMenu("Export");
@@ -165,14 +210,18 @@ void MainWindow::BuildMenus() {
   addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
   addFormat("FormatPng", "PNG", ImageFormat::kPng);
   addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
+  addCommand(menuBar(), "Folder", "Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
 }
 
-// The window keeps its size: the menu bar plus the fixed client area.
+// The window opens at its start size and may grow from there.
 void MainWindow::PlaceCentred() {
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                   QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+void MainWindow::ShowFolderInCaption() {
+  setWindowTitle(kCaption + QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -183,7 +232,39 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     Preview();
     return true;
   }
+  // So does Enter.
+  if (watched == listView1_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Preview();
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::SetWorkingFolder(const QString& folder) {
+  if (!QDir::setCurrent(folder)) return false;
+  rows_->Clear();
+  archive_ = {};
+  label1_->clear();
+  ShowListMode();
+  picture1_->ClearImage();
+  ShowFolderInCaption();
+  return true;
+}
+
+void MainWindow::ChooseFolder() {
+  const QString folder = QFileDialog::getExistingDirectory(
+      this, "Folder", QDir::currentPath(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (folder.isEmpty()) return;
+  if (!SetWorkingFolder(folder)) messages_->Inform("Cannot open the folder " + folder.toStdString());
+}
+
+void MainWindow::ShowListMode() {
+  listView1_->show();
+  picture1_->hide();
+  previewControls_->Hide();
 }
 
 std::string MainWindow::ArchiveName() const { return combo1_->currentText().toStdString(); }
@@ -202,7 +283,8 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
   Outcome outcome;
   {
     BusyCursor busy(*messages_);
-    outcome = command(busy);
+    CommandProgress progress(busy, this);
+    outcome = command(progress);
   }
   if (outcome.failed()) messages_->Inform(outcome.message);
 }
@@ -213,8 +295,7 @@ void MainWindow::GetTextures() {
     messages_->Inform("Please select CH.PAC or CH2.PAC Filename");
     return;
   }
-  listView1_->show();
-  picture1_->hide();
+  ShowListMode();
   Run([this](Messages&) {
     return rows_->Refill([this](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_); });
   });
@@ -267,12 +348,15 @@ void MainWindow::Preview() {
   }
   const QModelIndex current = listView1_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
+  const TextureRow& row = rows_->ShownRow(current.row());
   Run([&](Messages&) {
-    const Outcome outcome = PreviewRow(rows_->Row(current.row() + 1), archive_, picture1_->surface());
+    const Outcome outcome =
+        PreviewRow(row, archive_, [this](const TextureRecord& record) { picture1_->Paint(record); });
     if (!outcome.failed()) {
-      picture1_->ShowSurface();
       picture1_->show();
-      listView1_->hide();  // the focus passes to the picture
+      previewControls_->ShowFor(row.text);
+      listView1_->hide();
+      picture1_->setFocus();
     }
     return outcome;
   });
@@ -282,6 +366,8 @@ void MainWindow::ClosePreview() {
   listView1_->show();
   picture1_->ClearImage();
   picture1_->hide();
+  previewControls_->Hide();
+  listView1_->setFocus();
 }
 
 }  // namespace pluckor

@@ -19,11 +19,13 @@ class QTreeView;
 namespace pluckor {
 
 class MessageBoxes;
+class PreviewControls;
 class PreviewPane;
 class TextureListModel;
 
 // Form1, the one window: the archive name, the texture list with its preview
-// pane, the alpha box and the menus, each wired to its command.
+// pane, the alpha box and the menus, each wired to its command. It works in
+// the process's working folder, which its caption names.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -34,13 +36,20 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Messages& messages);
   ~MainWindow() override;
 
+  // Makes `folder` the working folder of every command and empties the list,
+  // whose rows belong to the folder before. False, with nothing changed,
+  // when the folder cannot be entered.
+  bool SetWorkingFolder(const QString& folder);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildList(QWidget* client);
   void BuildMenus();
   void PlaceCentred();
+  void ShowFolderInCaption();
 
   void GetTextures();
   void ExportSelectedTextures();
@@ -51,10 +60,13 @@ class MainWindow : public QMainWindow {
   void UndoLastWrite();
   void Preview();
   void ClosePreview();
+  void ChooseFolder();
 
+  void ShowListMode();
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
-  // Runs a command under the wait cursor and shows its failure, if any.
+  // Runs a command under the wait cursor, with a progress dialog once it
+  // takes long, and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
 
   std::unique_ptr<MessageBoxes> messageBoxes_;
@@ -65,11 +77,13 @@ class MainWindow : public QMainWindow {
   TextureListModel* rows_ = nullptr;
   QTreeView* listView1_ = nullptr;
   PreviewPane* picture1_ = nullptr;
+  PreviewControls* previewControls_ = nullptr;
   QComboBox* combo1_ = nullptr;
   QPushButton* command1_ = nullptr;
   QLineEdit* text1_ = nullptr;
   QLabel* label1_ = nullptr;
   QLabel* label2_ = nullptr;
+  QLineEdit* filter_ = nullptr;
 };
 
 }  // namespace pluckor

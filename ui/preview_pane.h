@@ -2,44 +2,117 @@
 
 #include <QImage>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "texture/preview.h"
+#include "texture/texture_record.h"
+
+class QScrollBar;
 
 namespace pluckor {
 
-// Picture1: a pane that keeps what is painted on it. Textures are painted
-// into its PixelSurface; ShowSurface() then copies the surface into the image
-// that the pane draws, so a texture is shown in one pass.
+// Picture1: the preview pane. What is painted on it stays in its persistent
+// image until ClearImage(); the image is at least the pane's start size and
+// grows to hold a larger texture. The pane shows the image zoomed without
+// smoothing, with scroll bars while the zoomed texture is larger than the
+// pane, and in the alpha view over a checkerboard.
 class PreviewPane : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kWidth = 441;
   static constexpr int kHeight = 393;
+  // The most of a texture's side that the image holds; a larger texture is
+  // cut there, so that a header's size alone cannot exhaust the memory.
+  static constexpr int kLargestSide = 4096;
+  // The zoom that fits the texture into the pane: shrunk by the exact ratio,
+  // enlarged by a whole factor.
+  static constexpr int kFit = 0;
+  static constexpr std::array<int, 4> kZoomFactors = {1, 2, 4, 8};
+
+  // The header's account of the texture painted last.
+  struct Texture {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int32_t colors = 0;
+    std::vector<std::uint8_t> palette;  // red, green, blue, alpha per entry
+  };
 
   explicit PreviewPane(QWidget* parent = nullptr);
 
-  PixelSurface& surface() { return surface_; }
+  // The persistent image's colours, pixel for pixel.
   const QImage& image() const { return image_; }
   QColor background() const { return QColor(kBackground); }
+  const Texture& texture() const { return texture_; }
 
-  void ShowSurface();
+  // Paints the record over the image, which is not cleared first, and shows
+  // it at its default zoom: fitted when larger than the pane, else 1x. A
+  // record too short for its pixels or palette throws FailureError before
+  // anything is painted.
+  void Paint(const TextureRecord& record);
   // Leaves the pane showing no texture.
   void ClearImage();
 
+  // A factor of kZoomFactors, or kFit.
+  int zoom() const { return zoom_; }
+  void SetZoom(int zoom);
+  // The next factor up or down from the scale shown; below 1x, the fit.
+  void ZoomIn();
+  void ZoomOut();
+
+  bool alphaView() const { return alphaView_; }
+  void SetAlphaView(bool on);
+  // The checkerboard behind the alpha view at point (x, y) of the zoomed
+  // texture, whose top-left corner is (0, 0).
+  static ColourRef CheckerAt(int x, int y);
+
  signals:
-  void clicked();
+  // A click on the picture, or Esc.
+  void closeRequested();
+  void zoomChanged(int zoom);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // The grey of a window's button face.
   static constexpr QRgb kBackground = 0xFFF0F0F0;
 
+  // A scale as the fraction numerator / denominator, so that the pixels it
+  // shows are exact.
+  struct Scale {
+    std::int64_t numerator = 1;
+    std::int64_t denominator = 1;
+  };
+  Scale ScaleOf(int zoom) const;
+  // The zoom one step up or down from `zoom`.
+  int StepFrom(int zoom, bool up) const;
+  QSize Scaled(Scale scale) const;
+  // The part of the pane that the scroll bars leave to the picture.
+  QRect Viewport() const;
+  // How far the picture is scrolled, in zoomed pixels.
+  QPoint Scrolled() const;
+  // Zooms keeping the point of the picture at `anchor` (pane coordinates)
+  // where it is.
+  void ZoomAround(int zoom, QPointF anchor);
+  void PlaceScrollBars();
+  void RefreshImage();
+
   PixelSurface surface_;
+  AlphaSurface alpha_;
   QImage image_;
+  Texture texture_;
+  QSize painted_;  // the part of the image that the last texture covers
+  int zoom_ = 1;
+  bool alphaView_ = false;
+  QScrollBar* horizontal_;
+  QScrollBar* vertical_;
 };
 
 }  // namespace pluckor

@@ -1,9 +1,14 @@
 # The window: Form1 with its list, preview pane, message boxes and icon.
 add_library(pluckor_window
+  anchor_layout.cpp
   busy_cursor.cpp
+  command_progress.cpp
   main_window.cpp
   message_boxes.cpp
+  palette_strip.cpp
+  preview_controls.cpp
   preview_pane.cpp
+  row_filter.cpp
   texture_list_model.cpp
   window_icon.cpp
 )

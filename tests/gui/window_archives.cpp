@@ -19,6 +19,9 @@ fixture::TextureSpec TextureOf(const TestTexture& texture) {
   recipe.pixels = fixture::PackPixels(texture.width, texture.length, texture.colors,
                                     [&](int x, int y) { return TestIndex(texture, x, y); });
   recipe.palette = fixture::PicturePalette(kHues, texture.colors);
+  for (int entry = 0; entry < texture.colors; ++entry) {
+    recipe.palette[static_cast<std::size_t>(4 * entry + 3)] = static_cast<std::uint8_t>(TestAlpha(entry));
+  }
   return recipe;
 }
 
@@ -36,8 +39,16 @@ fixture::BuiltArchive WriteArchive(fixture::Layout layout, const std::vector<Tes
 
 int TestIndex(const TestTexture& texture, int x, int y) { return (7 * x + 3 * y) % texture.colors; }
 
+int TestAlpha(int index) {
+  constexpr int kAlphas[] = {0x00, 0x40, 0x80, 0xFF};
+  return kAlphas[index % 4];
+}
+
 QColor TestColour(const TestTexture& texture, int index) {
-  const ByteArray palette = fixture::PicturePalette(kHues, texture.colors);
+  // Asked for every pixel the tests read back, so made once per colour count.
+  static const ByteArray palette16 = fixture::PicturePalette(kHues, 16);
+  static const ByteArray palette256 = fixture::PicturePalette(kHues, 256);
+  const ByteArray& palette = texture.colors == 16 ? palette16 : palette256;
   const auto at = static_cast<std::size_t>(4 * index);
   return QColor(palette[at], palette[at + 1], palette[at + 2]);
 }
@@ -56,8 +67,10 @@ QColor TestColour(const TestTexture& texture, int index) {
   return ::testing::AssertionSuccess();
 }
 
-fixture::BuiltArchive WriteChArchive() {
-  return WriteArchive(fixture::Layout::kCh, {std::begin(kChTextures), std::end(kChTextures)});
+fixture::BuiltArchive WriteChArchive() { return WriteChArchiveOf({std::begin(kChTextures), std::end(kChTextures)}); }
+
+fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures) {
+  return WriteArchive(fixture::Layout::kCh, textures);
 }
 
 fixture::BuiltArchive WriteCh2Archive() { return WriteArchive(fixture::Layout::kCh2, {{"0_solo", 12, 12, 16}}); }

@@ -25,6 +25,8 @@ inline constexpr TestTexture kWide{"0_wide", 40, 30, 256};
 inline constexpr TestTexture kSmall{"0_small", 8, 6, 256};
 inline constexpr TestTexture kChecks{"0_checks", 10, 4, 16};
 inline constexpr TestTexture kChTextures[] = {kWide, kSmall, kChecks};
+// Larger than the pane on both sides.
+inline constexpr TestTexture kLarge{"0_large", 600, 450, 256};
 
 // Pixel (x, y) of a test texture takes palette entry (7x + 3y) mod colours,
 // so the two pixels of every 16-colour byte differ.
@@ -32,6 +34,9 @@ int TestIndex(const TestTexture& texture, int x, int y);
 
 // The colour that palette entry `index` of a test texture shows.
 QColor TestColour(const TestTexture& texture, int index);
+// The alpha byte of palette entry `index`: 0, 40, 80 and FF hex in turn, so
+// that every texture has transparent, half-covering and opaque pixels.
+int TestAlpha(int index);
 
 // Whether `image` shows the texture at its top-left corner, pixel (x, y)
 // in the colour of palette entry index(x, y).
@@ -42,6 +47,8 @@ QColor TestColour(const TestTexture& texture, int index);
 // texture, and returns what the generator knows about it.
 fixture::BuiltArchive WriteChArchive();
 fixture::BuiltArchive WriteCh2Archive();
+// CH.PAC holding `textures` in its first section, in this order.
+fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures);
 
 // Writes `bytes` as the file `name` in the working folder.
 void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes);

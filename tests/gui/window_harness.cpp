@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <fstream>
 #include <iterator>
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace pluckor::gui_test {
 namespace {
@@ -59,6 +62,10 @@ void WindowTest::TearDown() {
 }
 
 QLabel* WindowTest::Label1() const { return Find<QLabel>("Label1"); }
+
+QLineEdit* WindowTest::Filter() const { return Find<QLineEdit>("Filter"); }
+
+QImage WindowTest::ShownPicture() const { return Picture()->grab().toImage(); }
 
 void WindowTest::ChooseMenu(const QString& caption, const QString& item) {
   QMenuBar* bar = window_->menuBar();
@@ -109,6 +116,34 @@ void WindowTest::DoubleClickBelowRows() {
 }
 
 void WindowTest::ClickPicture() { QTest::mouseClick(Picture(), Qt::LeftButton); }
+
+void WindowTest::ClickCaption(int column) {
+  QHeaderView* header = List()->header();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void WindowTest::TypeFilter(const QString& text) {
+  QLineEdit* filter = Filter();
+  filter->selectAll();
+  QTest::keyClick(filter, Qt::Key_Delete);
+  QTest::keyClicks(filter, text);
+}
+
+void WindowTest::PressKey(int key, Qt::KeyboardModifiers modifiers) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr) << "no widget has the focus";
+  QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+}
+
+void WindowTest::ResizeClientArea(QSize client) {
+  const QSize frame = window_->size() - window_->centralWidget()->size();
+  window_->resize(client + frame);
+  const QSize expected = client.expandedTo(window_->centralWidget()->minimumSizeHint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->centralWidget()->size() == expected; }))
+      << window_->centralWidget()->width() << " x " << window_->centralWidget()->height();
+  QApplication::processEvents();
+}
 
 void WindowTest::GetTextures(const QString& archiveName) {
   TypeArchiveName(archiveName);

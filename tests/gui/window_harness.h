@@ -15,6 +15,10 @@
 #include "ui/preview_pane.h"
 
 class QLabel;
+class QLineEdit;
+
+// Readable failures for texts of the window.
+void PrintTo(const QString& text, std::ostream* out);
 
 namespace pluckor::gui_test {
 
@@ -49,6 +53,9 @@ class WindowTest : public ::testing::Test {
   QTreeView* List() const { return Find<QTreeView>("ListView1"); }
   PreviewPane* Picture() const { return Find<PreviewPane>("Picture1"); }
   QLabel* Label1() const;
+  QLineEdit* Filter() const;
+  // What the preview pane shows on the screen, scroll bars and all.
+  QImage ShownPicture() const;
 
   // Clicks a menu bar item by caption, then the item of its submenu, if any.
   void ChooseMenu(const QString& caption, const QString& item = {});
@@ -61,6 +68,15 @@ class WindowTest : public ::testing::Test {
   // A double-click on the list below its rows.
   void DoubleClickBelowRows();
   void ClickPicture();
+  // A click on the caption of a column (from 0) of the list.
+  void ClickCaption(int column);
+  // Types into the filter box in place of what it holds.
+  void TypeFilter(const QString& text);
+  // A key pressed and released on the widget that has the focus.
+  static void PressKey(int key, Qt::KeyboardModifiers modifiers = {});
+  // Resizes the window so that its client area measures `client` and waits
+  // until the controls are in their places.
+  void ResizeClientArea(QSize client);
   // Types the name and picks Get Textures, as a user lists an archive.
   void GetTextures(const QString& archiveName);
   // The rows as the list shows them, text and sub-items.

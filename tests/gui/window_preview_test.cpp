@@ -3,8 +3,18 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include "ui/palette_strip.h"
 
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
@@ -76,12 +86,19 @@ TEST_F(PreviewTest, PaintsOverTheOldPictureUntilTheCloseCommandClearsIt) {
   const int y = kSmall.length + 1;
   EXPECT_EQ(Picture()->image().pixelColor(x, y), TestColour(kWide, TestIndex(kWide, x, y)));
 
+  // Zoomed, the remains are zoomed with it.
+  PressKey(Qt::Key_Plus);
+  ASSERT_EQ(Picture()->zoom(), 2);
+  EXPECT_EQ(ShownPicture().pixelColor(2 * x + 1, 2 * y + 1), TestColour(kWide, TestIndex(kWide, x, y)));
+
   ClickPicture();
   EXPECT_TRUE(InListMode());
   EXPECT_TRUE(ShowsOnlyBackground());
   Preview(kSmall);
   ExpectPainted(kSmall);
   EXPECT_EQ(Picture()->image().pixelColor(x, y), Picture()->background());
+  PressKey(Qt::Key_Plus);
+  EXPECT_EQ(ShownPicture().pixelColor(2 * x + 1, 2 * y + 1), Picture()->background());
   EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
 }
 
@@ -105,6 +122,267 @@ TEST_F(PreviewTest, ShowsNothingWithoutARowToPaint) {
   DoubleClickBelowRows();
   EXPECT_TRUE(InListMode());
   EXPECT_THAT(messages_.texts, ElementsAre("List Empty!"));
+}
+
+// Whether `shown` holds the test texture from its top-left corner with every
+// texture pixel `factor` screen pixels wide and high.
+::testing::AssertionResult ShowsZoomed(const QImage& shown, const TestTexture& texture, int factor) {
+  for (int y = 0; y < texture.length * factor && y < shown.height(); ++y) {
+    for (int x = 0; x < texture.width * factor && x < shown.width(); ++x) {
+      const QColor expected = TestColour(texture, TestIndex(texture, x / factor, y / factor));
+      if (shown.pixelColor(x, y) != expected) {
+        return ::testing::AssertionFailure() << texture.rowText << " at " << factor << "x differs at " << x << ","
+                                             << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+QString ZoomShown(const WindowTest& test) { return test.Find<QComboBox>("Zoom")->currentText(); }
+
+TEST_F(PreviewTest, KeysZoomInWholeStepsUpTo8xAnd0FitsThePane) {
+  Preview(kSmall);
+  ASSERT_TRUE(Picture()->hasFocus());
+  EXPECT_EQ(Picture()->zoom(), 1);
+  EXPECT_EQ(ZoomShown(*this), "1\u00d7");
+  // 8 x 6 fits 441 x 393 at 55x, in whole pixels.
+  const struct {
+    int key;
+    int zoom;
+    int factor;
+    const char* shown;
+  } steps[] = {
+      {Qt::Key_Plus, 2, 2, "2\u00d7"},  {Qt::Key_Plus, 4, 4, "4\u00d7"},  {Qt::Key_Equal, 8, 8, "8\u00d7"},
+      {Qt::Key_Plus, 8, 8, "8\u00d7"},  {Qt::Key_Minus, 4, 4, "4\u00d7"}, {Qt::Key_Minus, 2, 2, "2\u00d7"},
+      {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_0, PreviewPane::kFit, 55, "Fit"},
+      {Qt::Key_Plus, PreviewPane::kFit, 55, "Fit"}, {Qt::Key_Minus, 8, 8, "8\u00d7"},
+  };
+  for (const auto& step : steps) {
+    PressKey(step.key);
+    EXPECT_EQ(Picture()->zoom(), step.zoom) << step.shown;
+    EXPECT_EQ(ZoomShown(*this), QString(step.shown));
+    EXPECT_TRUE(ShowsZoomed(ShownPicture(), kSmall, step.factor));
+    // Whatever the zoom, the pane around the texture is as it was.
+    EXPECT_EQ(ShownPicture().pixelColor(kSmall.width * step.factor, 0), Picture()->background()) << step.shown;
+  }
+  EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
+TEST_F(PreviewTest, CtrlWheelZoomsAndTheZoomBoxChoosesALevel) {
+  Preview(kChecks);
+  const auto turnWheel = [this](int degrees, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, Picture()->mapToGlobal(at), {}, QPoint(0, degrees * 8), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Picture(), &wheel);
+  };
+  turnWheel(15, Qt::ControlModifier);
+  EXPECT_EQ(Picture()->zoom(), 2);
+  turnWheel(15, {});
+  EXPECT_EQ(Picture()->zoom(), 2);
+  turnWheel(-15, Qt::ControlModifier);
+  EXPECT_EQ(Picture()->zoom(), 1);
+
+  auto* zoom = Find<QComboBox>("Zoom");
+  QTest::mouseClick(zoom, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([zoom] { return zoom->view()->isVisible(); }));
+  // A release too soon after the list opened counts as part of the click
+  // that opened it.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QModelIndex fourTimes = zoom->model()->index(zoom->findData(4), 0);
+  QTest::mouseClick(zoom->view()->viewport(), Qt::LeftButton, {}, zoom->view()->visualRect(fourTimes).center());
+  EXPECT_EQ(Picture()->zoom(), 4);
+  EXPECT_TRUE(ShowsZoomed(ShownPicture(), kChecks, 4));
+  // The box never keeps the focus, so the keys still reach the picture.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Picture()->hasFocus(); }));
+}
+
+TEST_F(PreviewTest, EnterOpensThePreviewOfTheCurrentRowAndEscReturns) {
+  for (const int enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    ClickRow(RowNumber(kChecks));
+    PressKey(enter);
+    ASSERT_TRUE(InPreviewMode());
+    ExpectPainted(kChecks);
+    EXPECT_TRUE(Picture()->hasFocus());
+    PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(InListMode());
+    EXPECT_TRUE(ShowsOnlyBackground());
+    EXPECT_TRUE(List()->hasFocus());
+  }
+  EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
+TEST_F(PreviewTest, TheCaptionNamesTheTextureItsSizeAndColours) {
+  const struct {
+    const TestTexture& texture;
+    const char* caption;
+  } cases[] = {{kWide, "0_wide \u2014 40 \u00d7 30, 256 colours"},
+               {kChecks, "0_checks \u2014 10 \u00d7 4, 16 colours"}};
+  auto* caption = Find<QLabel>("PreviewCaption");
+  EXPECT_TRUE(caption->isHidden());
+  for (const auto& test : cases) {
+    Preview(test.texture);
+    EXPECT_EQ(caption->text(), QString(test.caption));
+    EXPECT_FALSE(caption->isHidden());
+    ClickPicture();
+    EXPECT_TRUE(caption->isHidden());
+  }
+}
+
+// The alpha view's colour of test texture pixel (x, y) at screen point
+// (screenX, screenY).
+QColor OverChecks(const TestTexture& texture, int x, int y, int screenX, int screenY) {
+  const int index = TestIndex(texture, x, y);
+  const QColor colour = TestColour(texture, index);
+  const ColourRef over = OverBackground(MakeColourRef(static_cast<std::uint8_t>(colour.red()),
+                                                      static_cast<std::uint8_t>(colour.green()),
+                                                      static_cast<std::uint8_t>(colour.blue())),
+                                        static_cast<std::uint8_t>(TestAlpha(index)),
+                                        PreviewPane::CheckerAt(screenX, screenY));
+  return QColor(over & 0xFF, (over >> 8) & 0xFF, (over >> 16) & 0xFF);
+}
+
+QColor CheckerColour(int x, int y) {
+  const ColourRef checker = PreviewPane::CheckerAt(x, y);
+  return QColor(checker & 0xFF, (checker >> 8) & 0xFF, (checker >> 16) & 0xFF);
+}
+
+TEST_F(PreviewTest, TheAlphaViewShowsTheCheckerboardThroughTranslucentPixels) {
+  Preview(kSmall);
+  // Off by default: every pixel opaque, as the pane always showed them.
+  EXPECT_TRUE(ShowsZoomed(ShownPicture(), kSmall, 1));
+  auto* alphaView = Find<QCheckBox>("AlphaView");
+  QTest::mouseClick(alphaView, Qt::LeftButton);
+  ASSERT_TRUE(Picture()->alphaView());
+
+  for (const int factor : {1, 4}) {
+    while (Picture()->zoom() < factor) PressKey(Qt::Key_Plus);
+    const QImage shown = ShownPicture();
+    for (int sy = 0; sy < kSmall.length * factor; ++sy) {
+      for (int sx = 0; sx < kSmall.width * factor; ++sx) {
+        const int x = sx / factor;
+        const int y = sy / factor;
+        const int alpha = TestAlpha(TestIndex(kSmall, x, y));
+        const QColor expected = alpha == 0      ? CheckerColour(sx, sy)
+                                : alpha >= 0x80 ? TestColour(kSmall, TestIndex(kSmall, x, y))
+                                                : OverChecks(kSmall, x, y, sx, sy);
+        ASSERT_EQ(shown.pixelColor(sx, sy), expected) << factor << "x at " << sx << "," << sy << " alpha " << alpha;
+      }
+    }
+    // Alpha 40 hex covers half way between the colour and the checkerboard.
+    const int x = 3;  // entry 21, alpha 40 hex
+    ASSERT_EQ(TestAlpha(TestIndex(kSmall, x, 0)), 0x40);
+    const QColor colour = TestColour(kSmall, TestIndex(kSmall, x, 0));
+    const QColor checker = CheckerColour(x * factor, 0);
+    const QColor half = shown.pixelColor(x * factor, 0);
+    EXPECT_NEAR(half.red(), (colour.red() + checker.red()) / 2.0, 1);
+    EXPECT_NEAR(half.green(), (colour.green() + checker.green()) / 2.0, 1);
+    EXPECT_NEAR(half.blue(), (colour.blue() + checker.blue()) / 2.0, 1);
+    // Around the texture the pane shows its own grey, not the checkerboard.
+    EXPECT_EQ(shown.pixelColor(kSmall.width * factor + 1, 1), Picture()->background());
+  }
+
+  // The switch holds for the next preview, until it is clicked again.
+  ClickPicture();
+  Preview(kWide);
+  EXPECT_TRUE(Picture()->alphaView());
+  QTest::mouseClick(alphaView, Qt::LeftButton);
+  EXPECT_TRUE(ShowsZoomed(ShownPicture(), kWide, 1));
+}
+
+TEST_F(PreviewTest, ThePaletteStripShowsEveryEntryAndNamesItOnHover) {
+  auto* strip = Find<PaletteStrip>("PaletteStrip");
+  for (const TestTexture& texture : {kChecks, kWide}) {
+    Preview(texture);
+    ASSERT_EQ(strip->EntryCount(), texture.colors) << texture.rowText;
+    const QImage swatches = strip->grab().toImage();
+    for (const int entry : {0, 1, 5, texture.colors - 1}) {
+      const QPoint centre = strip->SwatchOf(entry).center();
+      EXPECT_EQ(swatches.pixelColor(centre), TestColour(texture, entry)) << texture.rowText << " entry " << entry;
+
+      QHelpEvent hover(QEvent::ToolTip, centre, strip->mapToGlobal(centre));
+      QApplication::sendEvent(strip, &hover);
+      const QColor colour = TestColour(texture, entry);
+      const int alpha = TestAlpha(entry);
+      const auto hex = [](int value) { return QString("%1").arg(value, 2, 16, QChar('0')).toUpper(); };
+      EXPECT_EQ(QToolTip::text(), QString("Entry %1\nRGBA %2, %3, %4, %5 (%6 %7 %8 %9)")
+                                      .arg(entry)
+                                      .arg(colour.red())
+                                      .arg(colour.green())
+                                      .arg(colour.blue())
+                                      .arg(alpha)
+                                      .arg(hex(colour.red()), hex(colour.green()), hex(colour.blue()), hex(alpha)));
+    }
+    ClickPicture();
+  }
+}
+
+class LargePreviewTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    WriteChArchiveOf({kLarge});
+    GetTextures("CH.PAC");
+    DoubleClickRow(1);
+  }
+
+  QScrollBar* Bar(Qt::Orientation orientation) const {
+    for (QScrollBar* bar : Picture()->findChildren<QScrollBar*>()) {
+      if (bar->orientation() == orientation) return bar;
+    }
+    ADD_FAILURE() << "no scroll bar";
+    return nullptr;
+  }
+};
+
+TEST_F(LargePreviewTest, ATextureLargerThanThePaneIsFittedByDefault) {
+  EXPECT_EQ(Picture()->zoom(), PreviewPane::kFit);
+  EXPECT_TRUE(Bar(Qt::Horizontal)->isHidden());
+  EXPECT_TRUE(Bar(Qt::Vertical)->isHidden());
+  // 600 x 450 into 441 x 393: the width sets the ratio, 441 / 600.
+  const QImage shown = ShownPicture();
+  for (int sy = 0; sy < shown.height(); ++sy) {
+    for (int sx = 0; sx < shown.width(); ++sx) {
+      const int x = sx * 600 / 441;
+      const int y = sy * 600 / 441;
+      const QColor expected = y < kLarge.length ? TestColour(kLarge, TestIndex(kLarge, x, y)) : Picture()->background();
+      ASSERT_EQ(shown.pixelColor(sx, sy), expected) << sx << "," << sy;
+    }
+  }
+}
+
+TEST_F(LargePreviewTest, At1xScrollBarsReachEveryPixel) {
+  Picture()->SetZoom(1);
+  QScrollBar* across = Bar(Qt::Horizontal);
+  QScrollBar* down = Bar(Qt::Vertical);
+  ASSERT_FALSE(across->isHidden());
+  ASSERT_FALSE(down->isHidden());
+  const QSize view(Picture()->width() - down->width(), Picture()->height() - across->height());
+  EXPECT_EQ(across->maximum(), kLarge.width - view.width());
+  EXPECT_EQ(down->maximum(), kLarge.length - view.height());
+  // Zoomed about the pane's centre, the picture shows its middle.
+  EXPECT_EQ(ShownPicture().pixelColor(view.width() / 2, view.height() / 2),
+            TestColour(kLarge, TestIndex(kLarge, across->value() + view.width() / 2, down->value() + view.height() / 2)));
+  EXPECT_GT(across->value(), 0);
+
+  across->setValue(0);
+  down->setValue(0);
+  EXPECT_TRUE(ShowsZoomed(ShownPicture().copy(QRect(QPoint(0, 0), view)), kLarge, 1));
+
+  across->setValue(across->maximum());
+  down->setValue(down->maximum());
+  const QImage shown = ShownPicture();
+  EXPECT_EQ(shown.pixelColor(view.width() - 1, view.height() - 1),
+            TestColour(kLarge, TestIndex(kLarge, kLarge.width - 1, kLarge.length - 1)));
+  EXPECT_EQ(shown.pixelColor(0, 0),
+            TestColour(kLarge, TestIndex(kLarge, kLarge.width - view.width(), kLarge.length - view.height())));
+
+  // Growing the window gives the picture the room; at 1x it then fits.
+  ResizeClientArea(QSize(800, 600));
+  EXPECT_TRUE(across->isHidden());
+  EXPECT_TRUE(down->isHidden());
+  EXPECT_TRUE(ShowsZoomed(ShownPicture(), kLarge, 1));
 }
 
 }  // namespace

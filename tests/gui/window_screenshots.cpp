@@ -1,22 +1,32 @@
 // window-screenshots FOLDER OUTDIR: opens the window on the CH.PAC of FOLDER,
-// offscreen, and saves the README's two pictures into OUTDIR: the listed
-// archive (window-list.png) and the preview of one texture
-// (window-preview.png).
+// offscreen and grown past its start size, and saves the README's pictures
+// into OUTDIR: the list sorted by width (window-list.png), a texture zoomed
+// in the alpha view after its alpha was lowered (window-preview.png), and
+// the list narrowed by the filter (window-filter.png).
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 #include <iostream>
 
+#include "archive/texture_list.h"
 #include "texture/messages.h"
 #include "ui/main_window.h"
+#include "ui/preview_pane.h"
 
 namespace {
 
-// The texture that the preview picture shows.
+// The texture that the preview picture shows, the alpha it is given first
+// and the filter of the last picture.
 const QString kPreviewedRow = QStringLiteral("7_rings");
+const QString kAlpha = QStringLiteral("40");
+const QString kFilter = QStringLiteral("*r*");
 
 // Messages go to the terminal; questions are answered with OK.
 class PrintedMessages : public pluckor::Messages {
@@ -28,11 +38,69 @@ class PrintedMessages : public pluckor::Messages {
   }
 };
 
-bool Save(QWidget& window, const QString& path) {
-  if (window.grab().save(path)) return true;
-  std::cerr << "window-screenshots: cannot write " << path.toStdString() << '\n';
-  return false;
-}
+class Session {
+ public:
+  explicit Session(const QString& outdir) : outdir_(outdir), window_(messages_) {}
+
+  bool Run() {
+    window_.resize(860, 600);
+    window_.show();
+    if (!QTest::qWaitForWindowExposed(&window_)) return false;
+    list_ = window_.findChild<QTreeView*>("ListView1");
+    GetTextures();
+
+    list_->header()->setSortIndicator(pluckor::kWidth, Qt::DescendingOrder);
+    if (!ClickRow(kPreviewedRow) || !Save("window-list.png")) return false;
+
+    window_.findChild<QLineEdit*>("Text1")->setText(kAlpha);
+    window_.findChild<QPushButton*>("Command1")->click();
+    GetTextures();
+    if (!ClickRow(kPreviewedRow)) return false;
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, RowCentre(kPreviewedRow));
+    window_.findChild<pluckor::PreviewPane*>("Picture1")->SetZoom(2);
+    window_.findChild<QCheckBox*>("AlphaView")->click();
+    if (!Save("window-preview.png")) return false;
+
+    window_.findChild<pluckor::PreviewPane*>("Picture1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClicks(window_.findChild<QLineEdit*>("Filter"), kFilter);
+    return Save("window-filter.png");
+  }
+
+ private:
+  void GetTextures() {
+    window_.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+    window_.findChild<QAction*>("GetTextures")->trigger();
+  }
+
+  QPoint RowCentre(const QString& row) const {
+    const QModelIndexList found = list_->model()->match(list_->model()->index(0, 0), Qt::DisplayRole, row);
+    return found.isEmpty() ? QPoint(-1, -1) : list_->visualRect(found.front()).center();
+  }
+
+  bool ClickRow(const QString& row) {
+    const QPoint at = RowCentre(row);
+    if (at.x() < 0) {
+      std::cerr << "window-screenshots: CH.PAC has no row " << row.toStdString() << '\n';
+      return false;
+    }
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, at);
+    return true;
+  }
+
+  bool Save(const QString& name) {
+    QApplication::processEvents();
+    const QString path = outdir_ + "/" + name;
+    if (window_.grab().save(path)) return true;
+    std::cerr << "window-screenshots: cannot write " << path.toStdString() << '\n';
+    return false;
+  }
+
+  QString outdir_;
+  PrintedMessages messages_;
+  pluckor::MainWindow window_;
+  QTreeView* list_ = nullptr;
+};
 
 }  // namespace
 
@@ -48,24 +116,6 @@ int main(int argc, char** argv) {
     std::cerr << "window-screenshots: cannot change into " << argv[1] << '\n';
     return 1;
   }
-
-  PrintedMessages messages;
-  pluckor::MainWindow window(messages);
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) return 1;
-  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
-  window.findChild<QAction*>("GetTextures")->trigger();
-
-  auto* list = window.findChild<QTreeView*>("ListView1");
-  const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, kPreviewedRow);
-  if (found.isEmpty()) {
-    std::cerr << "window-screenshots: CH.PAC has no row " << kPreviewedRow.toStdString() << '\n';
-    return 1;
-  }
-  const QPoint row = list->visualRect(found.front()).center();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
-  if (!Save(window, outdir + "/window-list.png")) return 1;
-
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-  return Save(window, outdir + "/window-preview.png") ? 0 : 1;
+  Session session(outdir);
+  return session.Run() ? 0 : 1;
 }

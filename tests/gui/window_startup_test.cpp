@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,11 +28,15 @@ QStringList Captions(const QList<QAction*>& actions) {
   return captions;
 }
 
-TEST_F(WindowTest, OpensCentredAndFixedWithItsControlsInPlace) {
+TEST_F(WindowTest, OpensCentredAtItsStartSizeWithItsControlsInPlace) {
   EXPECT_EQ(window_->objectName(), "Form1");
-  EXPECT_EQ(window_->windowTitle(), "Tavrik Texture Pluckor v.01");
+  EXPECT_EQ(window_->windowTitle(),
+            "Tavrik Texture Pluckor v.01 \u2014 " + QDir::toNativeSeparators(QDir::currentPath()));
   EXPECT_EQ(window_->centralWidget()->size(), QSize(586, 499));
-  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  // It can grow, but not shrink below the start size.
+  EXPECT_EQ(window_->minimumSize(), window_->size());
+  EXPECT_GT(window_->maximumWidth(), 4000);
+  EXPECT_GT(window_->maximumHeight(), 4000);
   const QPoint screenCentre = window_->screen()->availableGeometry().center();
   EXPECT_LE((window_->geometry().center() - screenCentre).manhattanLength(), 2);
   const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
@@ -54,19 +60,29 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
   EXPECT_TRUE(Picture()->isHidden());
   EXPECT_TRUE(List()->hasFocus());
   EXPECT_EQ(List()->model()->rowCount(), 0);
+  // The classic widths, widened where a caption would be cut.
   const struct {
     const char* caption;
     int width;
   } columns[] = {{"FileName", 133}, {"Filesize", 67}, {"Offset", 67},  {"Width", 33},
                  {"Length", 33},    {"CLUT Offset", 67}, {"Colors", 33}};
+  QHeaderView* header = List()->header();
   ASSERT_EQ(List()->model()->columnCount(), std::size(columns));
   for (int column = 0; column < static_cast<int>(std::size(columns)); ++column) {
-    EXPECT_EQ(List()->model()->headerData(column, Qt::Horizontal).toString(), columns[column].caption);
-    EXPECT_EQ(List()->header()->sectionSize(column), columns[column].width) << columns[column].caption;
+    const QString caption = columns[column].caption;
+    EXPECT_EQ(List()->model()->headerData(column, Qt::Horizontal).toString(), caption);
+    const int textWidth = QFontMetrics(header->font()).horizontalAdvance(caption);
+    EXPECT_GE(header->sectionSize(column), std::max(columns[column].width, textWidth)) << columns[column].caption;
+    if (columns[column].width > textWidth + 10) {
+      EXPECT_EQ(header->sectionSize(column), columns[column].width) << columns[column].caption;
+    }
+    EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive) << columns[column].caption;
   }
   EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(List()->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_FALSE(List()->isSortingEnabled());
+  // Sorting is on, but the list starts in the archive's order.
+  EXPECT_TRUE(List()->isSortingEnabled());
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
 
   auto* combo = Find<QComboBox>("Combo1");
   EXPECT_TRUE(combo->isEditable());
@@ -84,17 +100,19 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 
 TEST_F(WindowTest, MenusAndTabOrder) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo"}));
+            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026"}));
   auto* exportMenu = Find<QMenu>("Export");
   EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures"}));
-  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText", "Undo"}) {
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText", "Format",
+                           "Undo", "Folder"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
   }
 
-  // The picture is hidden, so the focus goes from the list to the boxes.
+  // The picture is hidden, so the focus goes from the list to the boxes; the
+  // filter box comes after the classic controls.
   QApplication::setActiveWindow(window_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  for (const char* name : {"Combo1", "Command1", "Text1", "ListView1"}) {
+  for (const char* name : {"Combo1", "Command1", "Text1", "Filter", "ListView1"}) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* focus = QApplication::focusWidget();
     const auto* control = Find<QWidget>(name);

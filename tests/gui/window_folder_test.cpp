@@ -1,0 +1,113 @@
+// The working folder: named in the caption, given at start or picked with
+// Folder..., and where every command reads and writes.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "tests/gui/window_archives.h"
+#include "tests/gui/window_harness.h"
+
+namespace pluckor::gui_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+QString CaptionFor(const QString& folder) {
+  return "Tavrik Texture Pluckor v.01 \u2014 " + QDir::toNativeSeparators(QDir(folder).absolutePath());
+}
+
+class FolderTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // A listed archive here, and another folder with its own CH.PAC.
+    WriteChArchive();
+    GetTextures("CH.PAC");
+    ASSERT_EQ(List()->model()->rowCount(), 3);
+    std::filesystem::create_directory("other");
+    other_ = QDir("other").absolutePath();
+    messages_.texts.clear();
+  }
+
+  void ExpectWorkingIn(const QString& folder) {
+    EXPECT_EQ(QDir::currentPath(), folder);
+    EXPECT_EQ(window_->windowTitle(), CaptionFor(folder));
+    // The rows of the folder before are gone.
+    EXPECT_EQ(List()->model()->rowCount(), 0);
+    EXPECT_EQ(Label1()->text(), "");
+    // The commands now work here.
+    WriteCh2Archive();
+    GetTextures("CH2.PAC");
+    EXPECT_EQ(List()->model()->rowCount(), 1);
+    ChooseMenu("Save To Text");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.toStdString()) / "CH2.PAC.txt"));
+  }
+
+  QString other_;
+};
+
+TEST_F(FolderTest, TheCaptionNamesTheFolderTheWindowStartedIn) {
+  EXPECT_EQ(window_->windowTitle(), CaptionFor(QDir::currentPath()));
+  // As `pluckor FOLDER` starts: in FOLDER, before the window opens.
+  ASSERT_TRUE(QDir::setCurrent(other_));
+  MainWindow started(messages_);
+  EXPECT_EQ(started.windowTitle(), CaptionFor(other_));
+}
+
+TEST_F(FolderTest, SetWorkingFolderMovesEveryCommandThere) {
+  ASSERT_TRUE(window_->SetWorkingFolder(other_));
+  ExpectWorkingIn(other_);
+}
+
+TEST_F(FolderTest, AFolderThatCannotBeEnteredChangesNothing) {
+  const QString before = QDir::currentPath();
+  EXPECT_FALSE(window_->SetWorkingFolder("no such folder"));
+  EXPECT_EQ(QDir::currentPath(), before);
+  EXPECT_EQ(List()->model()->rowCount(), 3);
+}
+
+// Answers the next folder dialog by typing `folder` into its name box and
+// pressing Enter, or by pressing Esc when `folder` is empty.
+void AnswerFolderDialog(const QString& folder) {
+  QTimer::singleShot(0, [folder] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no folder dialog opened";
+    if (folder.isEmpty()) {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    // Pasted whole: typed key by key, the box's completion would take over.
+    name->setText(folder);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+}
+
+TEST_F(FolderTest, FolderPicksAnotherWithTheDialog) {
+  AnswerFolderDialog(other_);
+  ChooseMenu("Folder\u2026");
+  ExpectWorkingIn(other_);
+  EXPECT_THAT(messages_.texts, ElementsAre("Done!", "List saved to CH2.PAC.txt"));
+}
+
+TEST_F(FolderTest, CtrlOOpensTheDialogAndCancelKeepsTheFolder) {
+  const QString before = QDir::currentPath();
+  AnswerFolderDialog({});
+  QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(QDir::currentPath(), before);
+  EXPECT_EQ(List()->model()->rowCount(), 3);
+  EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
+}  // namespace
+}  // namespace pluckor::gui_test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <memory>
+
+#include "texture/messages.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace pluckor {
+
+// Shows how far a long command has come. Once the command has run for
+// `delay`, a progress dialog over `window` counts the rows done and offers
+// Cancel, which stops the command before its next row. All of it runs on the
+// window's one thread: events are handled between rows, and the dialog
+// keeps the window from taking input while it is open.
+class CommandProgress : public Messages {
+ public:
+  static constexpr std::chrono::milliseconds kDelay{500};
+
+  CommandProgress(Messages& messages, QWidget* window, std::chrono::milliseconds delay = kDelay);
+  ~CommandProgress() override;
+  CommandProgress(const CommandProgress&) = delete;
+  CommandProgress& operator=(const CommandProgress&) = delete;
+
+  void Inform(const std::string& text) override;
+  bool ConfirmOkCancel(const std::string& text) override;
+  bool Progress(int done, int total) override;
+
+ private:
+  void CloseDialog();
+
+  Messages& messages_;
+  QWidget* window_;
+  std::chrono::milliseconds delay_;
+  QElapsedTimer clock_;
+  std::unique_ptr<QProgressDialog> dialog_;
+  bool cancelled_ = false;
+};
+
+}  // namespace pluckor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace pluckor {
+
+class AnchorLayout;
+class PaletteStrip;
+class PreviewPane;
+
+// What goes with Picture1 in preview mode: a caption above it naming the
+// texture, and in a column to its right the zoom box, the alpha view switch
+// and the palette strip. None takes the focus, so the keys reach the pane.
+class PreviewControls : public QObject {
+  Q_OBJECT
+
+ public:
+  // Puts the controls round the pane's start place `pane` in `layout`.
+  PreviewControls(PreviewPane& pane, QRect paneStart, AnchorLayout& layout);
+
+  // Names the texture the pane shows last, row `rowText`, and shows them.
+  void ShowFor(const std::string& rowText);
+  void Hide();
+
+ private:
+  PreviewPane& pane_;
+  QLabel* caption_;
+  QComboBox* zoom_;
+  QCheckBox* alphaView_;
+  PaletteStrip* palette_;
+  std::array<QWidget*, 4> all_;
+};
+
+}  // namespace pluckor
