@@ -60,10 +60,7 @@ export QT_QPA_PLATFORM=offscreen
 source "$root/scripts/runtime-dir.sh" "$scratch"
 status=0
 window="$(timeout 20 "$unpacked/usr/bin/pluckor" --version 2>&1)" || status=$?
-if ((status == 124)); then
-  # A window without the --version flag opens and stays open.
-  echo "check-package: the unpacked pluckor started offscreen and kept running; it has no --version yet"
-elif ((status != 0)) || [[ -z "$window" ]]; then
+if ((status != 0)) || [[ -z "$window" ]]; then
   fail "pluckor --version ended with status $status: $window"
 else
   echo "check-package: the unpacked $window starts offscreen and ends"

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTreeView>
 #include <array>
+#include <new>
 
 #include "texture/bmp_export.h"
 #include "texture/bmp_import.h"
@@ -284,7 +285,13 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
   {
     BusyCursor busy(*messages_);
     CommandProgress progress(busy, this);
-    outcome = command(progress);
+    try {
+      outcome = command(progress);
+    } catch (const std::bad_alloc&) {
+      // A hostile file can ask for more memory than there is; the window
+      // outlives the command that asked.
+      outcome = Outcome::Failed("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
+    }
   }
   if (outcome.failed()) messages_->Inform(outcome.message);
 }
