@@ -84,44 +84,44 @@ void MainWindow::BuildControls() {
   constexpr int kGrows = AnchorLayout::kGrowsWide | AnchorLayout::kGrowsTall;
 
   BuildList(client);
-  layout->Add(listView1_, FromTwips(240, 720, 8415, 6495), kGrows);
+  layout->Add(textureList_, FromTwips(240, 720, 8415, 6495), kGrows);
 
-  picture1_ = new PreviewPane(client);
-  picture1_->setObjectName("Picture1");
-  picture1_->setFocusPolicy(Qt::TabFocus);
-  picture1_->hide();
+  preview_ = new PreviewPane(client);
+  preview_->setObjectName("Picture1");
+  preview_->setFocusPolicy(Qt::TabFocus);
+  preview_->hide();
   const QRect pictureStart = FromTwips(360, 1080, 6615, 5895);
-  layout->Add(picture1_, pictureStart, kGrows);
-  previewControls_ = new PreviewControls(*picture1_, pictureStart, *layout);
-  connect(picture1_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
+  layout->Add(preview_, pictureStart, kGrows);
+  previewControls_ = new PreviewControls(*preview_, pictureStart, *layout);
+  connect(preview_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
 
-  combo1_ = new QComboBox(client);
-  combo1_->setObjectName("Combo1");
-  combo1_->setEditable(true);
-  combo1_->setInsertPolicy(QComboBox::NoInsert);
-  combo1_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
-  combo1_->setCurrentIndex(-1);
-  combo1_->setEditText(kPlaceholderName);
-  layout->Add(combo1_, FromTwips(240, 240, 2055, 315));
+  archiveNameBox_ = new QComboBox(client);
+  archiveNameBox_->setObjectName("Combo1");
+  archiveNameBox_->setEditable(true);
+  archiveNameBox_->setInsertPolicy(QComboBox::NoInsert);
+  archiveNameBox_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
+  archiveNameBox_->setCurrentIndex(-1);
+  archiveNameBox_->setEditText(kPlaceholderName);
+  layout->Add(archiveNameBox_, FromTwips(240, 240, 2055, 315));
 
-  command1_ = new QPushButton("Change Alpha", client);
-  command1_->setObjectName("Command1");
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::ChangeAlpha);
-  layout->Add(command1_, FromTwips(6840, 240, 1215, 255));
+  changeAlphaButton_ = new QPushButton("Change Alpha", client);
+  changeAlphaButton_->setObjectName("Command1");
+  connect(changeAlphaButton_, &QPushButton::clicked, this, &MainWindow::ChangeAlpha);
+  layout->Add(changeAlphaButton_, FromTwips(6840, 240, 1215, 255));
 
-  text1_ = new QLineEdit(client);
-  text1_->setObjectName("Text1");
-  text1_->setMaxLength(2);
-  layout->Add(text1_, FromTwips(8160, 240, 495, 285));
+  alphaEdit_ = new QLineEdit(client);
+  alphaEdit_->setObjectName("Text1");
+  alphaEdit_->setMaxLength(2);
+  layout->Add(alphaEdit_, FromTwips(8160, 240, 495, 285));
 
   // As wide as any count needs, however narrow its classic place.
-  label1_ = new QLabel(client);
-  label1_->setObjectName("Label1");
-  layout->Add(label1_, FromTwips(2640, 240, 2295, 255), AnchorLayout::kFitsItsHint);
+  countLabel_ = new QLabel(client);
+  countLabel_->setObjectName("Label1");
+  layout->Add(countLabel_, FromTwips(2640, 240, 2295, 255), AnchorLayout::kFitsItsHint);
 
-  label2_ = new QLabel("00-FF", client);
-  label2_->setObjectName("Label2");
-  layout->Add(label2_, FromTwips(8160, 0, 495, 255));
+  alphaRangeLabel_ = new QLabel("00-FF", client);
+  alphaRangeLabel_->setObjectName("Label2");
+  layout->Add(alphaRangeLabel_, FromTwips(8160, 0, 495, 255));
 
   // Between the count and Change Alpha.
   filter_ = new QLineEdit(client);
@@ -130,39 +130,39 @@ void MainWindow::BuildControls() {
   filter_->setToolTip("Shows the rows whose name contains the text, or matches it with * and ?");
   filter_->setClearButtonEnabled(true);
   connect(filter_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { rows_->SetFilter(text.toLatin1().toStdString()); });
-  connect(filter_, &QLineEdit::returnPressed, listView1_, qOverload<>(&QWidget::setFocus));
+          [this](const QString& text) { textureRows_->SetFilter(text.toLatin1().toStdString()); });
+  connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
     filter_->selectAll();
   });
   layout->Add(filter_, QRect(348, 16, 100, 21));
 
-  setTabOrder(listView1_, picture1_);
-  setTabOrder(picture1_, combo1_);
-  setTabOrder(combo1_, command1_);
-  setTabOrder(command1_, text1_);
-  setTabOrder(text1_, filter_);
-  listView1_->setFocus();
+  setTabOrder(textureList_, preview_);
+  setTabOrder(preview_, archiveNameBox_);
+  setTabOrder(archiveNameBox_, changeAlphaButton_);
+  setTabOrder(changeAlphaButton_, alphaEdit_);
+  setTabOrder(alphaEdit_, filter_);
+  textureList_->setFocus();
 }
 
 void MainWindow::BuildList(QWidget* client) {
-  rows_ = new TextureListModel(this);
-  listView1_ = new QTreeView(client);
-  listView1_->setObjectName("ListView1");
-  listView1_->setModel(rows_);
-  listView1_->setRootIsDecorated(false);
-  listView1_->setItemsExpandable(false);
-  listView1_->setUniformRowHeights(true);  // keeps a list of 30,000 rows quick
-  listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  listView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listView1_->setAllColumnsShowFocus(true);
-  listView1_->viewport()->installEventFilter(this);
-  listView1_->installEventFilter(this);
-  rows_->AttachView(listView1_);
+  textureRows_ = new TextureListModel(this);
+  textureList_ = new QTreeView(client);
+  textureList_->setObjectName("ListView1");
+  textureList_->setModel(textureRows_);
+  textureList_->setRootIsDecorated(false);
+  textureList_->setItemsExpandable(false);
+  textureList_->setUniformRowHeights(true);  // keeps a list of 30,000 rows quick
+  textureList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  textureList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  textureList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  textureList_->setAllColumnsShowFocus(true);
+  textureList_->viewport()->installEventFilter(this);
+  textureList_->installEventFilter(this);
+  textureRows_->AttachView(textureList_);
 
-  QHeaderView* header = listView1_->header();
+  QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
   // The classic widths, or wider where a caption needs it; sized before the
@@ -174,7 +174,7 @@ void MainWindow::BuildList(QWidget* client) {
   // A caption clicked sorts up, then down, then back to the archive's order.
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
-  listView1_->setSortingEnabled(true);
+  textureList_->setSortingEnabled(true);
   connect(header, &QHeaderView::sortIndicatorChanged, this, [header](int column) {
     if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
   });
@@ -228,13 +228,13 @@ void MainWindow::ShowFolderInCaption() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list previews the current row, not the
   // row under the pointer; with no row under it the list still answers.
-  if (watched == listView1_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+  if (watched == textureList_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
   }
   // So does Enter.
-  if (watched == listView1_ && event->type() == QEvent::KeyPress) {
+  if (watched == textureList_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Preview();
@@ -246,11 +246,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool MainWindow::SetWorkingFolder(const QString& folder) {
   if (!QDir::setCurrent(folder)) return false;
-  rows_->Clear();
+  textureRows_->Clear();
   archive_ = {};
-  label1_->clear();
+  countLabel_->clear();
   ShowListMode();
-  picture1_->ClearImage();
+  preview_->ClearImage();
   ShowFolderInCaption();
   return true;
 }
@@ -263,18 +263,18 @@ void MainWindow::ChooseFolder() {
 }
 
 void MainWindow::ShowListMode() {
-  listView1_->show();
-  picture1_->hide();
+  textureList_->show();
+  preview_->hide();
   previewControls_->Hide();
 }
 
-std::string MainWindow::ArchiveName() const { return combo1_->currentText().toStdString(); }
+std::string MainWindow::ArchiveName() const { return archiveNameBox_->currentText().toStdString(); }
 
 // The list's offsets belong to the archive it was scanned from; written into
 // another file they would damage it.
 bool MainWindow::RefusesForeignArchive() {
   const std::string target = ArchiveName();
-  if (rows_->RowCount() == 0 || target == archive_.name) return false;
+  if (textureRows_->RowCount() == 0 || target == archive_.name) return false;
   messages_->Inform("The list shows the textures of \"" + archive_.name + "\", but the archive name is now \"" +
                     target + "\". Nothing was written; choose Get Textures to list \"" + target + "\" first.");
   return true;
@@ -297,42 +297,42 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
 }
 
 void MainWindow::GetTextures() {
-  label1_->hide();
-  if (combo1_->currentText() == kPlaceholderName) {
+  countLabel_->hide();
+  if (archiveNameBox_->currentText() == kPlaceholderName) {
     messages_->Inform("Please select CH.PAC or CH2.PAC Filename");
     return;
   }
   ShowListMode();
   Run([this](Messages&) {
-    return rows_->Refill([this](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_); });
+    return textureRows_->Refill([this](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_); });
   });
-  label1_->setText("Number of textures = " + QString::number(rows_->RowCount()));
+  countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");
-  label1_->show();
+  countLabel_->show();
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*rows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportSelected(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*rows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportAll(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import does nothing, so there is nothing to refuse.
-  if (rows_->IsVisible() && RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*rows_, archive_, messages, format_); });
+  if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
+  Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages& messages) { return SaveListReport(*rows_, ArchiveName(), messages); });
+  Run([this](Messages& messages) { return SaveListReport(*textureRows_, ArchiveName(), messages); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(*rows_, text1_->text().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(*textureRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
 }
 
@@ -349,32 +349,32 @@ void MainWindow::UndoLastWrite() {
 }
 
 void MainWindow::Preview() {
-  if (rows_->RowCount() == 0) {
+  if (textureRows_->RowCount() == 0) {
     messages_->Inform("List Empty!");
     return;
   }
-  const QModelIndex current = listView1_->selectionModel()->currentIndex();
+  const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = rows_->ShownRow(current.row());
+  const TextureRow& row = textureRows_->ShownRow(current.row());
   Run([&](Messages&) {
     const Outcome outcome =
-        PreviewRow(row, archive_, [this](const TextureRecord& record) { picture1_->Paint(record); });
+        PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });
     if (!outcome.failed()) {
-      picture1_->show();
+      preview_->show();
       previewControls_->ShowFor(row.text);
-      listView1_->hide();
-      picture1_->setFocus();
+      textureList_->hide();
+      preview_->setFocus();
     }
     return outcome;
   });
 }
 
 void MainWindow::ClosePreview() {
-  listView1_->show();
-  picture1_->ClearImage();
-  picture1_->hide();
+  textureList_->show();
+  preview_->ClearImage();
+  preview_->hide();
   previewControls_->Hide();
-  listView1_->setFocus();
+  textureList_->setFocus();
 }
 
 }  // namespace pluckor

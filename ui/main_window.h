@@ -74,15 +74,15 @@ class MainWindow : public QMainWindow {
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
 
-  TextureListModel* rows_ = nullptr;
-  QTreeView* listView1_ = nullptr;
-  PreviewPane* picture1_ = nullptr;
+  TextureListModel* textureRows_ = nullptr;
+  QTreeView* textureList_ = nullptr;
+  PreviewPane* preview_ = nullptr;
   PreviewControls* previewControls_ = nullptr;
-  QComboBox* combo1_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QLineEdit* text1_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLabel* label2_ = nullptr;
+  QComboBox* archiveNameBox_ = nullptr;
+  QPushButton* changeAlphaButton_ = nullptr;
+  QLineEdit* alphaEdit_ = nullptr;
+  QLabel* countLabel_ = nullptr;
+  QLabel* alphaRangeLabel_ = nullptr;
   QLineEdit* filter_ = nullptr;
 };
 
