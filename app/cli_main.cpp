@@ -21,7 +21,7 @@
 #include "texture/image_format.h"
 #include "texture/palette_alpha.h"
 #include "texture/undo_command.h"
-#include "ui/list_report.h"
+#include "texture/list_report.h"
 
 namespace pluckor {
 namespace {

@@ -17,7 +17,7 @@
 #include "texture/palette_alpha.h"
 #include "texture/preview.h"
 #include "texture/row_values.h"
-#include "ui/list_report.h"
+#include "texture/list_report.h"
 
 namespace pluckor::bench {
 namespace {

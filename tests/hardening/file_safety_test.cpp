@@ -23,7 +23,7 @@
 #include "tests/support/small_disk.h"
 #include "texture/bmp_header.h"
 #include "texture/palette_alpha.h"
-#include "ui/list_report.h"
+#include "texture/list_report.h"
 
 namespace pluckor::hardening {
 namespace {

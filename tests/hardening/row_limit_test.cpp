@@ -17,7 +17,7 @@
 #include "tests/fixture/pictures.h"
 #include "tests/hardening/support.h"
 #include "texture/bmp_export.h"
-#include "ui/list_report.h"
+#include "texture/list_report.h"
 
 namespace pluckor::hardening {
 namespace {

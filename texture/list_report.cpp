@@ -1,4 +1,4 @@
-#include "ui/list_report.h"
+#include "texture/list_report.h"
 
 #include <algorithm>
 #include <cstring>
