@@ -20,6 +20,7 @@
 #include "archive/byte_array.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/canned_archives.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/small_disk.h"
 
@@ -40,15 +41,8 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-ByteArray ReadBytes(const fs::path& path) {
-  const std::string text = ReadText(path);
-  return {text.begin(), text.end()};
-}
-
-void WriteBytes(const fs::path& path, const ByteArray& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -64,7 +58,7 @@ class CliTest : public ::testing::Test {
   // generator knows about it.
   fixture::BuiltArchive Place(Layout layout) {
     fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(layout));
-    WriteBytes(folder_ / fixture::ArchiveName(layout), built.bytes);
+    WriteFile(folder_ / fixture::ArchiveName(layout), built.bytes);
     return built;
   }
 
@@ -135,15 +129,15 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   const int filesize = std::stoi(row.subItems[0]);
   ASSERT_EQ(Cli("export CH.PAC 1").status, 0);
 
-  ByteArray bmp = ReadBytes(folder_ / (row.text + ".bmp"));
+  ByteArray bmp = ReadFile(folder_ / (row.text + ".bmp"));
   bmp.back() ^= 0xFF;  // the record's last pixel byte
-  WriteBytes(folder_ / (row.text + ".bmp"), bmp);
+  WriteFile(folder_ / (row.text + ".bmp"), bmp);
   CliRun run = Cli("import CH.PAC " + row.text);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Files Imported Successfully!\n1 texture written into CH.PAC in " +
                          fs::canonical(folder_).string() + "\n");
 
-  const ByteArray imported = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray imported = ReadFile(folder_ / "CH.PAC");
   ASSERT_EQ(imported.size(), built.bytes.size());
   const int colors = std::stoi(row.subItems[5]);
   const int lastPixel = offset + filesize - 4 * colors - 1;
@@ -164,7 +158,7 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
                                   "1 row written into CH.PAC; undo journal CH.PAC.undo: 2 commands, "))
       << run.out;
-  const ByteArray changed = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray changed = ReadFile(folder_ / "CH.PAC");
   EXPECT_EQ(changed[static_cast<std::size_t>(lastPixel + 4)], 0x3F);
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
 }
@@ -177,7 +171,7 @@ TEST_F(CliTest, PngFilesGoOutAndComeBackUnchanged) {
   EXPECT_FALSE(fs::exists(folder_ / (built.rows.front().text + ".bmp")));
   run = Cli("import --format png CH2.PAC 1-" + std::to_string(built.rows.size()));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadBytes(folder_ / "CH2.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH2.PAC"), built.bytes);
 }
 
 TEST_F(CliTest, ReportWritesTheFixedWidthFile) {
@@ -215,7 +209,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.out, "") << c.arguments;
   }
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
 
   // An empty folder would silently mean the current one.
   const CliRun run = Shell(" -C '' list CH.PAC");
@@ -226,7 +220,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
 TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
   fixture::BuiltArchive built = Place(Layout::kCh);
   built.bytes.resize(3000);
-  WriteBytes(folder_ / "CH2.PAC", built.bytes);
+  WriteFile(folder_ / "CH2.PAC", built.bytes);
   struct Case {
     const char* arguments;
     const char* error;
@@ -254,7 +248,7 @@ TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
 
 TEST_F(CliTest, NamesOtherThanTheTwoArchivesListNothingWithAWarning) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
-  WriteBytes(folder_ / "CH.PAC.bak", built.bytes);
+  WriteFile(folder_ / "CH.PAC.bak", built.bytes);
   const CliRun run = Cli("list CH.PAC.bak");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, TabSeparated({}));
@@ -277,7 +271,7 @@ std::size_t FirstAlphaByte(const TextureRow& row) {
 TEST_F(CliTest, UndoTakesBackOneCommandAtATimeAndExitsWithOneWhenNothingIsLeft) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
   ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
-  const ByteArray afterFirst = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray afterFirst = ReadFile(folder_ / "CH.PAC");
   ASSERT_EQ(Cli("alpha CH.PAC 22 1").status, 0);
 
   CliRun run = Cli("undo CH.PAC");
@@ -285,23 +279,23 @@ TEST_F(CliTest, UndoTakesBackOneCommandAtATimeAndExitsWithOneWhenNothingIsLeft) 
   EXPECT_EQ(run.out, "Undone: \"alpha\" on 1 row of CH.PAC: " + built.rows[0].text +
                          "\nundo journal CH.PAC.undo: 1 command, " +
                          std::to_string(fs::file_size(folder_ / "CH.PAC.undo")) + " bytes\n");
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), afterFirst);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), afterFirst);
   run = Cli("undo CH.PAC");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
   EXPECT_FALSE(fs::exists(folder_ / "CH.PAC.undo"));
 
   run = Cli("undo CH.PAC");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "pluckor-cli: CH.PAC: nothing to undo: there is no undo journal CH.PAC.undo\n");
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
 }
 
 TEST_F(CliTest, LinksNamedLikeItsFilesAreReplacedNotFollowed) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
   const fs::path outside = folder_.string() + "-outside";
   fs::create_directories(outside);
-  WriteBytes(outside / "victim", {1, 2, 3});
+  WriteFile(outside / "victim", {1, 2, 3});
   // One export file links outside the folder, one to the archive itself,
   // one nowhere; the report links outside too.
   fs::create_symlink(outside / "victim", folder_ / (built.rows[0].text + ".bmp"));
@@ -311,9 +305,9 @@ TEST_F(CliTest, LinksNamedLikeItsFilesAreReplacedNotFollowed) {
 
   EXPECT_EQ(Cli("export CH.PAC").status, 0);
   EXPECT_EQ(Cli("report CH.PAC").status, 0);
-  EXPECT_EQ(ReadBytes(outside / "victim"), (ByteArray{1, 2, 3}));
+  EXPECT_EQ(ReadFile(outside / "victim"), (ByteArray{1, 2, 3}));
   EXPECT_FALSE(fs::exists(outside / "created"));
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / (built.rows[k].text + ".bmp"))));
   fs::remove_all(outside);
 }
@@ -337,7 +331,7 @@ TEST_F(CliTest, FifosNamedLikeItsFilesAreRefusedWithinASecond) {
     EXPECT_EQ(run.status, 1) << c.arguments;
     EXPECT_EQ(run.err, c.error);
   }
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
 }
 
 TEST_F(CliTest, ExportOnAFullDiskKeepsTheOldFilesWhole) {
@@ -345,19 +339,19 @@ TEST_F(CliTest, ExportOnAFullDiskKeepsTheOldFilesWhole) {
   const test_support::SmallDisk disk(256 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
   const fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(Layout::kCh));
-  WriteBytes(disk.path() / "CH.PAC", built.bytes);
+  WriteFile(disk.path() / "CH.PAC", built.bytes);
   const std::string inDisk = " -C '" + disk.path().string() + "' ";
   ASSERT_EQ(Shell(inDisk + "export CH.PAC 1").status, 0);
   const fs::path edited = disk.path() / (built.rows[0].text + ".bmp");
-  ByteArray bmp = ReadBytes(edited);
+  ByteArray bmp = ReadFile(edited);
   bmp.back() ^= 0xFF;
-  WriteBytes(edited, bmp);
+  WriteFile(edited, bmp);
   disk.Fill("filler");
 
   const CliRun run = Shell(inDisk + "export CH.PAC");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadBytes(edited), bmp);
+  EXPECT_EQ(ReadFile(edited), bmp);
   for (const auto& entry : fs::directory_iterator(disk.path())) {
     EXPECT_GT(fs::file_size(entry.path()), 0u) << entry.path();
     EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
@@ -382,9 +376,9 @@ TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
   ASSERT_EQ(std::system((std::string(PLUCKOR_FORGE) + " --large '" + folder_.string() +
                          "' --textures 40000 --megabytes 30 >/dev/null").c_str()),
             0);
-  const ByteArray original = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray original = ReadFile(folder_ / "CH.PAC");
   ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
-  const ByteArray afterFirst = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray afterFirst = ReadFile(folder_ / "CH.PAC");
   const CliRun listing = Cli("list CH.PAC");
   const std::size_t firstRow = listing.out.find('\n') + 1;
   TextureRow first;
@@ -421,7 +415,7 @@ TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
   ::waitpid(child, &status, 0);
   ::close(watched);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the command ended before it was killed";
-  const ByteArray killed = ReadBytes(folder_ / "CH.PAC");
+  const ByteArray killed = ReadFile(folder_ / "CH.PAC");
   ASSERT_NE(killed, afterFirst) << "killed before its first write";
 
   const CliRun next = Cli("alpha CH.PAC 33 1");
@@ -430,12 +424,12 @@ TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
             std::string::npos)
       << next.out;
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), killed);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), killed);
   const CliRun interrupted = Cli("undo CH.PAC");
   EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on 20000 rows of CH.PAC")) << interrupted.out;
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), afterFirst);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), afterFirst);
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
-  EXPECT_EQ(ReadBytes(folder_ / "CH.PAC"), original);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), original);
   EXPECT_EQ(Cli("undo CH.PAC").status, 1);
 }
 

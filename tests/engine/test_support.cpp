@@ -10,12 +10,6 @@
 
 namespace pluckor::test_support {
 
-ByteArray ReadFile(const std::string& path) { return file_access::ReadWhole(path); }
-
-void WriteFile(const std::string& path, const ByteArray& bytes) { file_access::WriteNew(path, bytes); }
-
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
 fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures) {
   fixture::ArchiveSpec recipe;
   recipe.layout = layout;

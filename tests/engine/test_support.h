@@ -11,14 +11,11 @@
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/archive_spec.h"
 #include "tests/support/archive_of.h"
+#include "tests/support/files.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/scratch_folder.h"
 
 namespace pluckor::test_support {
-
-ByteArray ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const ByteArray& bytes);
-bool Exists(const std::string& path);
 
 // An archive recipe with `textures` in one section and every other section empty.
 fixture::ArchiveSpec OneSection(fixture::Layout layout, int section, std::vector<fixture::TextureSpec> textures);

@@ -75,9 +75,4 @@ fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures)
 
 fixture::BuiltArchive WriteCh2Archive() { return WriteArchive(fixture::Layout::kCh2, {{"0_solo", 12, 12, 16}}); }
 
-void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace pluckor::gui_test

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "tests/fixture/archive_builder.h"
+#include "tests/support/files.h"
 
 // The archives that the window tests scan: a few small textures whose every
 // pixel can be predicted, written into the working folder.
 namespace pluckor::gui_test {
+
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // The textures of the test CH.PAC, all in its first section, in list order.
 struct TestTexture {
@@ -50,7 +54,5 @@ fixture::BuiltArchive WriteCh2Archive();
 // CH.PAC holding `textures` in its first section, in this order.
 fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures);
 
-// Writes `bytes` as the file `name` in the working folder.
-void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes);
 
 }  // namespace pluckor::gui_test

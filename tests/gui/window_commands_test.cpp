@@ -28,7 +28,7 @@ constexpr std::size_t kBmpHeaderSize = 54;
 
 // Overwrites every pixel byte of an exported BMP with `value`.
 void FillBmpPixels(const std::string& name, int colors, unsigned char value) {
-  std::vector<unsigned char> bmp = WindowTest::FileBytes(name);
+  std::vector<unsigned char> bmp = ReadFile(name);
   ASSERT_GT(bmp.size(), kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)) << name;
   std::fill(bmp.begin() + static_cast<std::ptrdiff_t>(kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)),
             bmp.end(), value);
@@ -74,14 +74,14 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
 
   ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
-  EXPECT_EQ(FileBytes("CH.PAC"), archive.bytes);
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
   ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 texture written")));
-  EXPECT_NE(FileBytes("CH.PAC"), archive.bytes);
+  EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
 
 TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
@@ -103,8 +103,8 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
     command.run();
     EXPECT_THAT(messages_.texts, ElementsAre(AllOf(HasSubstr("\"CH.PAC\""), HasSubstr("\"CH2.PAC\""))))
         << command.command;
-    EXPECT_EQ(FileBytes("CH.PAC"), ch.bytes) << command.command;
-    EXPECT_EQ(FileBytes("CH2.PAC"), ch2.bytes) << command.command;
+    EXPECT_EQ(ReadFile("CH.PAC"), ch.bytes) << command.command;
+    EXPECT_EQ(ReadFile("CH2.PAC"), ch2.bytes) << command.command;
   }
 }
 
@@ -137,7 +137,7 @@ TEST_P(CommandTest, ShowsItsMessagesAndWritesWhatItShould) {
   GetParam().check(archive);
 }
 
-void Unchanged(const fixture::BuiltArchive& archive) { EXPECT_EQ(WindowTest::FileBytes("CH.PAC"), archive.bytes); }
+void Unchanged(const fixture::BuiltArchive& archive) { EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes); }
 
 void NoBmpWritten(const fixture::BuiltArchive&) {
   for (const TestTexture& texture : kChTextures) EXPECT_FALSE(std::filesystem::exists(BmpName(texture)));
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f\n"
                                            "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, ")),
                     [](const fixture::BuiltArchive& archive) {
-                      EXPECT_EQ(WindowTest::FileBytes("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+                      EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
         // Undo puts the bytes back and lists the archive again.
         CommandCase{"AlphaUndone",
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ReportOfEveryRow", [](WindowTest& test) { test.ChooseMenu("Save To Text"); },
                     ElementsAre("List saved to CH.PAC.txt"),
                     [](const fixture::BuiltArchive& archive) {
-                      const std::vector<unsigned char> report = WindowTest::FileBytes("CH.PAC.txt");
+                      const std::vector<unsigned char> report = ReadFile("CH.PAC.txt");
                       EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + std::ssize(archive.rows));
                     }},
         CommandCase{"ReportIntoAMissingFolder",

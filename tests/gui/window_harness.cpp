@@ -162,9 +162,4 @@ std::vector<TextureRow> WindowTest::ListedRows() const {
   return rows;
 }
 
-std::vector<unsigned char> WindowTest::FileBytes(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace pluckor::gui_test

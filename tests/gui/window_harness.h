@@ -82,7 +82,6 @@ class WindowTest : public ::testing::Test {
   // The rows as the list shows them, text and sub-items.
   std::vector<TextureRow> ListedRows() const;
   // Bytes of a file in the working folder; empty when it is missing.
-  static std::vector<unsigned char> FileBytes(const std::string& name);
 
   RecordedMessages messages_;
   std::unique_ptr<MainWindow> window_;

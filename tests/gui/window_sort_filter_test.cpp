@@ -152,11 +152,11 @@ TEST_F(SortFilterTest, CommandsActOnTheRowsAsTheyStandInTheList) {
   const TextureRow& checks = archive_.rows.at(2);
   const std::size_t end = std::stoul(checks.SubItemText(kOffset)) + std::stoul(checks.SubItemText(kFilesize));
   for (std::size_t entry = 0; entry < 16; ++entry) expected[end - 4 * (16 - entry) + 3] = 0x7F;
-  EXPECT_EQ(FileBytes("CH.PAC"), expected);
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
 
   // The report and All Textures take every row, hidden or not, in the sort's order.
   ChooseMenu("Save To Text");
-  EXPECT_THAT(ReportedNames(FileBytes("CH.PAC.txt")), ElementsAre("0_wide", "0_checks", "0_small"));
+  EXPECT_THAT(ReportedNames(ReadFile("CH.PAC.txt")), ElementsAre("0_wide", "0_checks", "0_small"));
   ChooseMenu("Export", "All Textures");
   for (const TestTexture& texture : kChTextures) EXPECT_TRUE(Exported(texture)) << texture.rowText;
   EXPECT_THAT(messages_.texts,
