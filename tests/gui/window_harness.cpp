@@ -34,22 +34,13 @@ void DoubleClick(QWidget* widget, QPoint at) {
 
 }  // namespace
 
-void RecordedMessages::Inform(const std::string& text) {
-  // A message box never opens under the wait cursor.
+void RecordedMessages::Shown(const std::string& text) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << text;
-  texts.push_back(text);
-  if (whileOpen) whileOpen(text);
-}
-
-bool RecordedMessages::ConfirmOkCancel(const std::string& text) {
-  Inform(text);
-  return answer;
+  test_support::RecordingMessages::Shown(text);
 }
 
 void WindowTest::SetUp() {
-  ASSERT_TRUE(folder_.isValid());
-  previousFolder_ = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  folder_.emplace();
   window_ = std::make_unique<MainWindow>(messages_);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -58,7 +49,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
   window_.reset();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor outlived its command";
-  QDir::setCurrent(previousFolder_);
+  folder_.reset();
 }
 
 QLabel* WindowTest::Label1() const { return Find<QLabel>("Label1"); }

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/texture_list.h"
+#include "tests/support/recording_messages.h"
+#include "tests/support/scratch_folder.h"
 #include "texture/messages.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
@@ -22,16 +24,11 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace pluckor::gui_test {
 
-// Keeps every message instead of showing it, and answers questions with
-// `answer`. `whileOpen` runs while a message would be open on the screen.
-class RecordedMessages : public Messages {
- public:
-  void Inform(const std::string& text) override;
-  bool ConfirmOkCancel(const std::string& text) override;
-
-  std::vector<std::string> texts;
-  bool answer = true;
-  std::function<void(const std::string&)> whileOpen;
+// The suites' recorder, which also checks that no message box would open
+// under the wait cursor.
+class RecordedMessages : public test_support::RecordingMessages {
+ protected:
+  void Shown(const std::string& text) override;
 };
 
 // A shown window over recorded messages, in a fresh working folder of its
@@ -87,8 +84,7 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 
  private:
-  QTemporaryDir folder_;
-  QString previousFolder_;
+  std::optional<test_support::ScratchFolder> folder_;
 };
 
 }  // namespace pluckor::gui_test
