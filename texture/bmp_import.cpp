@@ -36,8 +36,9 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
     try {
       const TextureRecord record = TextureRecord::Read(scanned, row);
       ImportedBody body = ReadImportFile(record, name, format);
-      if (!body.paletteChange.empty())
+      if (!body.paletteChange.empty()) {
         prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+      }
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const PictureRefused& refused) {
       prepared.refusals.push_back(name + " " + refused.what() + ".");
