@@ -385,6 +385,23 @@ TEST_F(PngImport, RotatedFileIsRefusedByName) {
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
 }
 
+// Odd widths of 16 colours, whose rows hold one column more or fewer than
+// the width says, and a height of one row.
+TEST(PngOddShapes, UntouchedFilesComeBackByteForByte) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = test_support::WriteAndScan(
+      fixture::Build(test_support::OneSection(Layout::kCh2, 0,
+                                              {fixture::Picture(Pattern::kStripes, "five", 5, 3, 16),
+                                               fixture::Picture(Pattern::kStripes, "seven", 7, 3, 16),
+                                               fixture::Picture(Pattern::kGradient, "line", 9, 1, 256)})),
+      Layout::kCh2);
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadFile("CH2.PAC"), scanned.archive.bytes);
+}
+
 TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
   ScratchFolder folder;
   test_support::Scanned scanned = test_support::WriteAndScan(
