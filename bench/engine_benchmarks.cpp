@@ -14,6 +14,7 @@
 #include "texture/bmp_export.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_import.h"
+#include "texture/file_names.h"
 #include "texture/palette_alpha.h"
 #include "texture/preview.h"
 #include "texture/row_values.h"
@@ -66,9 +67,11 @@ Result Scan(const std::string& archiveName, int repetitions) {
 Result ExportAllRows(const Scanned& scanned, int repetitions) {
   std::vector<PlannedFile> files;
   std::vector<std::size_t> sizes;
-  for (const TextureRow& row : scanned.list.rows()) {
+  const RowFileNames names(scanned.list, ".bmp");
+  for (int number = 1; number <= scanned.list.RowCount(); ++number) {
+    const TextureRow& row = scanned.list.Row(number);
     if (!HeaderTemplateName(RowValue(row, kColors))) continue;  // rows that Export All skips
-    files.push_back({kBaselineFolder + BmpFileName(row.text), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
+    files.push_back({kBaselineFolder + names.For(number), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
     sizes.push_back(files.back().size);
   }
   const std::vector<std::uint8_t> filler = FillerFor(sizes);

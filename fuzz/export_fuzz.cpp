@@ -1,6 +1,6 @@
 // Scans any bytes as either archive layout and exports every row it lists
 // into the scratch folder. Both steps must end normally or with a failure;
-// a completed export leaves one file of Filesize - 10 bytes per row text.
+// a completed export leaves one file of Filesize - 10 bytes per row.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "archive/scan.h"
 #include "fuzz/scratch_folder.h"
 #include "texture/bmp_export.h"
+#include "texture/file_names.h"
 #include "texture/row_values.h"
 
 namespace {
@@ -21,15 +22,15 @@ class AnswerOk : public pluckor::Messages {
   bool ConfirmOkCancel(const std::string&) override { return true; }
 };
 
-// The length each exported file must have: a later row of the same text
-// replaces the file of an earlier one.
+// The length each exported file must have; rows that share a name have
+// numbered files of their own.
 std::map<std::string, std::int64_t> ExpectedFiles(const pluckor::PlainTextureList& list) {
+  const pluckor::RowFileNames names(list, ".bmp");
   std::map<std::string, std::int64_t> files;
-  for (const pluckor::TextureRow& row : list.rows()) {
+  for (int number = 1; number <= list.RowCount(); ++number) {
+    const pluckor::TextureRow& row = list.Row(number);
     const std::int32_t colors = pluckor::RowValue(row, pluckor::kColors);
-    if (colors == 256 || colors == 16) {
-      files[pluckor::BmpFileName(row.text)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
-    }
+    if (colors == 256 || colors == 16) files[names.For(number)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
   }
   return files;
 }

@@ -36,8 +36,9 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
     try {
       const TextureRecord record = TextureRecord::Read(scanned, row);
       ImportedBody body = ReadImportFile(record, name, format);
-      if (!body.paletteChange.empty())
+      if (!body.paletteChange.empty()) {
         prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+      }
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const PictureRefused& refused) {
       prepared.refusals.push_back(name + " " + refused.what() + ".");
@@ -83,9 +84,16 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       return Outcome::Cancelled();
     }
     if (!prepared.refusals.empty()) return Outcome::Failed(RefusalMessage(prepared, scanned.name));
-    const int written = WriteRecordPatches(scanned, "import", prepared.patches);
-    text += CountOf(static_cast<std::size_t>(written), "texture", "textures") + " written into " + scanned.name +
-            " in " + WorkingFolder();
+    InPlaceReport report;
+    const auto total = static_cast<int>(prepared.patches.size());
+    const int written = WriteRecordPatches(
+        scanned, "import", prepared.patches, [&](int done, int all) { return messages.Progress(done, all); },
+        &report);
+    if (written < total) {
+      text = "Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
+             " textures; what it wrote stays written, and Undo takes it back.\n";
+    }
+    text += report.Describe();
     if (!prepared.changed.empty()) {
       text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
               Joined(prepared.changed);

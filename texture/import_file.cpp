@@ -24,7 +24,7 @@ bool IsExportedLayout(const ByteArray& file, const TexturePlacement& texture) {
          Field(file, 18) == texture.width && Field(file, 22) == texture.height && Field(file, 30) == 0;
 }
 
-// The design's round trip: everything after the 54-byte header is the
+// An exported file comes back as it went out: after the 54-byte header, the
 // palette and then the record's pixel bytes.
 ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
   const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};

@@ -1,12 +1,10 @@
 #include "texture/row_values.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "archive/failure.h"
 
 namespace pluckor {
-
 
 std::int32_t RowValue(const TextureRow& row, SubItem item) {
   const std::string& text = row.SubItemText(item);
@@ -18,12 +16,6 @@ std::int32_t RowValue(const TextureRow& row, SubItem item) {
                             "\" is not a 32-bit decimal number"});
   }
   return value;
-}
-
-std::string BmpFileName(const std::string& rowText) {
-  std::string name = rowText;
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
-  return name + ".bmp";
 }
 
 }  // namespace pluckor

@@ -12,9 +12,4 @@ namespace pluckor {
 // and the column.
 std::int32_t RowValue(const TextureRow& row, SubItem item);
 
-// The BMP file that belongs to a row: its text with ".bmp" added. Slashes and
-// backslashes become "_", so a name taken from an archive can never point
-// outside the working folder.
-std::string BmpFileName(const std::string& rowText);
-
 }  // namespace pluckor

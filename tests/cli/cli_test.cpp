@@ -134,8 +134,9 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   WriteFile(folder_ / (row.text + ".bmp"), bmp);
   CliRun run = Cli("import CH.PAC " + row.text);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Files Imported Successfully!\n1 texture written into CH.PAC in " +
-                         fs::canonical(folder_).string() + "\n");
+  EXPECT_TRUE(run.out.starts_with(
+      "Files Imported Successfully!\n1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+      << run.out;
 
   const ByteArray imported = ReadFile(folder_ / "CH.PAC");
   ASSERT_EQ(imported.size(), built.bytes.size());

@@ -232,7 +232,7 @@ class Case:
             assert any(a[:3] != b[:3] for a, b in zip(colours, file_colours)), f"{self.where}: no visible edit"
         print(f"{self.where}: " + "; ".join(describe(os.path.join(self.folder, t.file(self.fmt))) for t in self.edited))
         run = cli("import", "--format", self.fmt, self.archive, *[t.text for t in self.edited], folder=self.folder)
-        assert run.stdout.startswith("Files Imported Successfully!\n3 textures written into"), run.stdout
+        assert run.stdout.startswith("Files Imported Successfully!\n3 rows written into"), run.stdout
         after = read(self.folder, self.archive)
         expect_only_rows_changed(self.before, after, self.edited, self.where)
         for texture in self.edited:

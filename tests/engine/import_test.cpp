@@ -26,8 +26,6 @@ using test_support::ScratchFolder;
 using test_support::TestPicture;
 using test_support::WriteFile;
 
-std::string Folder() { return std::filesystem::current_path().string(); }
-
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -105,8 +103,10 @@ class Import : public testing::Test {
 TEST_F(Import, UneditedFilesChangeOnlyTheAlphaBytes) {
   RecordingMessages messages;
   ASSERT_FALSE(ImportRows({1, 2, 3}, messages).failed());
-  EXPECT_EQ(messages.informed,
-            std::vector<std::string>{"Files Imported Successfully!\n3 textures written into CH.PAC in " + Folder()});
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_TRUE(messages.informed[0].starts_with(
+      "Files Imported Successfully!\n3 rows written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+      << messages.informed[0];
   ByteArray expected = before_;
   for (int number = 1; number <= 3; ++number) ExpectAlpha128(expected, number);
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
@@ -332,8 +332,10 @@ TEST_F(PngImport, UntouchedFilesLeaveTheArchiveByteIdentical) {
   RecordingMessages messages;
   ASSERT_FALSE(ImportRows({1, 2, 3}, messages, ImageFormat::kPng).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
-  EXPECT_EQ(messages.informed,
-            std::vector<std::string>{"Files Imported Successfully!\n3 textures written into CH.PAC in " + Folder()});
+  ASSERT_EQ(messages.informed.size(), 1u);
+  EXPECT_TRUE(messages.informed[0].starts_with(
+      "Files Imported Successfully!\n3 rows written into CH.PAC; undo journal CH.PAC.undo: 1 command, "))
+      << messages.informed[0];
 }
 
 TEST_F(PngImport, FilesAreUprightWithScaledAlpha) {
@@ -384,6 +386,24 @@ TEST_F(PngImport, RotatedFileIsRefusedByName) {
   EXPECT_EQ(ImportRows({1}, messages, ImageFormat::kPng).message,
             PngOf(1) + " is 8 × 16, but the texture is 16 × 8.\nNothing was written into CH.PAC.");
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+// Odd widths of 16 colours, whose rows hold one column more or fewer than
+// the width says, and a height of one row.
+TEST(PngOddShapes, UntouchedFilesComeBackByteForByte) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = test_support::WriteAndScan(
+      fixture::Build(test_support::OneSection(Layout::kCh2, 0,
+                                              {fixture::Picture(Pattern::kStripes, "five", 5, 3, 16),
+                                               fixture::Picture(Pattern::kStripes, "seven", 7, 3, 16),
+                                               fixture::Picture(Pattern::kGradient, "line", 9, 1, 256)})),
+      Layout::kCh2);
+  scanned.list.SelectAll();
+  RecordingMessages messages;
+  const ByteArray before = ReadFile("CH2.PAC");
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadFile("CH2.PAC"), before);
 }
 
 TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {

@@ -54,7 +54,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
               ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
-                          StartsWith("Files Imported Successfully!\n2 textures written into CH.PAC in "), "Done!"));
+                          StartsWith("Files Imported Successfully!\n2 rows written into CH.PAC; undo journal CH.PAC.undo: "), "Done!"));
 
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall, [](int, int) { return 5; }));
@@ -80,7 +80,7 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   messages_.texts.clear();
   ClickPicture();
   ChooseMenu("Import");
-  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 texture written")));
+  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
 

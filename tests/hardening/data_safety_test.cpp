@@ -71,6 +71,9 @@ std::string ChangesOutside(const ByteArray& before, const ByteArray& after, cons
   return {};
 }
 
+// The small fixture's names are all different, so a row's file is its text.
+std::string BmpOf(const TextureRow& row) { return row.text + ".bmp"; }
+
 // Exports `rows` and inverts every byte of each file after its 54-byte
 // header, so that importing it back changes every byte of the record body
 // (no palette of the fixture has the alpha 128 that the import writes).
@@ -80,9 +83,9 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
   RecordingMessages messages;
   ASSERT_FALSE(ExportSelected(ListOf(rows, all), ArchiveBytes::Open(name), messages).failed());
   for (const TextureRow& row : rows) {
-    ByteArray bmp = file_access::ReadWhole(BmpFileName(row.text));
+    ByteArray bmp = file_access::ReadWhole(BmpOf(row));
     for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);
-    file_access::WriteNew(BmpFileName(row.text), bmp);
+    file_access::WriteNew(BmpOf(row), bmp);
   }
 }
 
@@ -162,7 +165,7 @@ void ExpectFailingRowStopsCleanly(const fixture::BuiltArchive& built, const std:
     ExportEdited(name, firstThree);
     std::vector<TextureRow> rows = built.rows;
     if (fault.spoilRow) fault.spoilRow(rows[1], static_cast<std::int64_t>(built.bytes.size()));
-    if (fault.spoilFile) fault.spoilFile(BmpFileName(rows[1].text));
+    if (fault.spoilFile) fault.spoilFile(BmpOf(rows[1]));
 
     RecordingMessages messages;
     const Outcome outcome = RunOnFile(command, ListOf(rows, {1, 2, 3}), name, messages);
