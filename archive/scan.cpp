@@ -290,7 +290,7 @@ Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBy
     }
     if (const std::optional<ArchiveLayout> layout = LayoutOf(archiveName)) Walk(archive, *layout, list);
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
   return Outcome::Completed();
 }

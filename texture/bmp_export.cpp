@@ -66,7 +66,7 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
     if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
     messages.Inform(text);
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
   return Outcome::Completed();
 }
@@ -106,9 +106,9 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
   }
   if (!messages.ConfirmOkCancel("Are you sure you want to Export All?")) return Outcome::Cancelled();
   if (list.RowCount() > kMaxExportAllRows) {
-    return Outcome::Failed("All Textures can export at most " + std::to_string(kMaxExportAllRows) +
-                           " rows; the list has " + std::to_string(list.RowCount()) +
-                           ". Select the rows and use Selected Textures instead.");
+    return Outcome::Refused("All Textures can export at most " + std::to_string(kMaxExportAllRows) +
+                            " rows; the list has " + std::to_string(list.RowCount()) +
+                            ". Select the rows and use Selected Textures instead.");
   }
   std::vector<int> every(static_cast<std::size_t>(list.RowCount()));
   for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i) + 1;

@@ -21,7 +21,7 @@ const char* const kImportNeedsTheList =
 // Every selected row's file, read and checked before anything is written.
 struct PreparedImport {
   std::vector<RecordPatch> patches;
-  std::vector<std::string> refusals;  // one line per file that cannot be imported
+  std::vector<Failure> refusals;      // one per file that cannot be imported
   bool lengthOnly = false;            // some file's length is its only problem
   std::vector<std::string> changed;   // rows whose palette took new colours
   bool stopped = false;
@@ -41,10 +41,10 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
       }
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const PictureRefused& refused) {
-      prepared.refusals.push_back(name + " " + refused.what() + ".");
+      prepared.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
       prepared.lengthOnly = prepared.lengthOnly || refused.lengthOnly();
     } catch (const FailureError& error) {
-      prepared.refusals.push_back(error.what());
+      prepared.refusals.push_back(error.failure());
     }
   });
   return prepared;
@@ -54,12 +54,6 @@ std::string Joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
   return text;
-}
-
-std::string RefusalMessage(const PreparedImport& prepared, const std::string& archiveName) {
-  std::string text = prepared.lengthOnly ? "Import file is incorrect size\n" : "";
-  for (const std::string& line : prepared.refusals) text += line + "\n";
-  return text + "Nothing was written into " + archiveName + ".";
 }
 
 }  // namespace
@@ -83,7 +77,10 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       messages.Inform("Import stopped before writing: nothing was written into " + scanned.name + ".");
       return Outcome::Cancelled();
     }
-    if (!prepared.refusals.empty()) return Outcome::Failed(RefusalMessage(prepared, scanned.name));
+    if (!prepared.refusals.empty()) {
+      return Outcome::Failed(prepared.refusals, prepared.lengthOnly ? "Import file is incorrect size" : "",
+                             "Nothing was written into " + scanned.name + ".");
+    }
     InPlaceReport report;
     const auto total = static_cast<int>(prepared.patches.size());
     const int written = WriteRecordPatches(
@@ -100,7 +97,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     }
     if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
   messages.Inform(text);
   return Outcome::Completed();

@@ -43,8 +43,9 @@ Outcome SaveListReport(const TextureList& list, const std::string& archiveName, 
   const std::string reportName = archiveName + ".txt";
   const int count = list.RowCount();
   if (count > kMaxReportRows) {
-    return Outcome::Failed(reportName + ": a report holds at most " + std::to_string(kMaxReportRows) +
-                           " rows; the list has " + std::to_string(count));
+    return Outcome::Failed(std::vector<Failure>{{reportName, std::nullopt,
+                             "a report holds at most " + std::to_string(kMaxReportRows) + " rows; the list has " +
+                                 std::to_string(count)}});
   }
   // The report is laid out in one buffer of spaces, each field copied into
   // its column, and written at once.
@@ -67,9 +68,9 @@ Outcome SaveListReport(const TextureList& list, const std::string& archiveName, 
   try {
     file_access::WriteNew(reportName, text);
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
-  if (tooWide) return Outcome::Failed(reportName + ": " + *tooWide);
+  if (tooWide) return Outcome::Failed(std::vector<Failure>{{reportName, std::nullopt, *tooWide}});
   messages.Inform("List saved to " + reportName);
   return Outcome::Completed();
 }

@@ -57,7 +57,7 @@ Outcome ChangePaletteAlpha(const TextureList& list, const std::string& alphaText
     return Outcome::Completed();
   }
   const AlphaText alpha = ParseAlphaText(alphaText);
-  if (!alpha.InRange()) return Outcome::Failed("Alpha value must be between 00 and FF");
+  if (!alpha.InRange()) return Outcome::Refused("Alpha value must be between 00 and FF");
   try {
     std::vector<int> selected;
     for (int number = 1; number <= list.RowCount(); ++number) {
@@ -91,7 +91,7 @@ Outcome ChangePaletteAlpha(const TextureList& list, const std::string& alphaText
     }
     messages.Inform(kChangedMessage + alphaText + "\n" + report.Describe());
   } catch (const FailureError& error) {
-    return Outcome::Failed(std::string("Error!\n") + error.what());
+    return Outcome::Failed(error, "Error!");
   }
   return Outcome::Completed();
 }

@@ -62,7 +62,7 @@ Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive,
   try {
     paint(TextureRecord::Read(archive, row));
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
   return Outcome::Completed();
 }

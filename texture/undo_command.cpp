@@ -32,7 +32,7 @@ Outcome UndoLastCommand(const std::string& archiveName, Messages& messages) {
             archiveName + (count == 0 ? "" : ": " + RowNames(undone.rows)) + "\n" + undone.journalLeft;
     messages.Inform(text);
   } catch (const FailureError& error) {
-    return Outcome::Failed(error.what());
+    return Outcome::Failed(error);
   }
   return Outcome::Completed();
 }

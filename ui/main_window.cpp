@@ -290,7 +290,7 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
     } catch (const std::bad_alloc&) {
       // A hostile file can ask for more memory than there is; the window
       // outlives the command that asked.
-      outcome = Outcome::Failed("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
+      outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
     }
   }
   if (outcome.failed()) messages_->Inform(outcome.message);
