@@ -1,6 +1,8 @@
 #include "bench/baselines.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
+
+#include "archive/byte_array.h"
+#include "bench/timing.h"
 
 namespace pluckor::bench {
 namespace {
@@ -100,6 +105,25 @@ void ReadRanges(const std::string& path, const std::vector<FileRange>& ranges, c
     if (range.size > buffer.size()) throw std::runtime_error("a read of " + path + " is larger than its buffer");
     ReadAt(fd, buffer.data(), range.size, range.offset, path);
   }
+  Close(fd, path);
+}
+
+void CopyMappedRanges(const std::string& path, const std::vector<FileRange>& ranges, const AlignedBuffer& buffer) {
+  const int fd = Open(path, O_RDONLY);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Fail("cannot stat", path);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) Fail("cannot map", path);
+  const auto* bytes = static_cast<const std::uint8_t*>(mapped);
+  for (const FileRange& range : ranges) {
+    if (range.size > buffer.size() || !RangeFits(range.offset, static_cast<std::int64_t>(range.size), info.st_size)) {
+      throw std::runtime_error("a read of " + path + " lies outside it or its buffer");
+    }
+    std::memcpy(buffer.data(), bytes + range.offset, range.size);
+    KeepStores(buffer.data());
+  }
+  ::munmap(mapped, size);
   Close(fd, path);
 }
 

@@ -41,6 +41,10 @@ void ReadInChunks(const std::string& path, const AlignedBuffer& chunk);
 // Opens the file once and reads each range into the start of `buffer`.
 void ReadRanges(const std::string& path, const std::vector<FileRange>& ranges, const AlignedBuffer& buffer);
 
+// The same through a read-only mapping of the whole file: one page fault for
+// a few records instead of one system call for each.
+void CopyMappedRanges(const std::string& path, const std::vector<FileRange>& ranges, const AlignedBuffer& buffer);
+
 struct PlannedFile {
   std::string path;
   std::size_t size;

@@ -63,6 +63,7 @@ const char* const kBaselineLegend =
     "read whole file     open, then read() into one page-aligned 1 MiB buffer to the end: cat without the output\n"
     "tables only         per texture table one pread of its count and entries, then per record one 32-byte pread\n"
     "                    of the header fields the list shows, at the positions the scan found\n"
+    "tables only, mapped the same bytes copied out of a read-only mapping of the whole file\n"
     "minimum I/O         one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
     "                    old bytes of every row read and appended to a new journal with one write, then fsync;\n"
     "                    then one pwrite per row\n"

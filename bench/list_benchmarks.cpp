@@ -22,6 +22,7 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 const std::string kWholeFile = "read whole file";
 const std::string kTablesOnly = "tables only";
+const std::string kTablesMapped = "tables only, mapped";
 
 // The scan knows an archive's layout by its bare name, so it runs in the
 // archive's folder; the change of folder costs microseconds.
@@ -66,6 +67,13 @@ class ListSubject {
   TimedStep TablesOnly() const {
     return {{}, [this] { ReadRanges(path_, tablesOnly_, readBuffer_); }};
   }
+  TimedStep TablesMapped() const {
+    return {{}, [this] { CopyMappedRanges(path_, tablesOnly_, readBuffer_); }};
+  }
+  // The child's start and end alone.
+  static TimedStep StartUp() {
+    return {{}, {}, [] { return RunChild(PLUCKOR_CLI_PATH, {"--version"}).seconds; }};
+  }
   TimedStep Scan() {
     return {[this] { scanned_.reset(); }, [this] {
               const InFolder in(folder_);
@@ -102,11 +110,15 @@ class ListSubject {
 ListBenchmark BenchmarkList(const fs::path& folder, const std::string& name, int repetitions) {
   ListSubject subject(folder, name);
   const std::vector<double> times =
-      MeasureInTurn(repetitions, {subject.List(), subject.WholeFile(), subject.TablesOnly(), subject.Scan()});
-  const double list = times[0], whole = times[1], tables = times[2], scan = times[3];
+      MeasureInTurn(repetitions, {subject.List(), subject.WholeFile(), subject.TablesOnly(), subject.TablesMapped(),
+                                  subject.Scan(), ListSubject::StartUp()});
+  const double list = times[0], whole = times[1], tables = times[2], mapped = times[3], scan = times[4];
+  const double startUp = times[5];
   return {{{"pluckor-cli list", name, list, whole, Goal::Ratio(1.5), kWholeFile},
            {"pluckor-cli list", name, list, tables, Goal::Ratio(1.3), kTablesOnly},
-           {"scan, in process", name, scan, tables, Goal::None(), kTablesOnly}},
+           {"pluckor-cli list", name, list, mapped, Goal::None(), kTablesMapped},
+           {"scan, in process", name, scan, tables, Goal::None(), kTablesOnly},
+           {"pluckor-cli --version", name, startUp, std::nullopt, Goal::None()}},
           {{"pluckor-cli list", name, subject.peakBytes(), kListPeakLimit}},
           subject.rows(),
           subject.archiveBytes()};

@@ -7,14 +7,17 @@
 #include <stdexcept>
 
 #include "archive/byte_array.h"
+#include "tests/fixture/layout_tables.h"
 #include "texture/row_values.h"
 
 namespace pluckor::bench {
 namespace {
 
-constexpr std::int64_t kTableHeaderSize = 16;
-constexpr std::int64_t kEntrySize = 32;
+using fixture::kTableEntrySize;
+using fixture::kTableHeaderSize;
+// The generator starts every record at a multiple of 16.
 constexpr std::int64_t kRecordAlignment = 16;
+// Width, length, CLUT offset and colours lie in the second 32 bytes.
 constexpr std::int64_t kListedHeaderStart = 32;
 constexpr std::size_t kListedHeaderSize = 32;
 
@@ -30,17 +33,17 @@ ByteArray ReadSome(int fd, std::int64_t offset, std::int64_t size) {
 
 // Whether `table` holds the count and the entries that lead to `rows`.
 bool IsTableOf(const ByteArray& table, std::int64_t position, const TextureRow* rows, std::int64_t count) {
-  if (static_cast<std::int64_t>(table.size()) < kTableHeaderSize + kEntrySize * count) return false;
+  if (static_cast<std::int64_t>(table.size()) < kTableHeaderSize + kTableEntrySize * count) return false;
   if (ReadLE(0, 3, table) != count) return false;
   for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t relative = kTableHeaderSize + kEntrySize * k + 24;
+    const std::int64_t relative = kTableHeaderSize + kTableEntrySize * k + 24;
     if (position + ReadLE(relative, relative + 3, table) != RowValue(rows[k], kOffset)) return false;
   }
   return true;
 }
 
 std::int64_t LocateTable(int fd, const TextureRow* rows, std::int64_t count) {
-  const std::int64_t size = kTableHeaderSize + kEntrySize * count;
+  const std::int64_t size = kTableHeaderSize + kTableEntrySize * count;
   const std::int64_t latest = RowValue(rows[0], kOffset) - size;
   for (std::int64_t position = latest; position > latest - kRecordAlignment; --position) {
     if (IsTableOf(ReadSome(fd, position, size), position, rows, count)) return position;
@@ -60,7 +63,8 @@ std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, cons
       std::size_t end = first;
       while (end < rows.size() && SectionOf(rows[end]) == SectionOf(rows[first])) ++end;
       const auto count = static_cast<std::int64_t>(end - first);
-      reads.push_back({LocateTable(fd, &rows[first], count), static_cast<std::size_t>(kTableHeaderSize + kEntrySize * count)});
+      const auto tableSize = static_cast<std::size_t>(kTableHeaderSize + kTableEntrySize * count);
+      reads.push_back({LocateTable(fd, &rows[first], count), tableSize});
       for (std::size_t k = first; k < end; ++k) {
         reads.push_back({RowValue(rows[k], kOffset) + kListedHeaderStart, kListedHeaderSize});
       }
