@@ -37,7 +37,7 @@ class InFolder {
   fs::path previous_;
 };
 
-// One archive's list and the two reads it is measured against.
+// One archive's list and the reads it is measured against.
 class ListSubject {
  public:
   ListSubject(const fs::path& folder, const std::string& name)
