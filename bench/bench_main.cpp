@@ -6,12 +6,14 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "archive/scan.h"
+#include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
-#include "bench/peak_memory.h"
+#include "bench/list_benchmarks.h"
 #include "bench/results_table.h"
 
 #ifdef PLUCKOR_BENCH_WINDOW
@@ -48,12 +50,48 @@ fs::path PrepareWorkFolder(const fs::path& archives, const fs::path& work, const
   return folder;
 }
 
-int RunAll(const fs::path& archives, const fs::path& work, int repetitions) {
+constexpr std::int64_t kSessionPeakLimit = 96 * kMegabyte;
+
+#ifdef PLUCKOR_BENCH_WINDOW
+const std::string kSession = "window, every command";
+#else
+const std::string kSession = "every command";
+#endif
+
+// What each baseline does, for the lines under the table.
+const char* const kBaselineLegend =
+    "read whole file     open, then read() into one page-aligned 1 MiB buffer to the end: cat without the output\n"
+    "tables only         per texture table one pread of its count and entries, then per record one 32-byte pread\n"
+    "                    of the header fields the list shows, at the positions the scan found\n"
+    "tables only, mapped the same bytes copied out of a read-only mapping of the whole file\n"
+    "minimum I/O         one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
+    "                    old bytes of every row read and appended to a new journal with one write, then fsync;\n"
+    "                    then one pwrite per row\n"
+    "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder\n"
+    "read + compare      per existing file one open and one read, compared with the bytes it should hold\n"
+    "overwrite in place  per existing file one open without truncating and one write of the same length\n";
+
+struct ArchiveFacts {
+  std::string archive;
+  std::int64_t bytes;
+  int rows;
+};
+
+void Collect(const ListBenchmark& list, const std::string& archive, std::vector<Result>& results,
+             std::vector<MemoryResult>& memory, std::vector<ArchiveFacts>& facts) {
+  results.insert(results.end(), list.results.begin(), list.results.end());
+  memory.insert(memory.end(), list.memory.begin(), list.memory.end());
+  facts.push_back({archive, list.archiveBytes, list.rows});
+}
+
+int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large, int repetitions) {
   const fs::path start = fs::current_path();
   std::vector<Result> results;
   std::vector<MemoryResult> memory;
+  std::vector<ArchiveFacts> facts;
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
+    Collect(BenchmarkList(archives, name, repetitions), name, results, memory, facts);
     ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
     const std::vector<Result> engine = BenchmarkEngine(name, repetitions);
     results.insert(results.end(), engine.begin(), engine.end());
@@ -61,17 +99,30 @@ int RunAll(const fs::path& archives, const fs::path& work, int repetitions) {
     const std::vector<Result> window = BenchmarkWindow(name, repetitions);
     results.insert(results.end(), window.begin(), window.end());
 #endif
-    memory.push_back({name, PeakMemoryOfSession(name), static_cast<std::int64_t>(fs::file_size(name))});
+    memory.push_back({kSession, name, MeasureSession(name).peakBytes, kSessionPeakLimit});
     ChangeInto(start);
+  }
+  if (large) {
+    for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
+      std::cerr << "pluckor-bench: the large " << name << "...\n";
+      const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
+      Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
+    }
   }
 
   std::cout << "Medians of " << repetitions << " runs. Measured warm: every operation and its baseline ran once "
             << "untimed first, so both sides read and write through the disk cache; before each timed write the "
             << "cache's earlier writes were flushed.\n"
-            << "cores: " << std::thread::hardware_concurrency() << "\n\n";
+            << "cores: " << std::thread::hardware_concurrency() << "\n";
+  for (const ArchiveFacts& archive : facts) {
+    std::cout << "archive " << archive.archive << ": " << archive.bytes << " bytes (" << SizeText(archive.bytes)
+              << "), " << archive.rows << " rows\n";
+  }
+  std::cout << '\n';
   PrintTable(std::cout, results);
   std::cout << '\n';
   PrintMemory(std::cout, memory);
+  std::cout << '\n' << kBaselineLegend;
   return 0;
 }
 
@@ -86,11 +137,13 @@ int main(int argc, char** argv) {
   CLI::App app{"Times every command on the large CH.PAC and CH2.PAC in ARCHIVES against its baseline, working in "
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
-  std::string archives, work, commandsOnce;
+  std::string archives, work, large, commandsOnce;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
   app.add_option("-r,--repetitions", repetitions, "Timed runs of each side")->check(CLI::PositiveNumber);
+  app.add_option("--large", large, "Folder of a CH.PAC and CH2.PAC with about as many rows in many more bytes, to list")
+      ->option_text("FOLDER");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -105,10 +158,11 @@ int main(int argc, char** argv) {
   try {
     if (!commandsOnce.empty()) {
       pluckor::bench::RunSession(commandsOnce);
-      std::cout << pluckor::bench::OwnPeakMemory() << '\n';
       return 0;
     }
-    return pluckor::bench::RunAll(archives, work, repetitions);
+    return pluckor::bench::RunAll(archives, work,
+                                  large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
+                                  repetitions);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';
     return 1;

@@ -25,6 +25,7 @@ namespace {
 
 const std::string kBaselineFolder = "baseline/";
 const std::string kAlphaText = "80";
+const std::string kOverwrite = "overwrite in place";
 
 // Before each timed run of a write, so that neither side pays for flushing
 // what the other left in the disk cache.
@@ -44,90 +45,101 @@ void ScanAndSelectAll(const std::string& archiveName, Scanned& scanned) {
 // A row value widened, so that sums of offsets cannot overflow.
 std::int64_t Value(const TextureRow& row, SubItem item) { return RowValue(row, item); }
 
-// A buffer as large as the largest of `sizes`, for baselines that write
-// bytes whose values do not matter.
-std::vector<std::uint8_t> FillerFor(const std::vector<std::size_t>& sizes) {
-  return std::vector<std::uint8_t>(sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end()), 0x5A);
-}
-
-Result Scan(const std::string& archiveName, int repetitions) {
-  std::optional<Scanned> scanned;
-  RawBuffer raw;
-  const MedianPair times = MeasurePair(
-      repetitions,
-      {[&] { scanned.reset(); },
-       [&] {
-         Scanned& fresh = scanned.emplace();
-         Require(ScanArchive(archiveName, fresh.list, fresh.archive), "the scan");
-       }},
-      {[&] { raw = {}; }, [&] { raw = ReadWholeFile(archiveName); }});
-  return {"scan", archiveName, times.operation, times.baseline, Goal::Ratio(1.2)};
-}
-
-Result ExportAllRows(const Scanned& scanned, int repetitions) {
+// The BMP file of each row that Export All writes, in `folder`.
+std::vector<PlannedFile> ExportedFiles(const PlainTextureList& list, const std::string& folder) {
   std::vector<PlannedFile> files;
-  std::vector<std::size_t> sizes;
-  const RowFileNames names(scanned.list, ".bmp");
-  for (int number = 1; number <= scanned.list.RowCount(); ++number) {
-    const TextureRow& row = scanned.list.Row(number);
+  const RowFileNames names(list, ".bmp");
+  for (int number = 1; number <= list.RowCount(); ++number) {
+    const TextureRow& row = list.Row(number);
     if (!HeaderTemplateName(RowValue(row, kColors))) continue;  // rows that Export All skips
-    files.push_back({kBaselineFolder + names.For(number), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
-    sizes.push_back(files.back().size);
+    files.push_back({folder + names.For(number), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
   }
-  const std::vector<std::uint8_t> filler = FillerFor(sizes);
-  ConfirmingMessages messages;
-  const MedianPair times =
-      MeasurePair(repetitions,
-                  {FlushWrites, [&] { Require(ExportAll(scanned.list, scanned.archive, messages), "Export All"); }},
-                  {FlushWrites, [&] { WriteFiles(files, filler.data()); }});
-  return {"export all", scanned.archive.name, times.operation, times.baseline, Goal::Ratio(1.5)};
+  return files;
 }
 
-// `write` gives the positioned write that the command makes for a row.
-template <typename WriteOfRow>
-MedianPair AgainstPositionedWrites(const Scanned& scanned, int repetitions, const std::function<void()>& command,
-                                   WriteOfRow write) {
-  std::vector<PlannedWrite> writes;
-  std::vector<std::size_t> sizes;
-  for (const TextureRow& row : scanned.list.rows()) {
-    writes.push_back(write(row));
-    sizes.push_back(writes.back().size);
-  }
-  const std::vector<std::uint8_t> filler = FillerFor(sizes);
-  const std::string copy = kBaselineFolder + scanned.archive.name;
-  // Every timed run starts without an undo journal, so that each one pays
-  // for journalling one command, as a user's command does.
-  const std::string journal = scanned.archive.name + ".undo";
+// Export All into an empty folder and again over the files it wrote, against
+// creating the same files, reading and comparing them, and overwriting them
+// in place. The baselines work in baseline/, on filler bytes of the same
+// lengths.
+std::vector<Result> ExportAllRows(const Scanned& scanned, int repetitions) {
+  const std::vector<PlannedFile> exported = ExportedFiles(scanned.list, "");
+  const std::vector<PlannedFile> files = ExportedFiles(scanned.list, kBaselineFolder);
+  const AlignedBuffer filler(LargestSize(files));
+  const AlignedBuffer readBack(LargestSize(files));
+  ConfirmingMessages messages;
+  const auto exportAll = [&] { Require(ExportAll(scanned.list, scanned.archive, messages), "Export All"); };
+  const auto emptied = [](const std::vector<PlannedFile>& folderFiles) {
+    return [&folderFiles] {
+      RemoveFiles(folderFiles);
+      FlushWrites();
+    };
+  };
+  // Every round runs the steps in this order: the second step and the last
+  // two find the files that the step before them left.
+  const std::vector<double> times =
+      MeasureInTurn(repetitions, {{emptied(exported), exportAll},
+                                  {FlushWrites, exportAll},
+                                  {emptied(files), [&] { WriteFiles(files, filler.data()); }},
+                                  {FlushWrites, [&] { CompareFiles(files, filler.data(), readBack); }},
+                                  {FlushWrites, [&] { OverwriteFiles(files, filler.data()); }}});
+  const std::string& name = scanned.archive.name;
+  const double empty = times[0], again = times[1], create = times[2], compare = times[3], overwrite = times[4];
+  return {{"export all, empty folder", name, empty, create, Goal::None(), "create + write"},
+          {"export all, empty folder", name, empty, overwrite, Goal::Ratio(1.1), kOverwrite},
+          {"export all, over same files", name, again, compare, Goal::None(), "read + compare"},
+          {"export all, over same files", name, again, overwrite, Goal::Ratio(1.5), kOverwrite}};
+}
+
+// An in-place command over every row against the least I/O it needs; `patch`
+// gives a row's source file and the range the command writes.
+template <typename PatchOfRow>
+Result AgainstJournalledPatches(const Scanned& scanned, int repetitions, const std::string& operation,
+                                const std::function<void()>& command, PatchOfRow patch) {
+  std::vector<PlannedPatch> patches;
+  for (const TextureRow& row : scanned.list.rows()) patches.push_back(patch(row));
+  const JournalledPatches baseline(kBaselineFolder + scanned.archive.name, kBaselineFolder + "journal",
+                                   std::move(patches));
+  // Every timed run of the command starts without an undo journal, as the
+  // baseline's does, so that each pays for journalling one command.
   const auto startFresh = [&] {
-    std::filesystem::remove(journal);
+    std::filesystem::remove(scanned.archive.name + ".undo");
     FlushWrites();
   };
-  return MeasurePair(repetitions, {startFresh, command},
-                     {FlushWrites, [&] { WriteAtPositions(copy, writes, filler.data()); }});
+  const MedianPair times = MeasurePair(repetitions, {startFresh, command},
+                                       {[&] {
+                                          baseline.RemoveJournal();
+                                          FlushWrites();
+                                        },
+                                        [&] { baseline.Run(); }});
+  return {operation, scanned.archive.name, times.operation, times.baseline, Goal::Ratio(1.3), "minimum I/O"};
 }
 
+// The command reads the BMP files that the export left in the working
+// folder, the baseline those of its own export in baseline/.
 Result ImportAllRows(Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
-  const std::string target = scanned.archive.name;
-  const MedianPair times = AgainstPositionedWrites(
-      scanned, repetitions, [&] { Require(ImportSelected(scanned.list, scanned.archive, messages), "Import"); },
-      [](const TextureRow& row) {
-        return PlannedWrite{Value(row, kOffset) + 64, static_cast<std::size_t>(Value(row, kFilesize) - 64)};
+  const RowFileNames names(scanned.list, ".bmp");
+  int number = 0;
+  return AgainstJournalledPatches(
+      scanned, repetitions, "import all",
+      [&] { Require(ImportSelected(scanned.list, scanned.archive, messages), "Import"); },
+      [&](const TextureRow& row) {
+        const auto filesize = static_cast<std::size_t>(Value(row, kFilesize));
+        return PlannedPatch{kBaselineFolder + names.For(++number), filesize - 10,
+                            {Value(row, kOffset) + 64, filesize - 64}};
       });
-  return {"import all", target, times.operation, times.baseline, Goal::Ratio(1.5)};
 }
 
 Result AlphaOfEveryRow(Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
-  const std::string& target = scanned.archive.name;
-  const MedianPair times = AgainstPositionedWrites(
-      scanned, repetitions,
+  return AgainstJournalledPatches(
+      scanned, repetitions, "alpha all",
       [&] { Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha"); },
       [](const TextureRow& row) {
-        return PlannedWrite{Value(row, kOffset) + Value(row, kClutOffset) + 8,
-                            static_cast<std::size_t>(4 * Value(row, kColors))};
+        return PlannedPatch{"", 0,
+                            {Value(row, kOffset) + Value(row, kClutOffset) + 8,
+                             static_cast<std::size_t>(4 * Value(row, kColors))}};
       });
-  return {"alpha of every row", target, times.operation, times.baseline, Goal::Ratio(1.5)};
 }
 
 Result ListReport(const Scanned& scanned, int repetitions) {
@@ -136,12 +148,12 @@ Result ListReport(const Scanned& scanned, int repetitions) {
   Require(SaveListReport(scanned.list, name, messages), "Save To Text");
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(name + ".txt"));
   const std::vector<PlannedFile> file{{kBaselineFolder + name + ".txt", size}};
-  const std::vector<std::uint8_t> filler = FillerFor({size});
+  const AlignedBuffer filler(size);
   const MedianPair times =
       MeasurePair(repetitions,
                   {FlushWrites, [&] { Require(SaveListReport(scanned.list, name, messages), "Save To Text"); }},
                   {FlushWrites, [&] { WriteFiles(file, filler.data()); }});
-  return {"list report", name, times.operation, times.baseline, Goal::Ratio(2)};
+  return {"list report", name, times.operation, times.baseline, Goal::Ratio(2), "create + write"};
 }
 
 // The row of `colors` colours with the most pixels.
@@ -196,16 +208,16 @@ void Require(const Outcome& outcome, const std::string& command) {
 }
 
 std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetitions) {
-  std::vector<Result> results{Scan(archiveName, repetitions)};
   Scanned scanned;
   ScanAndSelectAll(archiveName, scanned);
-  results.push_back(ExportAllRows(scanned, repetitions));
-  results.push_back(AlphaOfEveryRow(scanned, repetitions));
-  results.push_back(ImportAllRows(scanned, repetitions));
+  std::vector<Result> results = ExportAllRows(scanned, repetitions);
   results.push_back(ListReport(scanned, repetitions));
   for (const std::int32_t colors : {256, 16}) {
     if (std::optional<Result> preview = Preview(scanned, colors, repetitions)) results.push_back(*preview);
   }
+  // Last, as in a sitting: the reads above find the archive as it was scanned.
+  results.push_back(ImportAllRows(scanned, repetitions));
+  results.push_back(AlphaOfEveryRow(scanned, repetitions));
   return results;
 }
 

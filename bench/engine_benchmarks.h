@@ -20,8 +20,8 @@ class ConfirmingMessages : public Messages {
 // Throws std::runtime_error when a command that has to succeed failed.
 void Require(const Outcome& outcome, const std::string& command);
 
-// Times the scan, the export of every row, the import and the alpha change of
-// every row, the list report and the previews of the largest textures of the
+// Times the export of every row, the import and the alpha change of every
+// row, the list report and the previews of the largest textures of the
 // archive `archiveName` in the working folder, each against its baseline.
 // The import and the alpha change write into that file, so it must be a copy;
 // the baselines write into baseline/, which must hold another copy.

@@ -9,6 +9,7 @@ namespace {
 
 double TimeOnce(const TimedStep& step) {
   if (step.prepare) step.prepare();
+  if (step.timedRun) return step.timedRun();
   const auto start = std::chrono::steady_clock::now();
   step.run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -23,15 +24,19 @@ double Median(std::vector<double> samples) {
 }  // namespace
 
 MedianPair MeasurePair(int repetitions, const TimedStep& operation, const TimedStep& baseline) {
-  TimeOnce(operation);
-  TimeOnce(baseline);
-  std::vector<double> operationTimes;
-  std::vector<double> baselineTimes;
+  const std::vector<double> medians = MeasureInTurn(repetitions, {operation, baseline});
+  return {medians[0], medians[1]};
+}
+
+std::vector<double> MeasureInTurn(int repetitions, const std::vector<TimedStep>& steps) {
+  for (const TimedStep& step : steps) TimeOnce(step);
+  std::vector<std::vector<double>> times(steps.size());
   for (int i = 0; i < repetitions; ++i) {
-    operationTimes.push_back(TimeOnce(operation));
-    baselineTimes.push_back(TimeOnce(baseline));
+    for (std::size_t s = 0; s < steps.size(); ++s) times[s].push_back(TimeOnce(steps[s]));
   }
-  return {Median(operationTimes), Median(baselineTimes)};
+  std::vector<double> medians;
+  for (const std::vector<double>& samples : times) medians.push_back(Median(samples));
+  return medians;
 }
 
 double MeasureMedian(int repetitions, const TimedStep& step) {

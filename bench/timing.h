@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 // Wall-clock timing with repetitions, each side reported by its median.
 namespace pluckor::bench {
@@ -10,6 +11,9 @@ namespace pluckor::bench {
 struct TimedStep {
   std::function<void()> prepare;
   std::function<void()> run;
+  // Set instead of `run` by a step that times itself, such as a child process
+  // timed by the program that starts it: runs and gives the seconds.
+  std::function<double()> timedRun = {};
 };
 
 struct MedianPair {
@@ -21,6 +25,11 @@ struct MedianPair {
 // cache, then `repetitions` timed runs of each, alternating, so that a slow
 // spell of the machine hits both sides alike.
 MedianPair MeasurePair(int repetitions, const TimedStep& operation, const TimedStep& baseline);
+
+// The same for any number of steps, run in turn in every round: the median
+// seconds of each, in the order given. A step may count on the state that
+// the step before it left.
+std::vector<double> MeasureInTurn(int repetitions, const std::vector<TimedStep>& steps);
 
 // The median of `repetitions` timed runs of `step`, after one untimed run.
 double MeasureMedian(int repetitions, const TimedStep& step);

@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build/ (or the folder given as $1), generates a
-# large CH.PAC and CH2.PAC with the project's generator (reused when already
+# CH.PAC and a CH2.PAC with the project's generator (reused when already
 # there) and prints every command's time against its baseline, the peak
-# memory against the archive's size and the machine's core count.
+# memory against its goal and the machine's core count.
 #
 # TEXTURES and MEGABYTES size the archives (both together: half each),
 # REPETITIONS sets the timed runs of each side, JOBS the build's parallelism.
+# BENCH_LARGE=1 also lists a CH.PAC and a CH2.PAC of 2 GB each with as many
+# textures: LARGE_MEGABYTES of them and LARGE_FILLER_MEGABYTES of bytes after
+# them that no scan reads (a section holds at most 16 MiB, so the textures
+# alone cannot fill 2 GB). They are generated for the run and removed after
+# it unless KEEP_LARGE=1.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 textures="${TEXTURES:-60000}"
-megabytes="${MEGABYTES:-240}"
+megabytes="${MEGABYTES:-370}"
+large_megabytes="${LARGE_MEGABYTES:-1800}"
+large_filler="${LARGE_FILLER_MEGABYTES:-2014}"
 repetitions="${REPETITIONS:-5}"
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUCKOR_WERROR=ON -DPLUCKOR_BUILD_BENCH=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUCKOR_WERROR=ON -DPLUCKOR_BUILD_BENCH=ON
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target pluckor-bench pluckor-forge
 
 scratch="$build/bench-data"
+forge="$build/tests/fixture/pluckor-forge"
 archives="$scratch/archives-$textures-$megabytes"
 if [[ ! -f "$archives/CH.PAC" || ! -f "$archives/CH2.PAC" ]]; then
-  "$build/tests/fixture/pluckor-forge" --large "$archives" --textures "$textures" --megabytes "$megabytes"
+  "$forge" --large "$archives" --textures "$textures" --megabytes "$megabytes"
+fi
+
+large_options=()
+if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
+  large="$scratch/large-$textures-$large_megabytes-$large_filler"
+  if [[ "${KEEP_LARGE:-0}" != 1 ]]; then
+    trap 'rm -rf "$large"' EXIT
+  fi
+  if [[ ! -f "$large/CH.PAC" || ! -f "$large/CH2.PAC" ]]; then
+    "$forge" --large "$large" --textures "$textures" --megabytes "$large_megabytes" \
+      --filler-megabytes "$large_filler"
+  fi
+  large_options=(--large "$large")
 fi
 
 # The window runs offscreen.
 export QT_QPA_PLATFORM=offscreen
 source "$root/scripts/runtime-dir.sh" "$build"
 
-"$build/bench/pluckor-bench" "$archives" "$scratch/work" --repetitions "$repetitions"
+# The copies and the exported files take several times the archives' size.
+"$build/bench/pluckor-bench" "$archives" "$scratch/work" --repetitions "$repetitions" "${large_options[@]}"
+rm -rf "$scratch/work"

@@ -62,13 +62,15 @@ TEST(Forge, LargeSplitsTexturesAndBytesBetweenTheArchives) {
 
 TEST(Forge, RefusesIncompleteCommandLines) {
   ScratchFolder folder;
-  for (const char* arguments : {"", "--large big", "--textures 3 --megabytes 1", "--demo a --small b"}) {
+  for (const char* arguments :
+       {"", "--large big", "--textures 3 --megabytes 1", "--demo a --small b", "--demo a --filler-megabytes 1"}) {
     EXPECT_EQ(Forge(arguments), 2) << arguments;
   }
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"forge.out"});
 }
 
-// The streamed writer lists what it wrote, like the in-memory builder.
+// The streamed writer lists what it wrote, like the in-memory builder; the
+// filler after the sections lengthens the file and changes no row.
 TEST(LargeArchive, StreamedArchiveScansAsReported) {
   for (const Layout layout : fixture::kLayouts) {
     SCOPED_TRACE(fixture::ArchiveName(layout));
@@ -80,6 +82,13 @@ TEST(LargeArchive, StreamedArchiveScansAsReported) {
     ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
     EXPECT_EQ(scanned.archive.size(), written.size);
     EXPECT_EQ(scanned.list.rows(), written.rows);
+    const fixture::StreamedArchive padded =
+        fixture::WriteLargeArchive(fixture::ArchiveName(layout), layout, {200, 3.0, 1.5});
+    const test_support::Scanned rescanned = test_support::Scan(fixture::ArchiveName(layout));
+    ASSERT_FALSE(rescanned.outcome.failed()) << rescanned.outcome.message;
+    EXPECT_EQ(rescanned.archive.size(), written.size + 1536 * 1024);
+    EXPECT_EQ(padded.size, rescanned.archive.size());
+    EXPECT_EQ(rescanned.list.rows(), written.rows);
     std::set<std::string> sizes;
     for (const TextureRow& row : written.rows) sizes.insert(row.SubItemText(kWidth) + "x" + row.SubItemText(kColors));
     EXPECT_GE(sizes.size(), 4u) << "sizes and colour counts should vary";

@@ -1,4 +1,4 @@
-#include "bench/peak_memory.h"
+#include "bench/child_process.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -25,7 +26,7 @@ std::string ReadAll(int fd) {
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail("cannot read from the session", errno);
+    if (got < 0) Fail("cannot read from pluckor-bench-run", errno);
     if (got == 0) return text;
     text.append(chunk, static_cast<std::size_t>(got));
   }
@@ -33,49 +34,43 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-std::int64_t OwnPeakMemory() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      std::int64_t kibibytes = 0;
-      status >> kibibytes;
-      return kibibytes * 1024;
-    }
-    status.ignore(1 << 20, '\n');
-  }
-  throw std::runtime_error("/proc/self/status has no VmHWM");
-}
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{PLUCKOR_BENCH_RUN_PATH, program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
-std::int64_t PeakMemoryOfSession(const std::string& archiveName) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) Fail("cannot make a pipe", errno);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::string program = "pluckor-bench";
-  std::string option = "--commands-once";
-  std::string name = archiveName;
-  char* argv[] = {program.data(), option.data(), name.data(), nullptr};
   pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   if (spawned != 0) {
     ::close(pipeEnds[0]);
-    Fail("cannot start the session", spawned);
+    Fail("cannot start pluckor-bench-run", spawned);
   }
   const std::string output = ReadAll(pipeEnds[0]);
   ::close(pipeEnds[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) Fail("cannot wait for the session", errno);
+    if (errno != EINTR) Fail("cannot wait for pluckor-bench-run", errno);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
-    throw std::runtime_error("the session with " + archiveName + " failed");
+  ChildRun run{};
+  std::istringstream figures(output);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(figures >> run.seconds >> run.peakBytes)) {
+    throw std::runtime_error(program + " failed");
   }
-  return std::stoll(output);
+  return run;
+}
+
+ChildRun MeasureSession(const std::string& archiveName) {
+  return RunChild(std::filesystem::read_symlink("/proc/self/exe").string(), {"--commands-once", archiveName});
 }
 
 }  // namespace pluckor::bench

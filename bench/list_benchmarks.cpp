@@ -1,0 +1,144 @@
+#include "bench/list_benchmarks.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "archive/scan.h"
+#include "bench/baselines.h"
+#include "bench/child_process.h"
+#include "bench/engine_benchmarks.h"
+#include "bench/tables_only.h"
+#include "bench/timing.h"
+
+namespace pluckor::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kListPeakLimit = 48 * kMegabyte;
+// Larger chunks leave the processor's cache between the copy into the buffer
+// and the next, smaller ones cost more calls: 1 MiB is the fastest here.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+const std::string kWholeFile = "read whole file";
+const std::string kTablesOnly = "tables only";
+const std::string kTablesMapped = "tables only, mapped";
+
+// The scan knows an archive's layout by its bare name, so it runs in the
+// archive's folder; the change of folder costs microseconds.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// One archive's list and the reads it is measured against.
+class ListSubject {
+ public:
+  ListSubject(const fs::path& folder, const std::string& name)
+      : folder_(fs::absolute(folder)), name_(name), path_((folder_ / name).string()), chunk_(kChunkSize) {
+    const InFolder in(folder_);
+    PlainTextureList list;
+    ArchiveBytes archive;
+    Require(ScanArchive(name_, list, archive), "the scan");
+    rows_ = list.RowCount();
+    archiveBytes_ = archive.size();
+    tablesOnly_ = TablesOnlyReads(list.rows(), path_);
+    std::size_t largest = 0;
+    for (const FileRange& read : tablesOnly_) largest = std::max(largest, read.size);
+    readBuffer_ = AlignedBuffer(largest);
+  }
+
+  TimedStep List() {
+    return {{}, {}, [this] {
+              const ChildRun run = RunChild(PLUCKOR_CLI_PATH, {"-C", folder_.string(), "list", name_});
+              peakBytes_ = std::max(peakBytes_, run.peakBytes);
+              return run.seconds;
+            }};
+  }
+  TimedStep WholeFile() const {
+    return {{}, [this] { ReadInChunks(path_, chunk_); }};
+  }
+  TimedStep TablesOnly() const {
+    return {{}, [this] { ReadRanges(path_, tablesOnly_, readBuffer_); }};
+  }
+  TimedStep TablesMapped() const {
+    return {{}, [this] { CopyMappedRanges(path_, tablesOnly_, readBuffer_); }};
+  }
+  // The child's start and end alone.
+  static TimedStep StartUp() {
+    return {{}, {}, [] { return RunChild(PLUCKOR_CLI_PATH, {"--version"}).seconds; }};
+  }
+  TimedStep Scan() {
+    return {[this] { scanned_.reset(); }, [this] {
+              const InFolder in(folder_);
+              Scanned& fresh = scanned_.emplace();
+              Require(ScanArchive(name_, fresh.list, fresh.archive), "the scan");
+            }};
+  }
+
+  const std::string& name() const { return name_; }
+  int rows() const { return rows_; }
+  std::int64_t archiveBytes() const { return archiveBytes_; }
+  std::int64_t peakBytes() const { return peakBytes_; }
+
+ private:
+  struct Scanned {
+    PlainTextureList list;
+    ArchiveBytes archive;
+  };
+
+  fs::path folder_;
+  std::string name_;
+  std::string path_;
+  AlignedBuffer chunk_;
+  std::vector<FileRange> tablesOnly_;
+  AlignedBuffer readBuffer_;
+  std::optional<Scanned> scanned_;
+  int rows_ = 0;
+  std::int64_t archiveBytes_ = 0;
+  std::int64_t peakBytes_ = 0;
+};
+
+}  // namespace
+
+ListBenchmark BenchmarkList(const fs::path& folder, const std::string& name, int repetitions) {
+  ListSubject subject(folder, name);
+  const std::vector<double> times =
+      MeasureInTurn(repetitions, {subject.List(), subject.WholeFile(), subject.TablesOnly(), subject.TablesMapped(),
+                                  subject.Scan(), ListSubject::StartUp()});
+  const double list = times[0], whole = times[1], tables = times[2], mapped = times[3], scan = times[4];
+  const double startUp = times[5];
+  return {{{"pluckor-cli list", name, list, whole, Goal::Ratio(1.5), kWholeFile},
+           {"pluckor-cli list", name, list, tables, Goal::Ratio(1.3), kTablesOnly},
+           {"pluckor-cli list", name, list, mapped, Goal::None(), kTablesMapped},
+           {"scan, in process", name, scan, tables, Goal::None(), kTablesOnly},
+           {"pluckor-cli --version", name, startUp, std::nullopt, Goal::None()}},
+          {{"pluckor-cli list", name, subject.peakBytes(), kListPeakLimit}},
+          subject.rows(),
+          subject.archiveBytes()};
+}
+
+ListBenchmark BenchmarkLargeList(const fs::path& largeFolder, const fs::path& folder, const std::string& name,
+                                 int repetitions) {
+  ListSubject large(largeFolder, name);
+  ListSubject usual(folder, name);
+  const std::vector<double> times =
+      MeasureInTurn(repetitions, {large.List(), large.WholeFile(), large.TablesOnly(), usual.List()});
+  const double list = times[0], whole = times[1], tables = times[2], usualList = times[3];
+  const std::string archive = name + " " + SizeText(large.archiveBytes());
+  return {{{"pluckor-cli list", archive, list, whole, Goal::None(), kWholeFile},
+           {"pluckor-cli list", archive, list, tables, Goal::None(), kTablesOnly},
+           {"pluckor-cli list", archive, list, usualList, Goal::Ratio(1.5),
+            "list of " + name + " " + SizeText(usual.archiveBytes())}},
+          {{"pluckor-cli list", archive, large.peakBytes(), kListPeakLimit}},
+          large.rows(),
+          large.archiveBytes()};
+}
+
+}  // namespace pluckor::bench
