@@ -153,8 +153,51 @@ std::int32_t TextureCount(const Walker& walk, std::int64_t table) {
   return count;
 }
 
-// Reads a table's entries with one read and each record's header fields with
-// one more. `rowsLeft` is how many more rows the file can hold.
+// The header fields of a table's records (bytes 32 to 63 of each), read with
+// as few calls as the records allow: headers less than kJoinGap apart share
+// one read, so a table of small textures costs a few calls instead of one
+// per row. Each call then copies a little more than it needs, which costs
+// far less than the call.
+class RecordHeaders {
+ public:
+  static constexpr std::int64_t kJoinGap = 4096;
+  static constexpr std::int64_t kLongestRead = std::int64_t{1} << 20;
+
+  RecordHeaders(const Walker& walk, const std::vector<std::int64_t>& offsets) : blockOf_(offsets.size()) {
+    struct Window {
+      std::int64_t first, end;
+      std::size_t index;
+    };
+    std::vector<Window> windows;
+    windows.reserve(offsets.size());
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+      windows.push_back({std::max<std::int64_t>(offsets[k] + 32, 0), std::min(offsets[k] + 64, walk.Size()), k});
+    }
+    std::sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.first < b.first; });
+    for (std::size_t w = 0; w < windows.size();) {
+      const std::int64_t first = windows[w].first;
+      std::int64_t end = windows[w].end;
+      std::size_t next = w + 1;
+      while (next < windows.size() && windows[next].first <= end + kJoinGap &&
+             std::max(end, windows[next].end) - first <= kLongestRead) {
+        end = std::max(end, windows[next].end);
+        ++next;
+      }
+      for (; w < next; ++w) blockOf_[windows[w].index] = blocks_.size();
+      blocks_.push_back(walk.Fetch(first, end - first));
+    }
+  }
+
+  const Block& Of(std::size_t k) const { return blocks_[blockOf_[k]]; }
+
+ private:
+  std::vector<Block> blocks_;
+  std::vector<std::size_t> blockOf_;
+};
+
+// Reads a table's entries with one read and the header fields of its records
+// with as few more as RecordHeaders needs. `rowsLeft` is how many more rows
+// the file can hold.
 void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::int64_t& rowsLeft,
                       TextureList& list) {
   const std::int32_t count = TextureCount(walk, table);
@@ -164,20 +207,36 @@ void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::
   rowsLeft -= count;
   const std::int64_t firstEntry = table + kTableHeaderSize;
   const Block entries = walk.Fetch(firstEntry, kTableEntrySize * count);
+
+  // Where each record lies, up to the first whose position overflows: the
+  // rows before it are listed, then its failure ends the scan.
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count));
+  std::optional<FailureError> overflow;
+  try {
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t entry = firstEntry + kTableEntrySize * k;
+      offsets.push_back(walk.Sum(table, entries.Field(entry + 24, 4), "a texture record"));
+    }
+  } catch (const FailureError& error) {
+    overflow = error;
+  }
+
+  const RecordHeaders headers(walk, offsets);
   const std::string prefix = std::to_string(section) + "_";
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t entry = firstEntry + kTableEntrySize * k;
-    const std::int32_t filesize = entries.Field(entry + 20, 4);
-    const std::int64_t offset = walk.Sum(table, entries.Field(entry + 24, 4), "a texture record");
-    constexpr std::string_view kHeader = "a texture record's header";
-    const Block header = walk.Fetch(offset + 32, 32);
+  constexpr std::string_view kHeader = "a texture record's header";
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
+    const std::int64_t entry = firstEntry + kTableEntrySize * static_cast<std::int64_t>(k);
+    const std::int64_t offset = offsets[k];
+    const Block& header = headers.Of(k);
     list.Append({prefix + FilterName(entries, entry),
-                 {std::to_string(filesize), std::to_string(offset),
+                 {std::to_string(entries.Field(entry + 20, 4)), std::to_string(offset),
                   std::to_string(walk.Field(header, offset + 32, 2, kHeader)),
                   std::to_string(walk.Field(header, offset + 34, 2, kHeader)),
                   std::to_string(walk.Field(header, offset + 60, 4, kHeader)),
                   std::to_string(walk.Field(header, offset + 58, 2, kHeader))}});
   }
+  if (overflow) throw *overflow;
 }
 
 struct TablePlace {
