@@ -6,8 +6,12 @@ namespace pluckor {
 
 Outcome Outcome::Failed(std::vector<Failure> failures, std::string headline, std::string closing) {
   std::string message = headline;
-  for (const Failure& failure : failures) message += (message.empty() ? "" : "\n") + failure.Describe();
-  if (!closing.empty()) message += (message.empty() ? "" : "\n") + closing;
+  const auto addLine = [&message](const std::string& line) {
+    if (!message.empty()) message += '\n';
+    message += line;
+  };
+  for (const Failure& failure : failures) addLine(failure.Describe());
+  if (!closing.empty()) addLine(closing);
   return {Kind::kFailed, std::move(headline), std::move(failures), std::move(closing), std::move(message)};
 }
 
