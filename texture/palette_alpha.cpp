@@ -33,17 +33,13 @@ std::optional<RecordPatch> AlphaPatch(const TextureRow& row, std::uint8_t alpha,
   RequireWithin32Bits(offset + clutOffset + 4 * colors + 7, row);
   if (colors <= 0) return std::nullopt;
 
-  const TextureRecord record = TextureRecord::Read(archive, row);
   const std::int64_t first = clutOffset + 8;  // in the record
-  const std::int64_t filesize = record.placement().filesize;
-  if (!RangeFits(first, 4 * colors, filesize)) {
-    throw FailureError({archive.name, offset + first,
-                        "row " + row.text + ": its palette of " + std::to_string(colors) + " colours at CLUT Offset " +
-                            std::to_string(clutOffset) + " does not lie inside its record (Offset " +
-                            std::to_string(offset) + ", Filesize " + std::to_string(filesize) + ")"});
-  }
-  const auto palette = record.bytes().subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(4 * colors));
-  RecordPatch patch{row.text, offset + first, ByteArray(palette.begin(), palette.end())};
+  RecordPatch patch{row.text, offset + first,
+                    TextureRecord::ReadPart(archive, row, first, 4 * colors,
+                                            "its palette of " + std::to_string(colors) + " colours at CLUT Offset " +
+                                                std::to_string(clutOffset) + " does not lie inside its record (Offset " +
+                                                std::to_string(offset) + ", Filesize " +
+                                                row.SubItemText(kFilesize) + ")")};
   for (std::size_t at = 3; at < patch.bytes.size(); at += 4) patch.bytes[at] = alpha;
   return patch;
 }

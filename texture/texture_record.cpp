@@ -30,18 +30,39 @@ const RecordHeader& TextureRecord::header() const {
   return header_;
 }
 
-TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow& row) {
+namespace {
+
+// The row's placement, once the archive is checked to be the scanned file
+// and the record to lie inside it.
+TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row) {
   const TexturePlacement placement = TexturePlacement::Of(row);
   archive.RequireUnchanged();
-  const std::int64_t archiveLength = archive.size();
-  if (!RangeFits(placement.offset, placement.filesize, archiveLength)) {
+  if (!RangeFits(placement.offset, placement.filesize, archive.size())) {
     throw FailureError({archive.name, placement.offset,
                         "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
-                            " bytes lies outside the archive (length " + std::to_string(archiveLength) + ")"});
+                            " bytes lies outside the archive (length " + std::to_string(archive.size()) + ")"});
   }
+  return placement;
+}
+
+}  // namespace
+
+TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow& row) {
+  const TexturePlacement placement = PlacementInside(archive, row);
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   archive.ReadInto(placement.offset, placement.filesize, bytes.data());
   return TextureRecord(std::move(bytes), placement, archive.name, row.text);
+}
+
+ByteArray TextureRecord::ReadPart(const ArchiveBytes& archive, const TextureRow& row, std::int64_t first,
+                                  std::int64_t length, const std::string& outsideRecord) {
+  const TexturePlacement placement = PlacementInside(archive, row);
+  if (!RangeFits(first, length, placement.filesize)) {
+    throw FailureError({archive.name, placement.offset + first, "row " + row.text + ": " + outsideRecord});
+  }
+  ByteArray bytes(static_cast<std::size_t>(length));
+  archive.ReadInto(placement.offset + first, length, bytes.data());
+  return bytes;
 }
 
 TextureRecord TextureRecord::FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName,
