@@ -230,7 +230,7 @@ TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
       {"list CH2.PAC", "CH2.PAC: at byte 16388: section 0: route field 1 lies outside the file (file length 3000)"},
       {"export CH2.PAC", "CH2.PAC: at byte 16388"},
       {"import CH.PAC 1", "0_face.bmp: cannot open: No such file or directory"},
-      {"list MISSING.PAC", "MISSING.PAC: cannot open: No such file or directory"},
+      {"list MISSING.PAC", "MISSING.PAC: cannot open: No such file or directory (looked in /"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);

@@ -168,6 +168,27 @@ std::vector<unsigned char> WithAlpha(std::vector<unsigned char> bytes, const Tex
   return bytes;
 }
 
+// A name that differs from CH.PAC only in letter case is scanned with its
+// layout, and every command uses the name as typed: the file it writes into,
+// its journal, the report and the messages.
+TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  std::filesystem::rename("CH.PAC", "ch.pac");
+  GetTextures("ch.pac");
+  ASSERT_EQ(ListedRows(), archive.rows);
+  ClickRow(3);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  ChooseMenu("Save To Text");
+  EXPECT_THAT(messages_.texts, ElementsAre("Done!",
+                                           StartsWith("Alpha value of Selected Files changed to 7f\n1 row written "
+                                                      "into ch.pac; undo journal ch.pac.undo: 1 command, "),
+                                           "List saved to ch.pac.txt"));
+  EXPECT_EQ(ReadFile("ch.pac"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+  EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
+  for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
 struct CommandCase {
   const char* label;
   std::function<void(WindowTest&)> run;
