@@ -371,6 +371,31 @@ TEST_F(CliTest, AHugeArchiveUnderAMemoryLimitEndsWithAMessage) {
   EXPECT_TRUE(run.err.starts_with("pluckor-cli: ")) << run.err;
 }
 
+// The small fixture followed by 4 GiB of nothing: the commands read the
+// tables and the records they need, so 256 MiB of address space serve them.
+TEST_F(CliTest, AHugeArchiveOfFewRowsNeedsMemoryForItsRowsOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  fs::resize_file(folder_ / "CH.PAC", std::uintmax_t{4} << 30);  // sparse: nothing more on disk
+  const std::string limited = "ulimit -v 262144; ";
+  const std::string inFolder = " -C '" + folder_.string() + "' ";
+  CliRun run = Shell(inFolder + "list CH.PAC", limited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, TabSeparated(built.rows));
+  for (const char* command : {"export CH.PAC 1", "alpha CH.PAC 33 1", "undo CH.PAC"}) {
+    run = Shell(inFolder + command, limited);
+    EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+  }
+  const ByteArray exported = ReadFile(folder_ / (built.rows[0].text + ".bmp"));
+  EXPECT_EQ(exported.size(), std::stoul(built.rows[0].subItems[0]) - 10);
+  ByteArray head(built.bytes.size());
+  std::ifstream archive(folder_ / "CH.PAC", std::ios::binary);
+  archive.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, built.bytes);
+}
+
 // The large archives of the kill tests: CH.PAC holds 20,000 textures, so that
 // a command over every row is still writing when it is killed.
 void WriteLargeArchives(const fs::path& folder) {
