@@ -54,6 +54,13 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
     throw FailureError({error.failure().file, error.failure().position,
                         error.failure().reason + ". It was dropped; Undo again steps further back"});
   }
+  // A command stopped by the user wrote its first rows and never reached the
+  // rest, which may hold anything by now. Only an interrupted command leaves
+  // the count at 0, and then any of its rows may have been written.
+  if (head.state != EntryState::kWriting && head.rowsWritten > 0 &&
+      head.rowsWritten < static_cast<std::int64_t>(entry.rows.size())) {
+    entry.rows.resize(static_cast<std::size_t>(head.rowsWritten));
+  }
   const std::vector<RowHolds> holds = journal::CompareRows(archive, journal->reader(), entry);
   RequireRowsAsWritten(archivePath, entry, holds);
 

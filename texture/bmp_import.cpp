@@ -70,6 +70,8 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
   }
   std::string text = "Files Imported Successfully!\n";
   try {
+    // Refused once here, not once for every row's record.
+    scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
     const RowFileNames files(list, FileExtension(format));
     const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, messages);

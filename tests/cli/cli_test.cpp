@@ -230,7 +230,7 @@ TEST_F(CliTest, FailuresExitWithOneAndNameTheProblem) {
       {"list CH2.PAC", "CH2.PAC: at byte 16388: section 0: route field 1 lies outside the file (file length 3000)"},
       {"export CH2.PAC", "CH2.PAC: at byte 16388"},
       {"import CH.PAC 1", "0_face.bmp: cannot open: No such file or directory"},
-      {"list MISSING.PAC", "MISSING.PAC: cannot open: No such file or directory"},
+      {"list MISSING.PAC", "MISSING.PAC: cannot open: No such file or directory (looked in /"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
@@ -371,51 +371,105 @@ TEST_F(CliTest, AHugeArchiveUnderAMemoryLimitEndsWithAMessage) {
   EXPECT_TRUE(run.err.starts_with("pluckor-cli: ")) << run.err;
 }
 
-// The program killed in the middle of a long command: the next command says
-// so, and undo restores the archive byte for byte, one command at a time.
-TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
-  ASSERT_EQ(std::system((std::string(PLUCKOR_FORGE) + " --large '" + folder_.string() +
+// The small fixture followed by 4 GiB of nothing: the commands read the
+// tables and the records they need, so 256 MiB of address space serve them.
+TEST_F(CliTest, AHugeArchiveOfFewRowsNeedsMemoryForItsRowsOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  fs::resize_file(folder_ / "CH.PAC", std::uintmax_t{4} << 30);  // sparse: nothing more on disk
+  const std::string limited = "ulimit -v 262144; ";
+  const std::string inFolder = " -C '" + folder_.string() + "' ";
+  CliRun run = Shell(inFolder + "list CH.PAC", limited);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, TabSeparated(built.rows));
+  for (const char* command : {"export CH.PAC 1", "alpha CH.PAC 33 1", "undo CH.PAC"}) {
+    run = Shell(inFolder + command, limited);
+    EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+  }
+  const ByteArray exported = ReadFile(folder_ / (built.rows[0].text + ".bmp"));
+  EXPECT_EQ(exported.size(), std::stoul(built.rows[0].subItems[0]) - 10);
+  ByteArray head(built.bytes.size());
+  std::ifstream archive(folder_ / "CH.PAC", std::ios::binary);
+  archive.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, built.bytes);
+}
+
+// The large archives of the kill tests: CH.PAC holds 20,000 textures, so that
+// a command over every row is still writing when it is killed.
+void WriteLargeArchives(const fs::path& folder) {
+  ASSERT_EQ(std::system((std::string(PLUCKOR_FORGE) + " --large '" + folder.string() +
                          "' --textures 40000 --megabytes 30 >/dev/null").c_str()),
             0);
-  const ByteArray original = ReadFile(folder_ / "CH.PAC");
-  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
-  const ByteArray afterFirst = ReadFile(folder_ / "CH.PAC");
-  const CliRun listing = Cli("list CH.PAC");
-  const std::size_t firstRow = listing.out.find('\n') + 1;
-  TextureRow first;
-  {
-    std::string line = listing.out.substr(firstRow, listing.out.find('\n', firstRow) - firstRow);
-    std::vector<std::string> fields;
-    for (std::size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
-      tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab - start));
-    }
-    ASSERT_EQ(fields.size(), 7u);
-    first.text = fields[0];
-    for (int k = 0; k < 6; ++k) first.subItems[static_cast<std::size_t>(k)] = fields[static_cast<std::size_t>(k) + 1];
-  }
+}
 
-  // Killed as soon as the first row holds its new alpha.
-  const std::string folder = folder_.string();
-  const char* arguments[] = {PLUCKOR_CLI, "-C", folder.c_str(), "alpha", "CH.PAC", "5a", "*_*", nullptr};
+// The first row that `list` prints.
+TextureRow FirstListedRow(const std::string& listing) {
+  const std::size_t firstRow = listing.find('\n') + 1;
+  const std::string line = listing.substr(firstRow, listing.find('\n', firstRow) - firstRow);
+  std::vector<std::string> fields;
+  for (std::size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
+    tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+  }
+  TextureRow row;
+  if (fields.size() != 7) {
+    ADD_FAILURE() << "not a row: " << line;
+    return row;
+  }
+  row.text = fields[0];
+  for (std::size_t k = 0; k < 6; ++k) row.subItems[k] = fields[k + 1];
+  return row;
+}
+
+// Runs pluckor-cli with `arguments` in `folder` and kills it with SIGKILL as
+// soon as the archive's byte at `position` holds `written`. Returns the
+// program's wait status.
+int KillOnceWritten(const fs::path& folder, const std::vector<std::string>& arguments, std::size_t position,
+                    std::uint8_t written) {
+  const std::string directory = folder.string();
+  std::vector<const char*> argv = {PLUCKOR_CLI, "-C", directory.c_str()};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, PLUCKOR_CLI, &actions, nullptr, const_cast<char* const*>(arguments), environ), 0);
+  const int spawned = posix_spawn(&child, PLUCKOR_CLI, &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
-  const int watched = ::open((folder_ / "CH.PAC").c_str(), O_RDONLY | O_CLOEXEC);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << PLUCKOR_CLI;
+    return -1;
+  }
+  const int watched = ::open((folder / "CH.PAC").c_str(), O_RDONLY | O_CLOEXEC);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::uint8_t alpha = 0;
+  std::uint8_t byte = 0;
   int status = 0;
-  while (::pread(watched, &alpha, 1, static_cast<off_t>(FirstAlphaByte(first))) == 1 && alpha != 0x5A &&
+  while (::pread(watched, &byte, 1, static_cast<off_t>(position)) == 1 && byte != written &&
          ::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
   }
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
   ::close(watched);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the command ended before it was killed";
+  return status;
+}
+
+bool KilledBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+// The program killed in the middle of a long command: the next command says
+// so, and undo restores the archive byte for byte, one command at a time.
+TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
+  WriteLargeArchives(folder_);
+  const ByteArray original = ReadFile(folder_ / "CH.PAC");
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  const ByteArray afterFirst = ReadFile(folder_ / "CH.PAC");
+  const TextureRow first = FirstListedRow(Cli("list CH.PAC").out);
+
+  // Killed as soon as the first row holds its new alpha.
+  const int status = KillOnceWritten(folder_, {"alpha", "CH.PAC", "5a", "*_*"}, FirstAlphaByte(first), 0x5A);
+  ASSERT_TRUE(KilledBySigkill(status)) << "the command ended before it was killed";
   const ByteArray killed = ReadFile(folder_ / "CH.PAC");
   ASSERT_NE(killed, afterFirst) << "killed before its first write";
 
@@ -430,6 +484,41 @@ TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
   EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on 20000 rows of CH.PAC")) << interrupted.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), afterFirst);
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), original);
+  EXPECT_EQ(Cli("undo CH.PAC").status, 1);
+}
+
+// The same for an import of every row. The first row's file is edited, and
+// every row's palette goes back to the alpha 80 hex that BMP files bring,
+// so each row that the import reaches changes.
+TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
+  WriteLargeArchives(folder_);
+  const ByteArray original = ReadFile(folder_ / "CH.PAC");
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  const ByteArray beforeImport = ReadFile(folder_ / "CH.PAC");
+  const TextureRow first = FirstListedRow(Cli("list CH.PAC").out);
+  ASSERT_EQ(Cli("export CH.PAC").status, 0);
+  // The file's last byte is its record's last pixel byte.
+  const fs::path firstFile = folder_ / (first.text + ".bmp");
+  ByteArray bmp = ReadFile(firstFile);
+  bmp.back() ^= 0xFF;
+  WriteFile(firstFile, bmp);
+  const std::size_t lastPixel = std::stoul(first.subItems[1]) + std::stoul(first.subItems[0]) -
+                                4 * std::stoul(first.subItems[5]) - 1;
+
+  const int status = KillOnceWritten(folder_, {"import", "CH.PAC", "*_*"}, lastPixel,
+                                     static_cast<std::uint8_t>(beforeImport[lastPixel] ^ 0xFF));
+  ASSERT_TRUE(KilledBySigkill(status)) << "the import ended before it was killed";
+  const ByteArray killed = ReadFile(folder_ / "CH.PAC");
+  ASSERT_NE(killed, beforeImport) << "killed before its first write";
+
+  const CliRun next = Cli("undo CH.PAC");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with("Undone: the interrupted \"import\" on 20000 rows of CH.PAC")) << next.out;
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), beforeImport);
+  // The command before it, then nothing.
+  const CliRun before = Cli("undo CH.PAC");
+  EXPECT_TRUE(before.out.starts_with("Undone: \"alpha\" on 20000 rows of CH.PAC")) << before.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), original);
   EXPECT_EQ(Cli("undo CH.PAC").status, 1);
 }

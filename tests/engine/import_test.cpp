@@ -260,6 +260,28 @@ TEST_F(Import, MissingFileRefusesTheImport) {
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
 }
 
+// Export, edit, import, export again and import again, with no Get Textures
+// between: the second export writes what the import wrote, never the bytes
+// the scan saw, so the edit survives both round trips.
+TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
+  const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(RowAt(1), kColors));
+  ByteArray edited = ReadFile(BmpOf(1));
+  for (std::size_t at = pixelsAt; at < edited.size(); ++at) edited[at] ^= 0xFF;
+  WriteFile(BmpOf(1), edited);
+  RecordingMessages messages;
+  ASSERT_FALSE(ImportRows({1}, messages).failed());
+  const ByteArray imported = ReadFile("CH.PAC");
+  ASSERT_NE(imported, before_);
+
+  ASSERT_FALSE(ExportSelected(scanned_.list, scanned_.archive, messages).failed());
+  const ByteArray again = ReadFile(BmpOf(1));
+  ASSERT_EQ(again.size(), edited.size());
+  EXPECT_TRUE(std::equal(again.begin() + static_cast<std::ptrdiff_t>(pixelsAt), again.end(),
+                         edited.begin() + static_cast<std::ptrdiff_t>(pixelsAt)));
+  ASSERT_FALSE(ImportRows({1}, messages).failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), imported);
+}
+
 TEST_F(Import, PreviewModeAndNoSelectionSayWhatToDoAndWriteNothing) {
   scanned_.list.SelectAll();
   scanned_.list.SetVisible(false);

@@ -148,6 +148,9 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   EXPECT_EQ(ReadFile("CH.PAC"), original);
 }
 
+// Undo takes back the rows a stopped command wrote, and only those: a row it
+// never reached is neither named nor checked, so another program may have
+// written there since.
 TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   const ByteArray original = ReadFile("CH.PAC");
   StoppedAfter stopped(2);
@@ -156,8 +159,17 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   EXPECT_EQ(stopped.informed[0].rfind("Change Alpha stopped after 2 of 4 rows.\n2 rows written into CH.PAC", 0), 0u)
       << stopped.informed[0];
   ASSERT_NE(ReadFile("CH.PAC"), original);
+  const TextureRow& fourth = scanned_.list.Row(4);
+  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  file_access::OverwriteAt("CH.PAC", palette, {0xEE});
+  ByteArray expected = original;
+  expected[static_cast<std::size_t>(palette)] = 0xEE;
+
   ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
-  EXPECT_EQ(ReadFile("CH.PAC"), original);
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
+  ASSERT_EQ(messages_.informed.size(), 1u);
+  EXPECT_EQ(messages_.informed[0], "Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(1) + ", " + RowText(2) +
+                                       "\nCH.PAC.undo removed: nothing is left to undo");
 }
 
 }  // namespace

@@ -108,12 +108,85 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   }
 }
 
+// Another program cuts or replaces the archive after Get Textures: every
+// command that reads or writes a record refuses, names the archive and says
+// what to do, and the window goes on; Get Textures again lists the new file.
+TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"cut short",
+       [] { std::filesystem::resize_file("CH.PAC", std::filesystem::file_size("CH.PAC") - 100); }},
+      {"replaced by a copy",
+       [] {
+         std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
+         std::filesystem::rename("CH.PAC.new", "CH.PAC");
+       }},
+  };
+  const struct {
+    const char* command;
+    std::function<void()> run;
+  } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
+                  {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
+                  {"Import", [this] { ChooseMenu("Import"); }},
+                  {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+  TypeAlpha("7f");
+  for (const auto& change : changes) {
+    WriteChArchive();
+    GetTextures("CH.PAC");
+    ClickRow(3);
+    ChooseMenu("Export", "Selected Textures");
+    std::filesystem::remove(BmpName(kChecks) + ".kept");
+    std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
+    change.change();
+    const std::vector<unsigned char> changed = ReadFile("CH.PAC");
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(change.what) + ", " + command.command);
+      messages_.texts.clear();
+      command.run();
+      EXPECT_THAT(messages_.texts,
+                  ElementsAre(HasSubstr("CH.PAC changed on disk since Get Textures: pick Get Textures again")));
+      EXPECT_FALSE(Picture()->isVisible());
+      EXPECT_EQ(ReadFile("CH.PAC"), changed);
+      EXPECT_EQ(ReadFile(BmpName(kChecks)), ReadFile(BmpName(kChecks) + ".kept"));
+      EXPECT_FALSE(std::filesystem::exists("CH.PAC.undo"));
+    }
+  }
+  messages_.texts.clear();
+  GetTextures("CH.PAC");
+  DoubleClickRow(1);
+  EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
+  EXPECT_TRUE(Picture()->isVisible());
+}
+
 // The listed CH.PAC with the alpha byte of every palette entry of a row set.
 std::vector<unsigned char> WithAlpha(std::vector<unsigned char> bytes, const TextureRow& row, unsigned char alpha) {
   const std::size_t end = std::stoul(row.SubItemText(kOffset)) + std::stoul(row.SubItemText(kFilesize));
   const std::size_t colors = std::stoul(row.SubItemText(kColors));
   for (std::size_t entry = 0; entry < colors; ++entry) bytes[end - 4 * (colors - entry) + 3] = alpha;
   return bytes;
+}
+
+// A name that differs from CH.PAC only in letter case is scanned with its
+// layout, and every command uses the name as typed: the file it writes into,
+// its journal, the report and the messages.
+TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  std::filesystem::rename("CH.PAC", "ch.pac");
+  GetTextures("ch.pac");
+  ASSERT_EQ(ListedRows(), archive.rows);
+  ClickRow(3);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  ChooseMenu("Save To Text");
+  EXPECT_THAT(messages_.texts, ElementsAre("Done!",
+                                           StartsWith("Alpha value of Selected Files changed to 7f\n1 row written "
+                                                      "into ch.pac; undo journal ch.pac.undo: 1 command, "),
+                                           "List saved to ch.pac.txt"));
+  EXPECT_EQ(ReadFile("ch.pac"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+  EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
+  for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 struct CommandCase {
@@ -137,7 +210,10 @@ TEST_P(CommandTest, ShowsItsMessagesAndWritesWhatItShould) {
   GetParam().check(archive);
 }
 
-void Unchanged(const fixture::BuiltArchive& archive) { EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes); }
+void Unchanged(const fixture::BuiltArchive& archive) {
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
+  EXPECT_FALSE(std::filesystem::exists("CH.PAC.undo"));
+}
 
 void NoBmpWritten(const fixture::BuiltArchive&) {
   for (const TestTexture& texture : kChTextures) EXPECT_FALSE(std::filesystem::exists(BmpName(texture)));
@@ -201,6 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
                     ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
+                    ElementsAre("Files Imported Successfully!\n0 textures: select rows first"), Unchanged},
+        CommandCase{"AlphaWithNoRowSelected",
+                    [](WindowTest& test) {
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre("Alpha value of Selected Files changed to 7f\n0 textures: select rows first"),
+                    Unchanged},
         CommandCase{"ReportOfEveryRow", [](WindowTest& test) { test.ChooseMenu("Save To Text"); },
                     ElementsAre("List saved to CH.PAC.txt"),
                     [](const fixture::BuiltArchive& archive) {

@@ -78,7 +78,6 @@ class WindowTest : public ::testing::Test {
   void GetTextures(const QString& archiveName);
   // The rows as the list shows them, text and sub-items.
   std::vector<TextureRow> ListedRows() const;
-  // Bytes of a file in the working folder; empty when it is missing.
 
   RecordedMessages messages_;
   std::unique_ptr<MainWindow> window_;

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::filesystem::remove("CH.PAC");
                                  return std::vector<TextureRow>{};
                                },
-                               "CH.PAC"},
+                               "CH.PAC: cannot open: No such file or directory (looked in "},
                       ScanCase{"LowerCaseName", "ch2.pac",
                                [] {
                                  const fixture::BuiltArchive archive = WriteCh2Archive();

@@ -126,6 +126,33 @@ TEST_F(SortFilterTest, AHiddenRowIsNeverSelected) {
   EXPECT_FALSE(Exported(kWide));
 }
 
+TEST_F(SortFilterTest, ExportAndImportTakeTheSelectedLineOfASortedFilteredList) {
+  ClickCaption(kWidthColumn);
+  ClickCaption(kWidthColumn);
+  TypeFilter("s");
+  ASSERT_THAT(ShownNames(), ElementsAre("0_checks", "0_small"));
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  EXPECT_TRUE(Exported(kSmall));
+  EXPECT_FALSE(Exported(kWide));
+  EXPECT_FALSE(Exported(kChecks));
+
+  // The file goes back into its own record alone; its palette takes the
+  // alpha 80 hex of BMP files, so the record changes.
+  ChooseMenu("Import");
+  const TextureRow& small = archive_.rows.at(1);
+  const std::size_t first = std::stoul(small.SubItemText(kOffset));
+  const std::size_t end = first + std::stoul(small.SubItemText(kFilesize));
+  const std::vector<unsigned char> after = ReadFile("CH.PAC");
+  ASSERT_EQ(after.size(), archive_.bytes.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(first), archive_.bytes.begin()));
+  EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(end), after.end(),
+                         archive_.bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+  EXPECT_NE(after, archive_.bytes);
+  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Textures extracted!\n1 file written into "),
+                                           StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
+}
+
 // The row names of a report, in the order of its lines.
 std::vector<std::string> ReportedNames(const std::vector<unsigned char>& report) {
   std::istringstream lines(std::string(report.begin(), report.end()));

@@ -218,6 +218,26 @@ TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
   ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, Nothing);
 }
 
+// A Filesize that runs into the next row's record, with a file that fits the
+// record it claims: the import would write into the other texture, so it is
+// refused by name before anything is written.
+TEST_P(DataSafetyTest, ImportOfARecordRunningIntoTheNextIsRefusedByName) {
+  const fixture::BuiltArchive built = WriteSmallArchive(layout());
+  std::vector<TextureRow> rows = built.rows;
+  const std::int64_t next = RowValue(rows[1], kOffset) - RowValue(rows[0], kOffset);
+  ASSERT_GT(next, 0);
+  SetValue(rows[0], kFilesize, std::to_string(next + 64));
+  ExportEdited(archiveName(), {rows[0]});
+
+  RecordingMessages messages;
+  const Outcome outcome = RunOnFile(Import, ListOf(rows, {1}), archiveName(), messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_THAT(outcome.message, HasSubstr("row " + rows[0].text + ": its record overlaps the record of row " +
+                                         rows[1].text + "; nothing was written"));
+  EXPECT_EQ(file_access::ReadWhole(archiveName()), built.bytes);
+  EXPECT_FALSE(fs::exists(archiveName() + ".undo"));
+}
+
 TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
   const fixture::BuiltArchive built = WriteSmallArchive(layout());
   const std::string name = archiveName();

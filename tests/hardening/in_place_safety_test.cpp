@@ -1,6 +1,7 @@
 // An in-place command writes only into the archive that Get Textures read,
 // one writer at a time, and a command that fails leaves the archive as it
-// was, whatever stops it: a change on disk, another writer, a full disk.
+// was, whatever stops it: a change on disk, another writer, a full disk. The
+// preview and the export read nothing from an archive changed since either.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -24,7 +25,10 @@
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
 #include "tests/support/small_disk.h"
+#include "texture/bmp_export.h"
+#include "texture/bmp_import.h"
 #include "texture/palette_alpha.h"
+#include "texture/preview.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -71,18 +75,41 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
        }},
       {"written again by another program", [] { SetModified("CH.PAC", 5s); }},
       {"cut short", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") - 1); }},
+      {"cut inside the records", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") / 2); }},
       {"grown", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") + 1); }},
   };
+  const std::string kChanged = "CH.PAC changed on disk since Get Textures: pick Get Textures again";
+  PixelSurface pane(441, 393, 0xFFFFFF);
+  struct Command {
+    const char* name;
+    std::function<Outcome()> run;
+    std::string message;
+  };
+  const Command commands[] = {
+      {"Change Alpha", [&] { return ChangeAlpha(); }, "Error!\n" + kChanged},
+      {"Import", [&] { return ImportSelected(list_, archive_, messages_); }, kChanged},
+      {"Export", [&] { return ExportSelected(list_, archive_, messages_); }, kChanged},
+      {"Preview", [&] { return PreviewRow(list_.Row(1), archive_, pane); }, kChanged},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     file_access::WriteNew("CH.PAC", built_.bytes);
     archive_ = test_support::ArchiveOf("CH.PAC");
+    ASSERT_FALSE(ExportSelected(list_, archive_, messages_).failed());
+    const fs::path bmp = list_.Row(1).text + ".bmp";
+    const fs::file_time_type exported = fs::last_write_time(bmp);
     c.change();
     const ByteArray changed = file_access::ReadWhole("CH.PAC");
-    const Outcome outcome = ChangeAlpha();
-    EXPECT_EQ(outcome.message, "Error!\nCH.PAC changed on disk since Get Textures: pick Get Textures again");
-    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), changed);
-    EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command.name);
+      messages_.informed.clear();
+      const Outcome outcome = command.run();
+      EXPECT_EQ(outcome.message, command.message);
+      EXPECT_TRUE(messages_.informed.empty());
+      EXPECT_EQ(file_access::ReadWhole("CH.PAC"), changed);
+      EXPECT_EQ(fs::last_write_time(bmp), exported);
+      EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+    }
+    EXPECT_EQ(pane.Pixel(0, 0), 0xFFFFFFu) << c.what << ": the preview painted";
   }
 }
 

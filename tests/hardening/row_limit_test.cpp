@@ -103,7 +103,6 @@ TEST_F(RowLimitTest, ScanListsAnArchiveOfMoreRowsThanTheReportCanHold) {
   EXPECT_FALSE(std::filesystem::exists("CH2.PAC.txt"));
 }
 
-}  // namespace
 // Sections 22 to 37 of CH2.PAC share the delta 4, so sections that share
 // their base with the next one all reach the same table. Sixteen walks over
 // one table of a thousand textures promise more rows than the file has
@@ -128,4 +127,5 @@ TEST_F(RowLimitTest, ScanStopsWhereTheTablesPromiseMoreRowsThanTheFileHolds) {
   EXPECT_GE(list.RowCount(), 1000);
 }
 
+}  // namespace
 }  // namespace pluckor::hardening
