@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          bmpSize);
 
   IgnoreMessages messages;
-  ArchiveBytes scanned{name, before, file_access::IdentityOf(name)};
+  ArchiveBytes scanned = ArchiveBytes::Open(name);
   const Outcome outcome = ImportSelected(selection, scanned, messages, format);
   const ByteArray after = file_access::ReadWhole(name);
   if (after.size() != before.size()) std::abort();

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A new command goes on from whatever the journal left.
   fuzz::WriteScratchFile(kArchive + ".undo", data, size);
-  ArchiveBytes scanned{kArchive, undone, file_access::IdentityOf(kArchive)};
+  ArchiveBytes scanned = ArchiveBytes::Open(kArchive);
   try {
     WriteRecordPatches(scanned, "alpha", {{"0_fuzz", 2052, ByteArray(8, 0x5A)}});
   } catch (const FailureError&) {
