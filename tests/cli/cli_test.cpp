@@ -458,17 +458,32 @@ int KillOnceWritten(const fs::path& folder, const std::vector<std::string>& argu
 
 bool KilledBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
-// The program killed in the middle of a long command: the next command says
-// so, and undo restores the archive byte for byte, one command at a time.
-TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
-  WriteLargeArchives(folder_);
-  const ByteArray original = ReadFile(folder_ / "CH.PAC");
-  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
-  const ByteArray afterFirst = ReadFile(folder_ / "CH.PAC");
-  const TextureRow first = FirstListedRow(Cli("list CH.PAC").out);
+// The program killed in the middle of a long command over every row of the
+// large CH.PAC, after an alpha change of every row that went through.
+class CliKillTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    WriteLargeArchives(folder_);
+    original_ = ReadFile(folder_ / "CH.PAC");
+    ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+    afterFirst_ = ReadFile(folder_ / "CH.PAC");
+    first_ = FirstListedRow(Cli("list CH.PAC").out);
+  }
+
+  ByteArray original_;
+  ByteArray afterFirst_;  // after the command before the one killed
+  TextureRow first_;      // the row each command writes first
+};
+
+// The next command says that the killed one did not finish, and undo
+// restores the archive byte for byte, one command at a time.
+TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
+  const ByteArray& original = original_;
+  const ByteArray& afterFirst = afterFirst_;
 
   // Killed as soon as the first row holds its new alpha.
-  const int status = KillOnceWritten(folder_, {"alpha", "CH.PAC", "5a", "*_*"}, FirstAlphaByte(first), 0x5A);
+  const int status = KillOnceWritten(folder_, {"alpha", "CH.PAC", "5a", "*_*"}, FirstAlphaByte(first_), 0x5A);
   ASSERT_TRUE(KilledBySigkill(status)) << "the command ended before it was killed";
   const ByteArray killed = ReadFile(folder_ / "CH.PAC");
   ASSERT_NE(killed, afterFirst) << "killed before its first write";
@@ -491,12 +506,10 @@ TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
 // The same for an import of every row. The first row's file is edited, and
 // every row's palette goes back to the alpha 80 hex that BMP files bring,
 // so each row that the import reaches changes.
-TEST_F(CliTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
-  WriteLargeArchives(folder_);
-  const ByteArray original = ReadFile(folder_ / "CH.PAC");
-  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
-  const ByteArray beforeImport = ReadFile(folder_ / "CH.PAC");
-  const TextureRow first = FirstListedRow(Cli("list CH.PAC").out);
+TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
+  const ByteArray& original = original_;
+  const ByteArray& beforeImport = afterFirst_;
+  const TextureRow& first = first_;
   ASSERT_EQ(Cli("export CH.PAC").status, 0);
   // The file's last byte is its record's last pixel byte.
   const fs::path firstFile = folder_ / (first.text + ".bmp");
