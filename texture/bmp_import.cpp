@@ -69,6 +69,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     return Outcome::Completed();
   }
   std::string text = "Files Imported Successfully!\n";
+  bool stopped = false;
   try {
     // Refused once here, not once for every row's record.
     scanned.RequireUnchanged();
@@ -88,7 +89,8 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteRecordPatches(
         scanned, "import", prepared.patches, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
-    if (written < total) {
+    stopped = written < total;
+    if (stopped) {
       text = "Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
              " textures; what it wrote stays written, and Undo takes it back.\n";
     }
@@ -102,7 +104,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     return Outcome::Failed(error);
   }
   messages.Inform(text);
-  return Outcome::Completed();
+  return stopped ? Outcome::Cancelled() : Outcome::Completed();
 }
 
 }  // namespace pluckor
