@@ -114,7 +114,7 @@ std::string InPlaceReport::Describe() const {
 }
 
 int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const std::vector<RecordPatch>& patches,
-                       const PatchProgress& progress, InPlaceReport* report) {
+                       const RowProgress& progress, InPlaceReport* report) {
   const LockedArchive archive(scanned.name);
   RequireWritable(scanned, archive, patches);
   std::optional<UndoJournal> journal =

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/byte_array.h"
+#include "archive/row_progress.h"
 #include "archive/scan.h"
 
 namespace pluckor {
@@ -17,9 +18,6 @@ struct RecordPatch {
   ByteArray bytes;
 };
 
-// Called after each patch with the count written so far and the total;
-// false stops before the next patch.
-using PatchProgress = std::function<bool(int done, int total)>;
 
 // What an in-place command tells the user besides its own message.
 struct InPlaceReport {
@@ -45,6 +43,6 @@ struct InPlaceReport {
 // the archive as it now is. `report`, when given, receives what the user
 // should be told.
 int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const std::vector<RecordPatch>& patches,
-                       const PatchProgress& progress = {}, InPlaceReport* report = nullptr);
+                       const RowProgress& progress = {}, InPlaceReport* report = nullptr);
 
 }  // namespace pluckor

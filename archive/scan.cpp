@@ -279,13 +279,13 @@ constexpr std::int64_t kMostRowsReserved = 32768;
 
 // The rows that the tables promise, up to the first table whose count the
 // walk will refuse.
-int RowsToReserve(const Walker& walk, const std::vector<TablePlace>& tables) {
+std::int64_t PromisedRows(const Walker& walk, const std::vector<TablePlace>& tables) {
   std::int64_t rows = 0;
   try {
     for (const TablePlace& table : tables) rows += TextureCount(walk, table.position);
   } catch (const FailureError&) {
   }
-  return static_cast<int>(std::min(rows, kMostRowsReserved));
+  return rows;
 }
 
 // The tables are found first and their rows read after: knowing how many
@@ -296,18 +296,23 @@ int RowsToReserve(const Walker& walk, const std::vector<TablePlace>& tables) {
 // Real tables never overlap, so the file holds at most one row per 32 bytes;
 // a hostile archive whose tables all run over the same bytes is refused at
 // that bound instead of listing millions of rows.
-void Walk(const ArchiveBytes& archive, ArchiveLayout layout, TextureList& list) {
+// Returns false when `progress` stopped the walk.
+bool Walk(const ArchiveBytes& archive, ArchiveLayout layout, TextureList& list, const RowProgress& progress) {
   Walker walk(archive);
   if (archive.size() == 0) walk.Fail(std::nullopt, "the file is empty");
   std::optional<FailureError> failure;
   const std::vector<TablePlace> tables = FindTables(walk, layout, failure);
-  list.Reserve(RowsToReserve(walk, tables));
+  const std::int64_t promised = PromisedRows(walk, tables);
+  list.Reserve(static_cast<int>(std::min(promised, kMostRowsReserved)));
   std::int64_t rowsLeft = archive.size() / kTableEntrySize;
+  const auto total = static_cast<int>(std::min<std::int64_t>(promised, std::numeric_limits<int>::max()));
   for (const TablePlace& table : tables) {
     walk.SetSection(table.section);
     ReadTextureTable(walk, table.section, table.position, rowsLeft, list);
+    if (progress && !progress(list.RowCount(), std::max(total, list.RowCount()))) return false;
   }
   if (failure) throw *failure;
+  return true;
 }
 
 // The same name in any letter case: disc-extraction tools write "ch.pac".
@@ -336,7 +341,8 @@ std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
 
 bool IsKnownArchiveName(const std::string& name) { return LayoutOf(name).has_value(); }
 
-Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive) {
+Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+                    const RowProgress& progress) {
   list.Clear();
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
@@ -347,7 +353,8 @@ Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBy
     } catch (const FailureError& error) {
       throw InFolder(archiveName, error);
     }
-    if (const std::optional<ArchiveLayout> layout = LayoutOf(archiveName)) Walk(archive, *layout, list);
+    const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
+    if (layout && !Walk(archive, *layout, list, progress)) return Outcome::Cancelled();
   } catch (const FailureError& error) {
     return Outcome::Failed(error);
   }

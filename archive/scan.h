@@ -5,6 +5,7 @@
 
 #include "archive/archive_bytes.h"
 #include "archive/outcome.h"
+#include "archive/row_progress.h"
 #include "archive/texture_list.h"
 
 namespace pluckor {
@@ -23,7 +24,11 @@ bool IsKnownArchiveName(const std::string& name);
 // the fields it lists. A name of neither layout opens the file but lists
 // nothing. When the file cannot be read or the walk leads outside it, the
 // scan stops with a failure that names the file, the section and the
-// position; the rows appended before it are kept.
-Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive);
+// position; the rows appended before it are kept. `progress` hears after each
+// texture table how many rows are listed of how many the tables promise; when
+// it answers false the scan stops there, keeping those rows, and ends as
+// cancelled.
+Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+                    const RowProgress& progress = {});
 
 }  // namespace pluckor

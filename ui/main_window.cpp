@@ -303,8 +303,10 @@ void MainWindow::GetTextures() {
     return;
   }
   ShowListMode();
-  Run([this](Messages&) {
-    return textureRows_->Refill([this](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_); });
+  Run([this](Messages& messages) {
+    const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
+    return textureRows_->Refill(
+        [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");

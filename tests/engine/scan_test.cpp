@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,33 @@ TEST_P(ScanLayout, OtherNamesOpenTheFileButListNothing) {
     EXPECT_EQ(scanned.list.RowCount(), 0) << other;
     EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), built.bytes) << other;
   }
+}
+
+// Progress is heard after each table with the rows so far; a stop keeps
+// them and ends the scan as cancelled.
+TEST_P(ScanLayout, ProgressFollowsTheTablesAndAStopKeepsTheRowsSoFar) {
+  const fixture::BuiltArchive built = fixture::Build(fixture::SmallFixture(GetParam()));
+  const std::string name = fixture::ArchiveName(GetParam());
+  test_support::WriteFile(name, built.bytes);
+
+  std::vector<int> heard;
+  PlainTextureList list;
+  ArchiveBytes archive;
+  const auto total = static_cast<int>(built.rows.size());
+  const Outcome whole = ScanArchive(name, list, archive, [&](int done, int all) {
+    EXPECT_EQ(all, total);
+    heard.push_back(done);
+    return true;
+  });
+  EXPECT_EQ(whole.kind, Outcome::Kind::kCompleted);
+  EXPECT_EQ(heard.back(), total);
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+
+  const auto firstRows = std::find_if(heard.begin(), heard.end(), [](int done) { return done > 0; });
+  ASSERT_NE(firstRows, heard.end());
+  const Outcome stopped = ScanArchive(name, list, archive, [&](int done, int) { return done < *firstRows; });
+  EXPECT_EQ(stopped.kind, Outcome::Kind::kCancelled);
+  EXPECT_EQ(list.rows(), std::vector<TextureRow>(built.rows.begin(), built.rows.begin() + *firstRows));
 }
 
 TEST(ScanDeltas, GroupedTablesCoverEachSectionOnceAndAgreeWithTheScan) {
