@@ -44,12 +44,16 @@ void ArchiveBytes::RequireUnchanged() const {
   }
 }
 
-void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8_t* out) const {
+void ArchiveBytes::RequireInside(std::int64_t offset, std::int64_t length) const {
   if (!RangeFits(offset, length, size())) {
     throw FailureError({name, offset,
                         "the range of " + std::to_string(length) + " bytes lies outside the archive (length " +
                             std::to_string(size()) + ")"});
   }
+}
+
+void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8_t* out) const {
+  RequireInside(offset, length);
   if (length == 0) return;
   if (!file_) throw FailureError({name, offset, "the archive is not open"});
   try {
@@ -64,7 +68,7 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
 
 ByteArray ArchiveBytes::Read(std::int64_t offset, std::int64_t length) const {
   RequireUnchanged();
-  if (!RangeFits(offset, length, size())) ReadInto(offset, length, nullptr);  // throws, naming the range
+  RequireInside(offset, length);
   ByteArray bytes(static_cast<std::size_t>(length));
   ReadInto(offset, length, bytes.data());
   return bytes;

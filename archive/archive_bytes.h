@@ -42,6 +42,8 @@ class ArchiveBytes {
   void RequireUnchanged() const;
 
  private:
+  void RequireInside(std::int64_t offset, std::int64_t length) const;
+
   class OpenFile;
   std::shared_ptr<const OpenFile> file_;
   // Where the file was opened, so that a later change of the working folder

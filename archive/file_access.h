@@ -37,11 +37,6 @@ enum class WriteResult { kWritten, kUnchanged };
 // holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
 
-// Overwrites `data.size()` bytes of an existing file at `offset` with one
-// positioned write. The file is never created and never extended: a missing
-// file or a range that does not lie inside it fails before anything is written.
-void OverwriteAt(const std::string& path, std::int64_t offset, const ByteArray& data);
-
 // Positioned reads and writes of exactly `length` bytes on an open file,
 // going on after a short transfer. A failure names `path` and the position
 // where it stopped; the end of the file counts as a failure for a read.

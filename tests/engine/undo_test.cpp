@@ -109,7 +109,7 @@ TEST_F(Undo, AnInterruptedCommandIsReportedAndUndoneExactly) {
   // Half of row 4's palette written, as a write cut short by the kill.
   const TextureRow& fourth = scanned_.list.Row(4);
   const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
-  file_access::OverwriteAt("CH.PAC", palette + 3, {0x5A});
+  test_support::OverwriteFile("CH.PAC", palette + 3, {0x5A});
 
   Rescan();
   ASSERT_FALSE(Alpha("66", {6}, messages_).failed());
@@ -131,7 +131,7 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
   const TextureRow& second = scanned_.list.Row(2);
   const std::int64_t palette = std::stoll(second.SubItemText(kOffset)) + std::stoll(second.SubItemText(kClutOffset)) + 8;
-  file_access::OverwriteAt("CH.PAC", palette, {0xEE});
+  test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   const ByteArray edited = ReadFile("CH.PAC");
 
   const Outcome outcome = UndoLastCommand("CH.PAC", messages_);
@@ -143,7 +143,7 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   EXPECT_TRUE(Exists("CH.PAC.undo"));
 
   // Put right by hand, the row is restored by the next undo.
-  file_access::OverwriteAt("CH.PAC", palette, {original[static_cast<std::size_t>(palette)]});
+  test_support::OverwriteFile("CH.PAC", palette, {original[static_cast<std::size_t>(palette)]});
   ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), original);
 }
@@ -161,7 +161,7 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   ASSERT_NE(ReadFile("CH.PAC"), original);
   const TextureRow& fourth = scanned_.list.Row(4);
   const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
-  file_access::OverwriteAt("CH.PAC", palette, {0xEE});
+  test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   ByteArray expected = original;
   expected[static_cast<std::size_t>(palette)] = 0xEE;
 

@@ -17,6 +17,7 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "tests/hardening/support.h"
+#include "tests/support/files.h"
 #include "texture/bmp_export.h"
 #include "texture/preview.h"
 #include "texture/row_values.h"
@@ -137,13 +138,13 @@ TEST_P(CorruptionSweepTest, EveryDamagedByteEndsNormallyOrWithANamedFailure) {
     for (std::int64_t at = region.first; at < region.end; ++at) {
       const std::uint8_t original = built.bytes[static_cast<std::size_t>(at)];
       for (const std::uint8_t value : Damages(original)) {
-        file_access::OverwriteAt(name, at, {value});
+        test_support::OverwriteFile(name, at, {value});
         const std::string damage = region.what + std::string(": byte ") + std::to_string(at) + " set to " + Hex(value);
         const Sweep::Result result = sweep.RunEveryStep(damage);
         if (!region.read) {
           EXPECT_EQ(result.rows, built.rows) << "the scan read an unread byte: " << damage;
         }
-        file_access::OverwriteAt(name, at, {original});
+        test_support::OverwriteFile(name, at, {original});
         ++damaged;
         if (HasFailure()) return;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "archive/byte_array.h"
@@ -14,5 +15,8 @@ ByteArray ReadFile(const std::filesystem::path& path);
 // Creates or empties the file and writes `bytes`.
 void WriteFile(const std::filesystem::path& path, const ByteArray& bytes);
 bool Exists(const std::filesystem::path& path);
+// Writes `bytes` over the existing file's bytes at `offset`, in place, as
+// another program editing it would.
+void OverwriteFile(const std::filesystem::path& path, std::int64_t offset, const ByteArray& bytes);
 
 }  // namespace pluckor::test_support
