@@ -15,13 +15,13 @@
 #include "app/console_messages.h"
 #include "app/row_selection.h"
 #include "archive/scan.h"
-#include "texture/bmp_export.h"
-#include "texture/alpha_text.h"
-#include "texture/bmp_import.h"
+#include "commands/export_command.h"
+#include "commands/alpha_text.h"
+#include "commands/import_command.h"
 #include "texture/image_format.h"
-#include "texture/palette_alpha.h"
-#include "texture/undo_command.h"
-#include "texture/list_report.h"
+#include "commands/alpha_command.h"
+#include "commands/undo_command.h"
+#include "commands/report_command.h"
 
 namespace pluckor {
 namespace {

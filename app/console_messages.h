@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "texture/preview.h"
+#include "texture/preview_pixels.h"
 
 // What the machine can do at best for each operation: the same bytes moved
 // with the fewest system calls and no work besides. Any failure throws

@@ -11,14 +11,15 @@
 #include "archive/scan.h"
 #include "bench/baselines.h"
 #include "bench/timing.h"
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
 #include "texture/bmp_header.h"
-#include "texture/bmp_import.h"
+#include "commands/import_command.h"
 #include "texture/file_names.h"
-#include "texture/palette_alpha.h"
-#include "texture/preview.h"
+#include "commands/alpha_command.h"
+#include "commands/preview_command.h"
+#include "texture/preview_pixels.h"
 #include "texture/row_values.h"
-#include "texture/list_report.h"
+#include "commands/report_command.h"
 
 namespace pluckor::bench {
 namespace {

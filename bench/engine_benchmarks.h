@@ -5,7 +5,7 @@
 
 #include "archive/outcome.h"
 #include "bench/results_table.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor::bench {
 

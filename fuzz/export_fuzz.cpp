@@ -10,7 +10,7 @@
 
 #include "archive/scan.h"
 #include "fuzz/scratch_folder.h"
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
 

@@ -16,7 +16,7 @@
 #include "fuzz/import_input.h"
 #include "fuzz/scratch_folder.h"
 #include "texture/bmp_header.h"
-#include "texture/bmp_import.h"
+#include "commands/import_command.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
 

@@ -17,9 +17,10 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "fuzz/import_input.h"
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
+#include "texture/bmp_writer.h"
 #include "texture/bmp_header.h"
-#include "texture/palette_alpha.h"
+#include "commands/alpha_command.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
 

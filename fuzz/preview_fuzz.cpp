@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "archive/failure.h"
-#include "texture/preview.h"
+#include "texture/preview_pixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The window's pane, kept between runs as the window keeps its image.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 

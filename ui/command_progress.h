@@ -4,7 +4,7 @@
 #include <chrono>
 #include <memory>
 
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 class QProgressDialog;
 class QWidget;

@@ -19,15 +19,16 @@
 #include <array>
 #include <new>
 
-#include "texture/bmp_export.h"
-#include "texture/bmp_import.h"
-#include "texture/palette_alpha.h"
-#include "texture/preview.h"
-#include "texture/undo_command.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
+#include "commands/alpha_command.h"
+#include "commands/preview_command.h"
+#include "texture/preview_pixels.h"
+#include "commands/undo_command.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
-#include "texture/list_report.h"
+#include "commands/report_command.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"

@@ -8,7 +8,7 @@
 #include "archive/outcome.h"
 #include "archive/scan.h"
 #include "texture/image_format.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 class QComboBox;
 class QLabel;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "texture/preview.h"
+#include "texture/preview_pixels.h"
 #include "texture/texture_record.h"
 
 class QScrollBar;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "texture/alpha_text.h"
-#include "texture/palette_alpha.h"
+#include "commands/alpha_text.h"
+#include "commands/alpha_command.h"
 #include "texture/row_values.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"

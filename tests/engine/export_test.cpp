@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/byte_array.h"
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
 #include "texture/bmp_header.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "texture/preview.h"
+#include "commands/preview_command.h"
+#include "texture/preview_pixels.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "texture/list_report.h"
+#include "commands/report_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/canned_archives.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/file_access.h"
-#include "texture/palette_alpha.h"
-#include "texture/undo_command.h"
+#include "commands/alpha_command.h"
+#include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/canned_archives.h"
 

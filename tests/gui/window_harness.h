@@ -12,7 +12,7 @@
 #include "archive/texture_list.h"
 #include "tests/support/recording_messages.h"
 #include "tests/support/scratch_folder.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
 

@@ -16,7 +16,7 @@
 #include <iostream>
 
 #include "archive/texture_list.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
 

@@ -18,8 +18,9 @@
 #include "archive/scan.h"
 #include "tests/hardening/support.h"
 #include "tests/support/files.h"
-#include "texture/bmp_export.h"
-#include "texture/preview.h"
+#include "commands/export_command.h"
+#include "commands/preview_command.h"
+#include "texture/preview_pixels.h"
 #include "texture/row_values.h"
 
 namespace pluckor::hardening {

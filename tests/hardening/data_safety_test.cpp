@@ -17,10 +17,10 @@
 #include "tests/fixture/canned_archives.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
 #include "texture/bmp_header.h"
-#include "texture/bmp_import.h"
-#include "texture/palette_alpha.h"
+#include "commands/import_command.h"
+#include "commands/alpha_command.h"
 #include "texture/row_values.h"
 
 namespace pluckor::hardening {

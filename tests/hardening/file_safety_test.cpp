@@ -22,8 +22,8 @@
 #include "tests/support/archive_of.h"
 #include "tests/support/small_disk.h"
 #include "texture/bmp_header.h"
-#include "texture/palette_alpha.h"
-#include "texture/list_report.h"
+#include "commands/alpha_command.h"
+#include "commands/report_command.h"
 
 namespace pluckor::hardening {
 namespace {

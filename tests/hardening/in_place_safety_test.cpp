@@ -25,10 +25,11 @@
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
 #include "tests/support/small_disk.h"
-#include "texture/bmp_export.h"
-#include "texture/bmp_import.h"
-#include "texture/palette_alpha.h"
-#include "texture/preview.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
+#include "commands/alpha_command.h"
+#include "commands/preview_command.h"
+#include "texture/preview_pixels.h"
 
 namespace pluckor::hardening {
 namespace {

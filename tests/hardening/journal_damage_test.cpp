@@ -13,8 +13,8 @@
 #include "archive/journal_format.h"
 #include "archive/scan.h"
 #include "tests/hardening/support.h"
-#include "texture/palette_alpha.h"
-#include "texture/undo_command.h"
+#include "commands/alpha_command.h"
+#include "commands/undo_command.h"
 
 namespace pluckor::hardening {
 namespace {

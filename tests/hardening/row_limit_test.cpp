@@ -16,8 +16,8 @@
 #include "tests/fixture/canned_archives.h"
 #include "tests/fixture/pictures.h"
 #include "tests/hardening/support.h"
-#include "texture/bmp_export.h"
-#include "texture/list_report.h"
+#include "commands/export_command.h"
+#include "commands/report_command.h"
 
 namespace pluckor::hardening {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor::test_support {
 

@@ -4,7 +4,7 @@
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "texture/image_format.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 

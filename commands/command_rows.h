@@ -6,7 +6,7 @@
 
 #include "archive/texture_list.h"
 #include "texture/file_names.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 // What the export and the import share: the rows they visit and the lines of
 // their closing messages.

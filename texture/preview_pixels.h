@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "archive/byte_array.h"
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "texture/texture_record.h"
@@ -105,13 +104,5 @@ constexpr ColourRef OverBackground(ColourRef colour, std::uint8_t alpha, ColourR
   }
   return blended;
 }
-
-// Reads the row's record (its Filesize bytes from its Offset) and hands it to
-// `paint`; a record that cannot be read or painted is a failure.
-Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive,
-                   const std::function<void(const TextureRecord&)>& paint);
-
-// Reads the row's record and paints it.
-Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface);
 
 }  // namespace pluckor

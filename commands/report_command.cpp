@@ -1,4 +1,4 @@
-#include "texture/list_report.h"
+#include "commands/report_command.h"
 
 #include <algorithm>
 #include <cstring>

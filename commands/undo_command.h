@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archive/outcome.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 

@@ -1,4 +1,4 @@
-#include "texture/undo_command.h"
+#include "commands/undo_command.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "texture/palette_alpha.h"
+#include "commands/alpha_command.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
-#include "texture/alpha_text.h"
+#include "commands/alpha_text.h"
 #include "texture/record_bounds.h"
 #include "texture/row_values.h"
 #include "texture/texture_record.h"

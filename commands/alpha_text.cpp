@@ -1,4 +1,4 @@
-#include "texture/alpha_text.h"
+#include "commands/alpha_text.h"
 
 #include <algorithm>
 #include <limits>

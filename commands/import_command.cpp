@@ -1,4 +1,4 @@
-#include "texture/bmp_import.h"
+#include "commands/import_command.h"
 
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
 #include "texture/bmp_header.h"
-#include "texture/command_report.h"
+#include "commands/command_rows.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
 #include "texture/record_bounds.h"

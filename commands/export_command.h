@@ -6,20 +6,13 @@
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "texture/image_format.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 #include "texture/texture_record.h"
 
 namespace pluckor {
 
 // All Textures visits rows with a 16-bit counter, so it serves this many rows.
 constexpr int kMaxExportAllRows = 32766;
-
-// The exported BMP of one texture, Filesize - 10 bytes: the first 54 bytes of
-// `headerTemplate` with the length, pixel offset, width and height written in,
-// the palette as blue, green, red, alpha, then the pixel bytes unchanged.
-// The row's Colors must be 256 or 16. A record too small for its header and
-// palette throws FailureError.
-ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate);
 
 // Writes one file of `format` per selected row into the working folder,
 // named by RowFileNames, then says "Textures extracted!" and how many files

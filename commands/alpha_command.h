@@ -5,7 +5,7 @@
 #include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 

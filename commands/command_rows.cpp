@@ -1,4 +1,4 @@
-#include "texture/command_report.h"
+#include "commands/command_rows.h"
 
 #include <filesystem>
 #include <system_error>

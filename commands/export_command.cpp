@@ -1,4 +1,4 @@
-#include "texture/bmp_export.h"
+#include "commands/export_command.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,18 +6,14 @@
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "texture/bmp_header.h"
-#include "texture/command_report.h"
+#include "texture/bmp_writer.h"
+#include "commands/command_rows.h"
 #include "texture/file_names.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
-
-void PutU32(ByteArray& bytes, std::size_t at, std::int64_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
 
 struct ExportTally {
   int written = 0;
@@ -72,24 +68,6 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
 }
 
 }  // namespace
-
-ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate) {
-  const TexturePlacement& texture = record.placement();
-  const std::span<const std::uint8_t> palette = record.BodyPalette();
-  const std::span<const std::uint8_t> pixels = record.BodyPixels();
-  ByteArray bmp(headerTemplate.begin(), headerTemplate.begin() + kBmpHeaderSize);
-  bmp.reserve(static_cast<std::size_t>(texture.filesize - 10));
-  for (std::size_t entry = 0; entry < palette.size(); entry += 4) {
-    bmp.insert(bmp.end(), {palette[entry + 2], palette[entry + 1], palette[entry], palette[entry + 3]});
-  }
-  bmp.insert(bmp.end(), pixels.begin(), pixels.end());
-
-  PutU32(bmp, 2, texture.filesize - 10);
-  PutU32(bmp, 10, kBmpHeaderSize + static_cast<std::int64_t>(palette.size()));
-  PutU32(bmp, 18, texture.width);
-  PutU32(bmp, 22, texture.height);
-  return bmp;
-}
 
 Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
   if (list.RowCount() == 0) {

@@ -1,4 +1,4 @@
-#include "texture/preview.h"
+#include "texture/preview_pixels.h"
 
 #include <array>
 
@@ -55,20 +55,6 @@ PaintedArea PaintedAreaOf(const TextureRecord& record) {
   record.HeaderPixels();
   const std::int64_t columns = header.colors == 16 ? 2 * TextureRecord::RowBytes(header.width, 16) : header.width;
   return {columns, header.height};
-}
-
-Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive,
-                   const std::function<void(const TextureRecord&)>& paint) {
-  try {
-    paint(TextureRecord::Read(archive, row));
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
-}
-
-Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface) {
-  return PreviewRow(row, archive, [&surface](const TextureRecord& record) { DrawTexturePreview(record, surface); });
 }
 
 }  // namespace pluckor

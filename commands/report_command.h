@@ -4,7 +4,7 @@
 
 #include "archive/outcome.h"
 #include "archive/texture_list.h"
-#include "texture/messages.h"
+#include "commands/messages.h"
 
 namespace pluckor {
 
