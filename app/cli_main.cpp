@@ -56,6 +56,7 @@ struct Request {
   std::string alpha;
   std::string format = "bmp";
   std::vector<std::string> rows;
+  bool dropDamaged = false;
 };
 
 // Scans the archive and runs the chosen command on its rows.
@@ -66,7 +67,10 @@ int Run(const CLI::App& command, const Request& request) {
   const std::string name = command.get_name();
   ConsoleMessages messages(std::cout);
   // Undo works from the journal alone; the archive need not scan.
-  if (name == "undo") return Finish(UndoLastCommand(request.archive, messages));
+  if (name == "undo") {
+    return Finish(request.dropDamaged ? CutDamagedUndoJournal(request.archive, messages)
+                                      : UndoLastCommand(request.archive, messages));
+  }
 
   PlainTextureList list;
   ArchiveBytes archive;
@@ -148,6 +152,9 @@ int main(int argc, char** argv) {
   CLI::App* undo = app.add_subcommand(
       "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
   addArchive(undo);
+  undo->add_flag("--drop-damaged", request.dropDamaged,
+                 "Undo nothing: cut a damaged journal from its first damaged entry to its end, so that the commands "
+                 "before it can be undone, and say how many commands that loses");
 
   try {
     app.parse(argc, argv);

@@ -1,12 +1,13 @@
 #include "commands/import_command.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
-#include "texture/bmp_header.h"
 #include "commands/command_rows.h"
+#include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
 #include "texture/record_bounds.h"
@@ -18,36 +19,73 @@ const char* const kImportNeedsTheList =
     "Import works on the rows of the list: click the picture to return to the list, select the rows and choose "
     "Import again. Nothing was written.";
 
-// Every selected row's file, read and checked before anything is written.
-struct PreparedImport {
-  std::vector<RecordPatch> patches;
-  std::vector<Failure> refusals;      // one per file that cannot be imported
-  bool lengthOnly = false;            // some file's length is its only problem
-  std::vector<std::string> changed;   // rows whose palette took new colours
+// A row whose file was checked: what the write needs to make its new bytes
+// again from the old ones.
+struct CheckedRow {
+  int number = 0;
+  TexturePlacement placement;
+  ByteArray header;  // the record's own 64 bytes, which the import keeps
+};
+
+// Every selected row's file, checked before anything is written, and what
+// the write needs of each row.
+struct CheckedImport {
+  std::vector<CheckedRow> rows;
+  std::vector<PlannedWrite> plan;
+  std::vector<Failure> refusals;     // one per file that cannot be imported
+  bool lengthOnly = false;           // some file's length is its only problem
+  std::vector<std::string> changed;  // rows whose palette took new colours
   bool stopped = false;
 };
 
-PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
-                       const RowFileNames& files, ImageFormat format, Messages& messages) {
-  PreparedImport prepared;
-  prepared.stopped = !VisitRows(numbers, messages, [&](int number) {
+// The parts of the row's record that deciding on its file takes: the header
+// and the palette at its end. The pixel bytes between are left as zeros; the
+// write reads them once, under the lock, and makes the body from them then.
+// A failure to read the archive concerns every row, so it stops the check.
+TextureRecord RecordForChecking(const ArchiveBytes& scanned, const TextureRow& row) {
+  const TexturePlacement placement = TexturePlacement::Of(row);
+  if (!RangeFits(placement.offset, placement.filesize, scanned.size())) {
+    throw FailureError({scanned.name, placement.offset,
+                        "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
+                            " bytes lies outside the archive (length " + std::to_string(scanned.size()) + ")"});
+  }
+  ByteArray bytes(static_cast<std::size_t>(placement.filesize));
+  const std::int64_t header = std::min<std::int64_t>(kRecordHeaderSize, placement.filesize);
+  const std::int64_t palette = 4 * std::int64_t{placement.colors};
+  if (palette >= 0 && palette <= placement.filesize - header) {
+    scanned.ReadInto(placement.offset, header, bytes.data());
+    scanned.ReadInto(placement.offset + placement.filesize - palette, palette,
+                     bytes.data() + (placement.filesize - palette));
+  } else {
+    scanned.ReadInto(placement.offset, placement.filesize, bytes.data());
+  }
+  return TextureRecord::FromBytes(std::move(bytes), placement, scanned.name, row.text);
+}
+
+CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
+                    const RowFileNames& files, ImageFormat format, Messages& messages) {
+  CheckedImport checked;
+  checked.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
     const std::string& name = files.For(number);
+    const TextureRecord record = RecordForChecking(scanned, row);
     try {
-      const TextureRecord record = TextureRecord::Read(scanned, row);
-      ImportedBody body = ReadImportFile(record, name, format);
+      const ImportedBody body = ReadImportFile(record, name, format);
       if (!body.paletteChange.empty()) {
-        prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+        checked.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
       }
-      prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
+      const std::int64_t offset = record.placement().offset + kRecordHeaderSize;
+      checked.plan.push_back({row.text, offset, static_cast<std::int64_t>(body.bytes.size())});
+      const auto header = record.bytes().first(static_cast<std::size_t>(kRecordHeaderSize));
+      checked.rows.push_back({number, record.placement(), ByteArray(header.begin(), header.end())});
     } catch (const PictureRefused& refused) {
-      prepared.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
-      prepared.lengthOnly = prepared.lengthOnly || refused.lengthOnly();
+      checked.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
+      checked.lengthOnly = checked.lengthOnly || refused.lengthOnly();
     } catch (const FailureError& error) {
-      prepared.refusals.push_back(error.failure());
+      checked.refusals.push_back(error.failure());
     }
   });
-  return prepared;
+  return checked;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -71,23 +109,42 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
   std::string text = "Files Imported Successfully!\n";
   bool stopped = false;
   try {
-    // Refused once here, not once for every row's record.
+    // Refused once here, not once for every row's record; the write checks
+    // again, under the lock.
     scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
     const RowFileNames files(list, FileExtension(format));
-    const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, messages);
-    if (prepared.stopped) {
+    const CheckedImport checked = Check(list, scanned, numbers, files, format, messages);
+    if (checked.stopped) {
       messages.Inform("Import stopped before writing: nothing was written into " + scanned.name + ".");
       return Outcome::Cancelled();
     }
-    if (!prepared.refusals.empty()) {
-      return Outcome::Failed(prepared.refusals, prepared.lengthOnly ? "Import file is incorrect size" : "",
+    if (!checked.refusals.empty()) {
+      return Outcome::Failed(checked.refusals, checked.lengthOnly ? "Import file is incorrect size" : "",
                              "Nothing was written into " + scanned.name + ".");
     }
+    // Each row's body is made again from its file and the record's bytes as
+    // the write reads them under the lock, which are also the journal's old
+    // bytes: one read of every record, and memory for one batch of rows.
+    const auto bodyOf = [&](std::size_t index, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
+      const CheckedRow& row = checked.rows[index];
+      const std::string& name = files.For(row.number);
+      ByteArray bytes(row.header);
+      bytes.insert(bytes.end(), old.begin(), old.end());
+      const TextureRecord record =
+          TextureRecord::FromBytes(std::move(bytes), row.placement, scanned.name, list.Row(row.number).text);
+      try {
+        const ImportedBody body = ReadImportFile(record, name, format);
+        if (body.bytes.size() != out.size()) throw PictureRefused("changed size");
+        std::copy(body.bytes.begin(), body.bytes.end(), out.begin());
+      } catch (const PictureRefused& refused) {
+        throw FailureError({{}, std::nullopt, name + " " + refused.what() + ", after it was checked"});
+      }
+    };
     InPlaceReport report;
-    const auto total = static_cast<int>(prepared.patches.size());
-    const int written = WriteRecordPatches(
-        scanned, "import", prepared.patches, [&](int done, int all) { return messages.Progress(done, all); },
+    const auto total = static_cast<int>(checked.plan.size());
+    const int written = WriteInPlace(
+        scanned, "import", checked.plan, bodyOf, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
     stopped = written < total;
     if (stopped) {
@@ -95,9 +152,9 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
              " textures; what it wrote stays written, and Undo takes it back.\n";
     }
     text += report.Describe();
-    if (!prepared.changed.empty()) {
+    if (!checked.changed.empty()) {
       text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
-              Joined(prepared.changed);
+              Joined(checked.changed);
     }
     if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
   } catch (const FailureError& error) {

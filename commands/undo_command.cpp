@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/failure.h"
+#include "archive/journal_format.h"
 #include "archive/undo.h"
 
 namespace pluckor {
@@ -31,6 +32,26 @@ Outcome UndoLastCommand(const std::string& archiveName, Messages& messages) {
     text += how + "\"" + undone.command + "\" on " + std::to_string(count) + (count == 1 ? " row" : " rows") + " of " +
             archiveName + (count == 0 ? "" : ": " + RowNames(undone.rows)) + "\n" + undone.journalLeft;
     messages.Inform(text);
+  } catch (const JournalDamagedError& error) {
+    return Outcome::Failed({error.failure()}, {},
+                           "To undo the commands before it, cut the journal there: pluckor-cli undo --drop-damaged " +
+                               archiveName);
+  } catch (const FailureError& error) {
+    return Outcome::Failed(error);
+  }
+  return Outcome::Completed();
+}
+
+Outcome CutDamagedUndoJournal(const std::string& archiveName, Messages& messages) {
+  try {
+    const CutJournal cut = CutDamagedJournal(archiveName);
+    if (!cut.wasDamaged) {
+      messages.Inform(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.\n" + cut.journalLeft);
+    } else {
+      const int lost = cut.commandsLost;
+      messages.Inform(cut.damage + ": cut there; " + std::to_string(lost) + (lost == 1 ? " command" : " commands") +
+                      " can no longer be undone.\n" + cut.journalLeft);
+    }
   } catch (const FailureError& error) {
     return Outcome::Failed(error);
   }

@@ -527,7 +527,8 @@ TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
 
   const CliRun next = Cli("undo CH.PAC");
   EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_TRUE(next.out.starts_with("Undone: the interrupted \"import\" on 20000 rows of CH.PAC")) << next.out;
+  // The rows whose old bytes the journal took before the kill, a batch or more.
+  EXPECT_TRUE(next.out.starts_with("Undone: the interrupted \"import\" on ")) << next.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), beforeImport);
   // The command before it, then nothing.
   const CliRun before = Cli("undo CH.PAC");
