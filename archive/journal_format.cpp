@@ -45,8 +45,17 @@ std::optional<EntryStatus> DecodeState(const std::uint8_t* block) {
                      static_cast<std::int64_t>(GetLE(block + 8, 4))};
 }
 
-ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive) {
+std::int64_t StatePadding(std::int64_t entryStart) {
+  const std::int64_t within = (entryStart + kTagSize + 1) % kSectorSize;
+  return within + kStateSize <= kSectorSize ? 0 : kSectorSize - within;
+}
+
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t entryStart) {
   ByteArray head(kEntryTag.begin(), kEntryTag.end());
+  const std::int64_t padding = StatePadding(entryStart);
+  head.push_back(static_cast<std::uint8_t>(padding));
+  head.insert(head.end(), static_cast<std::size_t>(padding), 0);
+  const auto stateAt = head.size();
   const ByteArray state = EncodeState({});
   head.insert(head.end(), state.begin(), state.end());
   PutLE(head, archive.device, 8);
@@ -55,8 +64,8 @@ ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive) {
   PutLE(head, command.size(), 2);
   head.insert(head.end(), command.begin(), command.end());
   // The state is rewritten in place and carries its own checksum.
-  std::uint32_t crc = Crc32(0, head.data(), kTagSize);
-  crc = Crc32(crc, head.data() + kTagSize + kStateSize, static_cast<std::int64_t>(head.size()) - kTagSize - kStateSize);
+  std::uint32_t crc = Crc32(0, head.data(), static_cast<std::int64_t>(stateAt));
+  crc = Crc32(crc, head.data() + stateAt + kStateSize, static_cast<std::int64_t>(head.size() - stateAt) - kStateSize);
   PutLE(head, crc, 4);
   return head;
 }

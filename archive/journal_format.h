@@ -15,8 +15,9 @@
 //
 //   journal = magic "pluckor-undo-v2\n", then the entries one after another
 //   entry   = head | block ...
-//   head    = "ENTR" | state | device u64 | inode u64 | archive size u64
-//             | command length u16 | command | CRC-32 of the head but its state u32
+//   head    = "ENTR" | padding length u8 | padding (zero bytes) | state
+//             | device u64 | inode u64 | archive size u64 | command length u16
+//             | command | CRC-32 of the head but its state u32
 //   state   = state u32 | blocks committed u32 | rows written u32 | CRC-32 of
 //             the three u32
 //   block   = block length u64 | row count u32 | row ... | CRC-32 of the block before it u32
@@ -31,7 +32,9 @@
 // check is damage. The state is rewritten in place as the command goes on:
 // writing, then finished with the rows written, or undoing while undo puts
 // the bytes back. The device, inode and size name the archive the command
-// wrote into, so that undo never writes into another file.
+// wrote into, so that undo never writes into another file. The padding keeps
+// the state inside one 512-byte sector, so that its rewrite is never torn:
+// neither a kill nor a power cut leaves half of it.
 namespace pluckor::journal {
 
 inline constexpr std::int64_t kMagicSize = 16;
@@ -42,11 +45,11 @@ inline constexpr std::array<std::uint8_t, kMagicSize> kFirstVersionMagic = {
     'p', 'l', 'u', 'c', 'k', 'o', 'r', '-', 'u', 'n', 'd', 'o', '-', 'v', '1', '\n'};
 inline constexpr std::array<std::uint8_t, 4> kEntryTag = {'E', 'N', 'T', 'R'};
 inline constexpr std::int64_t kTagSize = 4;
-inline constexpr std::int64_t kStateAt = 4;     // from the entry's start
 inline constexpr std::int64_t kStateSize = 16;  // state, blocks, rows written, their CRC-32
-// The head's fixed fields after the state: device, inode, archive size,
-// command length.
-inline constexpr std::int64_t kHeadFixedSize = kTagSize + kStateSize + 3 * 8 + 2;
+inline constexpr std::int64_t kSectorSize = 512;
+// The head's fixed fields but its padding: tag, padding length, state,
+// device, inode, archive size, command length.
+inline constexpr std::int64_t kHeadFixedSize = kTagSize + 1 + kStateSize + 3 * 8 + 2;
 inline constexpr std::int64_t kCrcSize = 4;
 inline constexpr std::int64_t kBlockFixedSize = 8 + 4;
 // A row's fixed fields: text length, offset, length, CRC-32.
@@ -87,6 +90,7 @@ struct BlockSpan {
 // An entry as the walk over the journal found it, checked but for its rows.
 struct EntryHead {
   std::int64_t start = 0;
+  std::int64_t stateAt = 0;
   std::int64_t end = 0;  // one past its last counted block
   EntryStatus status;
   ArchiveStamp archive;
@@ -112,13 +116,18 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t le
 void PutLE(ByteArray& out, std::uint64_t value, int width);
 std::uint64_t GetLE(const std::uint8_t* in, int width);
 
-// The state block as it is written at kStateAt.
+// The zero bytes after the tag of an entry that starts at `entryStart`: as
+// many as keep its state inside one sector.
+std::int64_t StatePadding(std::int64_t entryStart);
+
+// The state block as it is written in place.
 ByteArray EncodeState(const EntryStatus& status);
 // The status in a state block, or nothing when it fails its checksum or
 // names no state.
 std::optional<EntryStatus> DecodeState(const std::uint8_t* block);
 
-// A new entry's head, in state writing with no block counted.
-ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive);
+// The head of a new entry at `entryStart`, in state writing with no block
+// counted.
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t entryStart);
 
 }  // namespace pluckor::journal

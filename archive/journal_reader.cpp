@@ -76,16 +76,32 @@ class Cursor {
   std::int64_t bufferLength_ = 0;
 };
 
-// The head after the tag and state: what it says and where it ends.
-void ReadHeadFields(Cursor& cursor, const std::uint8_t* tag, EntryHead& entry) {
+// The head from its tag to its state: where the state lies, and the
+// checksum of what comes before it.
+std::uint32_t ReadHeadStart(Cursor& cursor, EntryHead& entry) {
+  std::uint8_t bytes[kTagSize + 1];
+  std::memcpy(bytes, cursor.Take(kTagSize + 1, entry.start), kTagSize + 1);
+  if (std::memcmp(bytes, kEntryTag.data(), kTagSize) != 0) throw Broken{entry.start, "its bytes begin no entry"};
+  const std::int64_t padding = bytes[kTagSize];
+  if (padding != StatePadding(entry.start)) throw Broken{entry.start, "its head fails its checksum"};
+  std::uint32_t crc = Crc32(0, bytes, kTagSize + 1);
+  cursor.StartChecksum(crc);
+  cursor.Skip(padding, entry.start);
+  entry.stateAt = cursor.position();
+  return cursor.crc();
+}
+
+// The head after the state: what it says and where it ends. `crc` is the
+// checksum of the head before its state, which is rewritten in place and
+// carries its own.
+void ReadHeadFields(Cursor& cursor, std::uint32_t crc, EntryHead& entry) {
   const std::int64_t start = entry.start;
-  // The checksum skips the state, which is rewritten in place.
-  cursor.StartChecksum(Crc32(0, tag, kTagSize));
+  cursor.StartChecksum(crc);
   entry.archive.device = cursor.Number(8, start);
   entry.archive.inode = cursor.Number(8, start);
   entry.archive.size = static_cast<std::int64_t>(cursor.Number(8, start));
   const std::string command = cursor.Text(static_cast<std::int64_t>(cursor.Number(2, start)), start);
-  const std::uint32_t crc = cursor.crc();
+  crc = cursor.crc();
   if (static_cast<std::uint32_t>(cursor.Number(4, start)) != crc || entry.archive.size < 0) {
     throw Broken{start, "its head fails its checksum"};
   }
@@ -146,11 +162,9 @@ std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, int fd,
     Cursor cursor(path, fd, start, size);
     EntryHead entry;
     entry.start = start;
-    const std::uint8_t* tag = cursor.Take(kTagSize, start);
-    std::uint8_t copied[kTagSize];
-    std::memcpy(copied, tag, kTagSize);
+    const std::uint32_t crc = ReadHeadStart(cursor, entry);
     cursor.Take(kStateSize, start);
-    ReadHeadFields(cursor, copied, entry);
+    ReadHeadFields(cursor, crc, entry);
     ReadBlock(cursor, nullptr);
     return cursor.position();
   } catch (const Broken&) {
@@ -173,8 +187,9 @@ int CountHeadsFrom(const std::string& path, int fd, std::int64_t from, std::int6
         Cursor cursor(path, fd, at + k, size);
         EntryHead entry;
         entry.start = at + k;
-        cursor.Take(kTagSize + kStateSize, entry.start);
-        ReadHeadFields(cursor, kEntryTag.data(), entry);
+        const std::uint32_t crc = ReadHeadStart(cursor, entry);
+        cursor.Take(kStateSize, entry.start);
+        ReadHeadFields(cursor, crc, entry);
         ++found;
       } catch (const Broken&) {
       }
@@ -219,7 +234,9 @@ JournalIndex JournalReader::Index() const {
     while (position < index.size) {
       command.clear();
       Cursor cursor(path_, fd_, position, index.size);
-      if (cursor.remaining() < kTagSize + kStateSize) {
+      EntryHead entry;
+      entry.start = position;
+      if (cursor.remaining() < kTagSize + 1 + StatePadding(position) + kStateSize) {
         // An append cut before its state was whole: the command wrote nothing.
         const std::int64_t left = cursor.remaining();
         const std::uint8_t* bytes = cursor.Take(left, position);
@@ -228,11 +245,9 @@ JournalIndex JournalReader::Index() const {
         }
         break;
       }
-      std::uint8_t tag[kTagSize];
-      std::memcpy(tag, cursor.Take(kTagSize, position), kTagSize);
-      if (std::memcmp(tag, kEntryTag.data(), kTagSize) != 0) throw Broken{position, "its bytes begin no entry"};
+      const std::uint32_t headCrc = ReadHeadStart(cursor, entry);
       const std::optional<EntryStatus> status = DecodeState(cursor.Take(kStateSize, position));
-      if (!status) throw Broken{position + kStateAt, "its state fails its checksum"};
+      if (!status) throw Broken{entry.stateAt, "its state fails its checksum"};
 
       if (status->state == EntryState::kWriting && status->blocks == 0) {
         // Its command had not written a byte of the archive: whatever of it
@@ -242,15 +257,13 @@ JournalIndex JournalReader::Index() const {
         if (end && *end < index.size) throw Broken{*end, "bytes follow an entry that was never begun"};
         break;
       }
-      EntryHead entry;
-      entry.start = position;
       entry.status = *status;
-      ReadHeadFields(cursor, tag, entry);
+      ReadHeadFields(cursor, headCrc, entry);
       command = entry.command;
       for (std::int64_t k = 0; k < status->blocks; ++k) entry.blocks.push_back(ReadBlock(cursor, nullptr));
       entry.end = cursor.position();
       if (status->state != EntryState::kWriting && entry.status.rowsWritten > entry.RowCount()) {
-        throw Broken{position + kStateAt, "its state counts more rows than it holds"};
+        throw Broken{entry.stateAt, "its state counts more rows than it holds"};
       }
       index.entries.push_back(std::move(entry));
       position = cursor.position();

@@ -110,7 +110,14 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   UndoJournal journal = OpenJournal(archivePath);
   journal.RequireUndamaged("nothing undone; the file is kept");
   UndoneCommand undone;
-  if (std::optional<std::string> torn = journal.DropTornTail()) undone.notices.push_back(std::move(*torn));
+  if (std::optional<std::string> torn = journal.DropTornTail()) {
+    undone.notices.push_back(std::move(*torn));
+    undone.tornEndOnly = true;
+    undone.journalLeft = !journal.index().entries.empty() ? journal.Summary()
+                         : journal.RemoveIfEmpty()        ? journal.path() + " removed: nothing is left to undo"
+                                                          : journal.path() + " holds no command: nothing is left to undo";
+    return undone;
+  }
   if (journal.index().entries.empty()) {
     const std::string what = journal.path() + (journal.RemoveIfEmpty() ? " held no command and was removed" : " holds no command");
     throw FailureError({archivePath, std::nullopt, "nothing to undo: " + what});

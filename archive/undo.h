@@ -20,6 +20,9 @@ struct UndoneCommand {
   std::vector<std::string> rows;  // its rows, in the order it wrote them
   bool interrupted = false;       // it had not finished
   bool resumed = false;           // an earlier undo of it was cut short
+  // Only the torn end of an append was cut: the command that began it
+  // stopped before it wrote anything, so there was nothing to put back.
+  bool tornEndOnly = false;
   std::vector<std::string> notices;
   // What is left: "undo journal CH.PAC.undo: 1 command, 2.0 KiB", or that
   // the journal was removed.
@@ -27,7 +30,8 @@ struct UndoneCommand {
 };
 
 // Puts back in the archive at `archivePath` the bytes that the last command
-// not yet undone overwrote, under the archive's lock, then drops that command
+// not yet undone overwrote (or, when that command stopped before it wrote
+// anything, cuts off the torn end of its append and stops there), under the archive's lock, then drops that command
 // from the journal; the journal file goes with its last command, or is left
 // empty where its folder refuses the removal. Nothing is written, and
 // FailureError says why, when:

@@ -116,10 +116,10 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
   if (command.size() > kLongestText) {
     throw FailureError({path(), std::nullopt, "a command's name is longer than the journal holds (65535 bytes)"});
   }
-  ByteArray bytes = EncodeHead(command, stamp);
+  const std::int64_t start = index_.intactEnd;
+  ByteArray bytes = EncodeHead(command, stamp, start);
   const auto headSize = static_cast<std::int64_t>(bytes.size());
   bytes.insert(bytes.end(), firstBlock.begin(), firstBlock.end());
-  const std::int64_t start = index_.intactEnd;
   try {
     WriteAt(bytes, start);
     Sync();
@@ -129,6 +129,7 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
   }
   EntryHead entry;
   entry.start = start;
+  entry.stateAt = start + kTagSize + 1 + StatePadding(start);
   entry.end = start + headSize;
   entry.archive = stamp;
   entry.command = command;
@@ -158,7 +159,7 @@ void UndoJournal::CountBlock(EntryHead& entry) {
 }
 
 void UndoJournal::SetStatus(EntryHead& entry, const EntryStatus& status) {
-  WriteAt(EncodeState(status), entry.start + kStateAt);
+  WriteAt(EncodeState(status), entry.stateAt);
   Sync();
   entry.status = status;
 }

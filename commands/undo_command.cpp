@@ -27,6 +27,11 @@ Outcome UndoLastCommand(const std::string& archiveName, Messages& messages) {
     const UndoneCommand undone = RestoreLastCommand(archiveName);
     std::string text;
     for (const std::string& notice : undone.notices) text += notice + "\n";
+    if (undone.tornEndOnly) {
+      messages.Inform(text + archiveName + " is as it was before that command.\n" +
+                      undone.journalLeft);
+      return Outcome::Completed();
+    }
     const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
     const std::size_t count = undone.rows.size();
     text += how + "\"" + undone.command + "\" on " + std::to_string(count) + (count == 1 ? " row" : " rows") + " of " +

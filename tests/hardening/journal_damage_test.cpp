@@ -140,9 +140,11 @@ TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesI
   fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
   const ByteArray cutJournal = ReadFile("CH.PAC.undo");
 
-  // The second entry's block starts after its head: tag, state, device,
-  // inode, size, the command's length and "alpha", and the head's checksum.
-  const std::int64_t block = secondStart + journal::kHeadFixedSize + 5 + journal::kCrcSize;
+  // The second entry's block starts after its head: tag, padding, state,
+  // device, inode, size, the command's length and "alpha", and the head's
+  // checksum.
+  const std::int64_t block =
+      secondStart + journal::kHeadFixedSize + journal::StatePadding(secondStart) + 5 + journal::kCrcSize;
   const std::string damaged = "CH.PAC.undo is damaged at byte " + std::to_string(block) + " (entry 2 of 2, \"alpha\")";
   EXPECT_EQ(Undo().message, damaged + ": nothing undone; the file is kept\n"
                                       "To undo the commands before it, cut the journal there: "
@@ -225,9 +227,9 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
 ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std::int64_t rowsWritten = 1) {
   using namespace journal;
   ByteArray file(kMagic.begin(), kMagic.end());
-  ByteArray head = EncodeHead("alpha", stamp);
+  ByteArray head = EncodeHead("alpha", stamp, kMagicSize);
   const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten});
-  std::copy(state.begin(), state.end(), head.begin() + kStateAt);
+  std::copy(state.begin(), state.end(), head.begin() + kTagSize + 1 + StatePadding(kMagicSize));
   file.insert(file.end(), head.begin(), head.end());
   ByteArray length;
   PutLE(length, block.size() + 8 + kCrcSize, 8);
