@@ -1,7 +1,9 @@
 // The commands behind the menus and the Change Alpha button, as the window
 // runs them on a listed archive.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,8 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
@@ -122,6 +127,21 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
        [] {
          std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
          std::filesystem::rename("CH.PAC.new", "CH.PAC");
+       }},
+      // As `touch -r` sets the times back after a same-size rewrite: only
+      // the change time shows it.
+      {"rewritten in place with its times set back",
+       [] {
+         struct stat info {};
+         ASSERT_EQ(::stat("CH.PAC", &info), 0);
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         {
+           std::fstream file("CH.PAC", std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(3000);
+           file.write("rewritten", 9);
+         }
+         const timespec times[2] = {info.st_atim, info.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, "CH.PAC", times, 0), 0);
        }},
   };
   const struct {
