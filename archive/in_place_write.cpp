@@ -91,15 +91,18 @@ std::string RollBack(const LockedArchive& archive, UndoJournal& journal, const E
 // fit `batchBytes` (one at least). Returns one past the last.
 std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWrite>& plan, std::size_t first,
                       std::int64_t batchBytes, journal::BlockWriter& block) {
-  block.Clear();
   std::int64_t bytes = 0;
+  std::int64_t encoded = 0;
   std::size_t next = first;
-  while (next < plan.size() && (next == first || bytes + plan[next].length <= batchBytes)) {
-    const PlannedWrite& write = plan[next];
+  for (; next < plan.size() && (next == first || bytes + plan[next].length <= batchBytes); ++next) {
+    bytes += plan[next].length;
+    encoded += journal::kRowFixedSize + static_cast<std::int64_t>(plan[next].rowText.size()) + plan[next].length;
+  }
+  block.Clear(encoded);
+  for (std::size_t k = first; k < next; ++k) {
+    const PlannedWrite& write = plan[k];
     std::uint8_t* old = block.AddRow(write.rowText, write.offset, write.length);
     file_access::ReadAt(archive.path(), archive.fd(), old, write.length, write.offset);
-    bytes += write.length;
-    ++next;
   }
   return next;
 }
@@ -123,7 +126,7 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
       plan.empty() ? UndoJournal::OpenIfPresent(scanned.name) : UndoJournal::OpenOrCreate(scanned.name);
   InPlaceReport result;
   if (journal) {
-    journal->RequireUndamaged("nothing was written into " + scanned.name + "; the file is kept");
+    if (!plan.empty()) journal->RequireUndamaged("nothing was written into " + scanned.name + "; the file is kept");
     result.notices = NoticesOf(*journal, scanned.name);
   }
 

@@ -48,7 +48,7 @@ struct InPlaceReport {
 
 // The old bytes that one block of the journal holds at most, unless a single
 // row is larger: what a command keeps in memory at once, twice.
-inline constexpr std::int64_t kWriteBatchBytes = std::int64_t{16} << 20;
+inline constexpr std::int64_t kWriteBatchBytes = std::int64_t{8} << 20;
 
 // Writes `plan` in place into the archive that `scanned` was read from, as
 // one undoable command called `command` ("import", "alpha"). The archive is

@@ -55,11 +55,9 @@ RegularFile OpenRegularFile(const std::string& path, int flags, const std::strin
   if (descriptor.get() < 0) FailToOpen(path, flags, failure);
   struct stat info {};
   if (System().Fstat(descriptor.get(), &info) != 0) FailWithErrno(path, "cannot look at it");
+  // O_NONBLOCK means nothing to a regular file's reads and writes, so it
+  // stays set.
   if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode)});
-  const int status = ::fcntl(descriptor.get(), F_GETFL);
-  if (status < 0 || ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
-    FailWithErrno(path, "cannot use it");
-  }
   return {std::move(descriptor), IdentityFrom(info)};
 }
 

@@ -32,7 +32,8 @@ bool FolderRefuses(int error) { return error == EACCES || error == EPERM || erro
 
 }  // namespace
 
-void BlockWriter::Clear() {
+void BlockWriter::Clear(std::int64_t rowBytes) {
+  bytes_.reserve(static_cast<std::size_t>(kBlockFixedSize + rowBytes + kCrcSize));
   bytes_.assign(static_cast<std::size_t>(kBlockFixedSize), 0);
   crcAt_.clear();
   oldAt_.clear();

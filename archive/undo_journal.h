@@ -81,7 +81,8 @@ class UndoJournal {
 // fields, then its old bytes, read straight into the block.
 class BlockWriter {
  public:
-  void Clear();
+  // Starts a new block, with room for `rowBytes` of rows.
+  void Clear(std::int64_t rowBytes);
   // Adds a row and returns where its old bytes go, `length` of them.
   std::uint8_t* AddRow(const std::string& text, std::int64_t offset, std::int64_t length);
   // The new bytes' checksum of the row added `index`th since Clear.

@@ -1,11 +1,15 @@
 #include "commands/import_command.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "archive/failure.h"
+#include "archive/file_access.h"
 #include "archive/in_place_write.h"
+#include "archive/regular_file.h"
 #include "commands/command_rows.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
@@ -24,7 +28,6 @@ const char* const kImportNeedsTheList =
 struct CheckedRow {
   int number = 0;
   TexturePlacement placement;
-  ByteArray header;  // the record's own 64 bytes, which the import keeps
 };
 
 // Every selected row's file, checked before anything is written, and what
@@ -38,17 +41,12 @@ struct CheckedImport {
   bool stopped = false;
 };
 
-// The parts of the row's record that deciding on its file takes: the header
-// and the palette at its end. The pixel bytes between are left as zeros; the
-// write reads them once, under the lock, and makes the body from them then.
-// A failure to read the archive concerns every row, so it stops the check.
-TextureRecord RecordForChecking(const ArchiveBytes& scanned, const TextureRow& row) {
-  const TexturePlacement placement = TexturePlacement::Of(row);
-  if (!RangeFits(placement.offset, placement.filesize, scanned.size())) {
-    throw FailureError({scanned.name, placement.offset,
-                        "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
-                            " bytes lies outside the archive (length " + std::to_string(scanned.size()) + ")"});
-  }
+// The parts of the row's record that deciding on a file that needs decoding
+// takes: the header and the palette at its end. The pixel bytes between are
+// left as zeros; the write reads the whole record once, under the lock, and
+// makes the body from it then.
+TextureRecord RecordForChecking(const ArchiveBytes& scanned, const TextureRow& row,
+                                const TexturePlacement& placement) {
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   const std::int64_t header = std::min<std::int64_t>(kRecordHeaderSize, placement.filesize);
   const std::int64_t palette = 4 * std::int64_t{placement.colors};
@@ -62,22 +60,42 @@ TextureRecord RecordForChecking(const ArchiveBytes& scanned, const TextureRow& r
   return TextureRecord::FromBytes(std::move(bytes), placement, scanned.name, row.text);
 }
 
+// Whether the row's file is the export's own BMP at its texture's very
+// length, which the import takes byte for byte: its first bytes and its
+// length decide it, and only the write reads it whole.
+bool IsExportedBmpOnDisk(const std::string& name, const TexturePlacement& texture) {
+  const file_access::RegularFile file = file_access::OpenRegularFile(name, O_RDONLY, "cannot open");
+  if (file.identity.size < kBmpHeaderSize) return false;
+  ByteArray header(static_cast<std::size_t>(kBmpHeaderSize));
+  file_access::ReadAt(name, file.descriptor.get(), header.data(), kBmpHeaderSize, 0);
+  return IsExportedBmp(header, file.identity.size, texture);
+}
+
 CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
                     const RowFileNames& files, ImageFormat format, Messages& messages) {
   CheckedImport checked;
   checked.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
     const std::string& name = files.For(number);
-    const TextureRecord record = RecordForChecking(scanned, row);
+    const TexturePlacement placement = TexturePlacement::Of(row);
+    // A record outside the archive concerns the archive, not the file: it
+    // stops the check.
+    if (!RangeFits(placement.offset, placement.filesize, scanned.size())) {
+      throw FailureError({scanned.name, placement.offset,
+                          "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
+                              " bytes lies outside the archive (length " + std::to_string(scanned.size()) + ")"});
+    }
     try {
-      const ImportedBody body = ReadImportFile(record, name, format);
-      if (!body.paletteChange.empty()) {
-        checked.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+      if (format != ImageFormat::kBmp || !IsExportedBmpOnDisk(name, placement)) {
+        const ImportedBody body = ReadImportFile(RecordForChecking(scanned, row, placement), name, format);
+        if (!body.paletteChange.empty()) {
+          checked.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+        }
       }
-      const std::int64_t offset = record.placement().offset + kRecordHeaderSize;
-      checked.plan.push_back({row.text, offset, static_cast<std::int64_t>(body.bytes.size())});
-      const auto header = record.bytes().first(static_cast<std::size_t>(kRecordHeaderSize));
-      checked.rows.push_back({number, record.placement(), ByteArray(header.begin(), header.end())});
+      // The whole record, its header written back as it is, so that the
+      // write's one read of it serves both the new bytes and the journal.
+      checked.plan.push_back({row.text, placement.offset, placement.filesize});
+      checked.rows.push_back({number, placement});
     } catch (const PictureRefused& refused) {
       checked.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
       checked.lengthOnly = checked.lengthOnly || refused.lengthOnly();
@@ -129,14 +147,13 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const auto bodyOf = [&](std::size_t index, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
       const CheckedRow& row = checked.rows[index];
       const std::string& name = files.For(row.number);
-      ByteArray bytes(row.header);
-      bytes.insert(bytes.end(), old.begin(), old.end());
-      const TextureRecord record =
-          TextureRecord::FromBytes(std::move(bytes), row.placement, scanned.name, list.Row(row.number).text);
+      const TextureRecord record = TextureRecord::FromBytes(ByteArray(old.begin(), old.end()), row.placement,
+                                                            scanned.name, list.Row(row.number).text);
       try {
         const ImportedBody body = ReadImportFile(record, name, format);
-        if (body.bytes.size() != out.size()) throw PictureRefused("changed size");
-        std::copy(body.bytes.begin(), body.bytes.end(), out.begin());
+        if (body.bytes.size() + kRecordHeaderSize != out.size()) throw PictureRefused("changed size");
+        std::copy(old.begin(), old.begin() + kRecordHeaderSize, out.begin());
+        std::copy(body.bytes.begin(), body.bytes.end(), out.begin() + kRecordHeaderSize);
       } catch (const PictureRefused& refused) {
         throw FailureError({{}, std::nullopt, name + " " + refused.what() + ", after it was checked"});
       }

@@ -60,6 +60,13 @@ ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& textur
 
 }  // namespace
 
+bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture) {
+  const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
+  return length >= kBmpHeaderSize && static_cast<std::int64_t>(header.size()) >= kBmpHeaderSize &&
+         IsExportedLayout(header, texture) && length == exportedLength && texture.colors >= 0 &&
+         exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+}
+
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format) {
   const TexturePlacement& texture = record.placement();
   const ByteArray file = ReadCapped(fileName, texture);
@@ -70,10 +77,7 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
   }
   const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
   if (length >= kBmpHeaderSize && IsExportedLayout(file, texture)) {
-    if (length == exportedLength && texture.colors >= 0 &&
-        exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors}) {
-      return ExportedBody(file, texture.colors);
-    }
+    if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
     // The same header over rows padded as the BMP format pads them is an
     // editor's save; any other length is a damaged or foreign file.
     if (!HoldsPaddedRows(file, texture)) {

@@ -266,6 +266,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\nCH.PAC.undo removed: nothing is left to undo",
                                 "Done!"),
                     Unchanged},
+        // A damaged journal is refused and kept as it is, and the window
+        // goes on.
+        CommandCase{"UndoOfADamagedJournal",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                      std::filesystem::resize_file("CH.PAC.undo", std::filesystem::file_size("CH.PAC.undo") - 1);
+                      test.ChooseMenu("Undo");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f"),
+                                AllOf(StartsWith("CH.PAC.undo is damaged at byte "),
+                                      HasSubstr(" (entry 1 of 1, \"alpha\"): nothing undone; the file is kept")),
+                                AllOf(StartsWith("Error!\nCH.PAC.undo is damaged at byte "),
+                                      HasSubstr("nothing was written into CH.PAC; the file is kept"))),
+                    [](const fixture::BuiltArchive& archive) {
+                      EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+                    }},
         CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
                     ElementsAre(HasSubstr("nothing to undo")), Unchanged},
         CommandCase{"AlphaThatIsNotHexadecimal",
