@@ -1,10 +1,10 @@
 #pragma once
 
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
-#include "texture/image_format.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
+#include "texture/image_format.h"
 
 namespace pluckor {
 
