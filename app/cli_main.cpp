@@ -14,6 +14,7 @@
 
 #include "app/console_messages.h"
 #include "app/row_selection.h"
+#include "app/version.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
 #include "commands/alpha_text.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back "
                "and sets their palette alpha. Every file is named relative to the working folder.",
                "pluckor-cli"};
-  app.set_version_flag("--version", std::string("pluckor-cli ") + PLUCKOR_VERSION);
+  app.set_version_flag("--version", std::string("pluckor-cli ") + pluckor::kVersion);
   app.require_subcommand(1, 1);
 
   Request request;
