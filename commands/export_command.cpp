@@ -5,9 +5,10 @@
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
-#include "commands/command_rows.h"
 #include "texture/file_names.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"

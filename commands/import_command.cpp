@@ -5,8 +5,9 @@
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
-#include "texture/bmp_header.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
+#include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
 #include "texture/record_bounds.h"
