@@ -324,8 +324,12 @@ void MainWindow::ExportAllTextures() {
 }
 
 void MainWindow::ImportTextures() {
-  // In preview mode the import does nothing, so there is nothing to refuse.
-  if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
+  // In preview mode the import acts on no row, so there is nothing to refuse.
+  if (textureList_->isHidden()) {
+    Run([](Messages&) { return ImportInPreviewMode(); });
+    return;
+  }
+  if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
 }
 
