@@ -28,10 +28,13 @@
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
+#include "ui/listed_textures.h"
 #include "commands/report_command.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
+#include "ui/row_filter.h"
+#include "ui/row_sorting.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
 
@@ -131,7 +134,10 @@ void MainWindow::BuildControls() {
   filter_->setToolTip("Shows the rows whose name contains the text, or matches it with * and ?");
   filter_->setClearButtonEnabled(true);
   connect(filter_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { textureRows_->SetFilter(text.toLatin1().toStdString()); });
+          [this](const QString& text) {
+            shownRows_->SetFilter(text.toLatin1().toStdString());
+            textureList_->scrollTo(textureList_->currentIndex());
+          });
   connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
@@ -149,9 +155,11 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BuildList(QWidget* client) {
   textureRows_ = new TextureListModel(this);
+  sortedRows_ = new RowSorting(*textureRows_, this);
+  shownRows_ = new RowFilter(*sortedRows_, this);
   textureList_ = new QTreeView(client);
   textureList_->setObjectName("ListView1");
-  textureList_->setModel(textureRows_);
+  textureList_->setModel(shownRows_);
   textureList_->setRootIsDecorated(false);
   textureList_->setItemsExpandable(false);
   textureList_->setUniformRowHeights(true);  // keeps a list of 30,000 rows quick
@@ -161,7 +169,8 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  textureRows_->AttachView(textureList_);
+  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *sortedRows_, *shownRows_,
+                                                 *textureList_->selectionModel(), *textureList_);
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -176,8 +185,9 @@ void MainWindow::BuildList(QWidget* client) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
   textureList_->setSortingEnabled(true);
-  connect(header, &QHeaderView::sortIndicatorChanged, this, [header](int column) {
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
     if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    textureList_->scrollTo(textureList_->currentIndex());
   });
 }
 
@@ -256,6 +266,12 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   return true;
 }
 
+QAbstractItemModel& MainWindow::ShownRows() const { return *shownRows_; }
+
+QItemSelectionModel& MainWindow::RowSelection() const { return *textureList_->selectionModel(); }
+
+const TextureList& MainWindow::ListedRows() const { return *listedRows_; }
+
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
       this, "Folder", QDir::currentPath(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -315,27 +331,27 @@ void MainWindow::GetTextures() {
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*textureRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*textureRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import does nothing, so there is nothing to refuse.
-  if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
+  if (listedRows_->IsVisible() && RefusesForeignArchive()) return;
+  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages& messages) { return SaveListReport(*textureRows_, ArchiveName(), messages); });
+  Run([this](Messages& messages) { return SaveListReport(*listedRows_, ArchiveName(), messages); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(*textureRows_, alphaEdit_->text().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
 }
 
@@ -358,7 +374,7 @@ void MainWindow::Preview() {
   }
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = textureRows_->ShownRow(current.row());
+  const TextureRow& row = textureRows_->Row(sortedRows_->mapToSource(shownRows_->mapToSource(current)).row());
   Run([&](Messages&) {
     const Outcome outcome =
         PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });
