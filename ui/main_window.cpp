@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -103,6 +104,9 @@ void MainWindow::BuildControls() {
   archiveNameBox_->setObjectName("Combo1");
   archiveNameBox_->setEditable(true);
   archiveNameBox_->setInsertPolicy(QComboBox::NoInsert);
+  // A completion in another letter case would put "CH.PAC" over a typed
+  // "ch.pac", which names another file.
+  archiveNameBox_->completer()->setCaseSensitivity(Qt::CaseSensitive);
   archiveNameBox_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
   archiveNameBox_->setCurrentIndex(-1);
   archiveNameBox_->setEditText(kPlaceholderName);
@@ -285,7 +289,7 @@ void MainWindow::ShowListMode() {
   previewControls_->Hide();
 }
 
-std::string MainWindow::ArchiveName() const { return archiveNameBox_->currentText().toStdString(); }
+std::string MainWindow::ArchiveName() const { return OnDiskName(archiveNameBox_->currentText().toStdString()); }
 
 // The list's offsets belong to the archive it was scanned from; written into
 // another file they would damage it.
@@ -320,6 +324,8 @@ void MainWindow::GetTextures() {
     return;
   }
   ShowListMode();
+  // The box shows the name as the file has it, which every command then uses.
+  archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
   Run([this](Messages& messages) {
     const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
     return textureRows_->Refill(

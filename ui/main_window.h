@@ -75,6 +75,7 @@ class MainWindow : public QMainWindow {
   void ChooseFolder();
 
   void ShowListMode();
+  // The name in Combo1, spelt as the file on disk is.
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
   // Runs a command under the wait cursor, with a progress dialog once it

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -19,9 +20,12 @@ namespace pluckor::gui_test {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::size_t kBmpHeaderSize = 54;
@@ -187,6 +191,49 @@ TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
   EXPECT_EQ(ReadFile("ch.pac"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
   EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
   for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+// Game files copied on Linux often come in lower case. A name in another
+// letter case than the file finds it, and from Get Textures on the box shows
+// the file's own name, which every command, the journal and the report use;
+// leaving the box keeps what was typed.
+TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnName) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  std::filesystem::rename("CH.PAC", "ch.pac");
+  auto* box = Find<QComboBox>("Combo1");
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  for (const char* typed : {"ch.pac", "CH.PAC"}) {
+    TypeArchiveName(typed);
+    box->lineEdit()->setFocus();
+    PressKey(Qt::Key_Tab);
+    EXPECT_FALSE(box->lineEdit()->hasFocus());
+    EXPECT_EQ(box->currentText(), typed);
+  }
+  ChooseMenu("Get Textures");
+  EXPECT_EQ(box->currentText(), "ch.pac");
+  ASSERT_EQ(ListedRows(), archive.rows);
+
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  TypeArchiveName("Ch.Pac");
+  ChooseMenu("Import");
+  EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  ChooseMenu("Save To Text");
+  ChooseMenu("Undo");
+  ChooseMenu("Undo");
+  EXPECT_EQ(ReadFile("ch.pac"), archive.bytes);
+  EXPECT_THAT(messages_.texts, Contains(HasSubstr("written into ch.pac; undo journal ch.pac.undo")));
+  EXPECT_THAT(messages_.texts, Contains("List saved to ch.pac.txt"));
+  EXPECT_THAT(messages_.texts, Contains(StartsWith("Undone: \"import\" on 1 row of ch.pac")));
+  EXPECT_THAT(messages_.texts, Each(Not(HasSubstr("CH.PAC"))));
+  EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
+  for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt", "ch.pac.undo"}) {
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  }
 }
 
 struct CommandCase {
