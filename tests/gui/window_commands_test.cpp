@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 
+#include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
 
@@ -353,6 +356,8 @@ struct ShownBox {
   QString title;
   QString text;
   QMessageBox::StandardButtons buttons;
+  QString details;
+  QSize size;
 };
 
 // Answers the next message boxes in turn with `answers`, noting what each
@@ -362,7 +367,7 @@ void AnswerBoxes(std::vector<QMessageBox::StandardButton> answers, std::vector<S
   QObject::connect(timer, &QTimer::timeout, [timer, answers, &shown] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    shown.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+    shown.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->detailedText(), box->size()});
     QTest::mouseClick(box->button(answers[shown.size() - 1]), Qt::LeftButton);
     if (shown.size() == answers.size()) timer->deleteLater();
   });
@@ -393,6 +398,39 @@ TEST_F(WindowTest, RealMessageBoxesHaveTheTitleTheTextAndTheirButtons) {
     EXPECT_EQ(shown[i].buttons, expected[i].second) << expected[i].first.toStdString();
   }
   NoBmpWritten({});
+}
+
+// An import of 500 rows without their files refuses with a line per file:
+// the box shows the first lines, the count of the rest and the last line,
+// fits the screen, and holds every line under Show Details….
+TEST_F(WindowTest, ARefusalOfManyFilesFitsTheScreenWithTheWholeTextInItsDetails) {
+  const std::vector<TextureRow> rows = fixture::WriteLargeArchive("CH.PAC", fixture::Layout::kCh, {500, 3}).rows;
+  MainWindow window;
+  window.show();
+  std::vector<ShownBox> shown;
+  AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok}, shown);
+  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+  window.findChild<QAction*>("GetTextures")->trigger();
+  window.findChild<QTreeView*>("ListView1")->selectAll();
+  window.findChild<QAction*>("Import")->trigger();
+
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].details, "");
+  const ShownBox& refusal = shown[1];
+  const QStringList lines = refusal.text.split('\n');
+  ASSERT_EQ(lines.size(), 20);
+  EXPECT_THAT(lines[0].toStdString(), HasSubstr(rows.front().text + ".bmp"));
+  EXPECT_EQ(lines[18], "\u2026 and 482 more");
+  EXPECT_EQ(lines[19], "Nothing was written into CH.PAC.");
+  const QStringList details = refusal.details.split('\n');
+  ASSERT_EQ(details.size(), 501);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_THAT(details[static_cast<qsizetype>(row)].toStdString(), HasSubstr(rows[row].text + ".bmp"));
+  }
+  EXPECT_EQ(details.back(), lines.back());
+  const QSize screen = window.screen()->availableGeometry().size();
+  EXPECT_LE(refusal.size.width(), screen.width());
+  EXPECT_LE(refusal.size.height(), screen.height());
 }
 
 }  // namespace
