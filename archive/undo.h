@@ -7,12 +7,6 @@
 
 namespace pluckor {
 
-// Thrown when a journal is damaged: nothing was written, and the journal is
-// kept exactly as it was.
-class JournalDamagedError : public FailureError {
- public:
-  using FailureError::FailureError;
-};
 
 // The command that an undo took back.
 struct UndoneCommand {
@@ -36,7 +30,8 @@ struct UndoneCommand {
 // empty where its folder refuses the removal. Nothing is written, and
 // FailureError says why, when:
 //  - there is nothing to undo;
-//  - the journal is damaged anywhere (it is kept exactly as it is);
+//  - the journal is damaged anywhere (it is kept exactly as it is; the
+//    failure is of kind kJournalDamaged);
 //  - the archive is not the file the command wrote into (another device,
 //    inode or size), or already holds every byte the command replaced;
 //  - a row's range holds neither the bytes the command wrote nor those it

@@ -13,7 +13,6 @@
 #include "archive/file_access.h"
 #include "archive/regular_file.h"
 #include "archive/system_calls.h"
-#include "archive/undo.h"
 
 namespace pluckor::journal {
 namespace {
@@ -102,7 +101,7 @@ std::optional<std::string> UndoJournal::Damage() const {
 }
 
 void UndoJournal::RequireUndamaged(const std::string& outcome) const {
-  if (const std::optional<std::string> damage = Damage()) throw JournalDamagedError({"", std::nullopt, *damage + ": " + outcome});
+  if (const std::optional<std::string> damage = Damage()) throw FailureError({"", std::nullopt, *damage + ": " + outcome, {}, FailureKind::kJournalDamaged});
 }
 
 std::optional<std::string> UndoJournal::DropTornTail() {

@@ -29,7 +29,8 @@ class UndoJournal {
   const JournalReader& reader() const { return reader_; }
   EntryHead& LastEntry() { return index_.entries.back(); }
 
-  // Throws JournalDamagedError, naming the damage, when the journal is damaged:
+  // Throws FailureError of kind kJournalDamaged, naming the damage, when the
+  // journal is damaged:
   // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha"): `outcome`".
   void RequireUndamaged(const std::string& outcome) const;
   // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")", or

@@ -9,6 +9,7 @@
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
 #include "commands/alpha_text.h"
+#include "commands/command_rows.h"
 #include "texture/record_bounds.h"
 #include "texture/row_values.h"
 
@@ -50,61 +51,51 @@ std::optional<PlannedWrite> PalettePlace(const TextureRow& row, const ArchiveByt
   return PlannedWrite{row.text, offset + first, 4 * colors};
 }
 
+Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const AlphaText& alpha,
+                   ArchiveBytes& archive, Messages& messages) {
+  const std::vector<int> selected = SelectedRows(list);
+  if (selected.empty()) return Outcome::Completed(kChangedMessage + alphaText, {"0 textures: select rows first"});
+  if (!alpha.byte) {
+    throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
+  }
+  // Refused once here, before any row, when the archive changed on disk.
+  archive.RequireUnchanged();
+  std::vector<PlannedWrite> plan;
+  std::vector<int> writing;
+  for (const int number : selected) {
+    if (std::optional<PlannedWrite> place = PalettePlace(list.Row(number), archive)) {
+      plan.push_back(std::move(*place));
+      writing.push_back(number);
+    }
+  }
+  RequireRecordsApart(list, writing);
+
+  // Each palette is read once, under the lock, and written back with every
+  // alpha byte set.
+  const std::uint8_t value = *alpha.byte;
+  const auto setAlpha = [value](std::size_t, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
+    std::copy(old.begin(), old.end(), out.begin());
+    for (std::size_t at = 3; at < out.size(); at += 4) out[at] = value;
+  };
+  InPlaceReport report;
+  const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
+  const int written = WriteInPlace(archive, "alpha", plan, setAlpha, progress, &report);
+  if (written < static_cast<int>(plan.size())) {
+    return Outcome::Cancelled("Change Alpha stopped after " + std::to_string(written) + " of " +
+                                  std::to_string(plan.size()) + " rows.",
+                              {report.Describe(), "Undo takes back what was written."});
+  }
+  return Outcome::Completed(kChangedMessage + alphaText, {report.Describe()});
+}
+
 }  // namespace
 
 Outcome ChangePaletteAlpha(const TextureList& list, const std::string& alphaText, ArchiveBytes& archive,
                            Messages& messages) {
-  if (list.RowCount() == 0) {
-    messages.Inform("List Empty!");
-    return Outcome::Completed();
-  }
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   const AlphaText alpha = ParseAlphaText(alphaText);
   if (!alpha.InRange()) return Outcome::Refused("Alpha value must be between 00 and FF");
-  try {
-    std::vector<int> selected;
-    for (int number = 1; number <= list.RowCount(); ++number) {
-      if (list.IsSelected(number)) selected.push_back(number);
-    }
-    if (selected.empty()) {
-      messages.Inform(kChangedMessage + alphaText + "\n0 textures: select rows first");
-      return Outcome::Completed();
-    }
-    if (!alpha.byte) {
-      throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
-    }
-    // Refused once here, before any row, when the archive changed on disk.
-    archive.RequireUnchanged();
-    std::vector<PlannedWrite> plan;
-    std::vector<int> writing;
-    for (const int number : selected) {
-      if (std::optional<PlannedWrite> place = PalettePlace(list.Row(number), archive)) {
-        plan.push_back(std::move(*place));
-        writing.push_back(number);
-      }
-    }
-    RequireRecordsApart(list, writing);
-
-    // Each palette is read once, under the lock, and written back with
-    // every alpha byte set.
-    const std::uint8_t value = *alpha.byte;
-    const auto setAlpha = [value](std::size_t, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
-      std::copy(old.begin(), old.end(), out.begin());
-      for (std::size_t at = 3; at < out.size(); at += 4) out[at] = value;
-    };
-    InPlaceReport report;
-    const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
-    const int written = WriteInPlace(archive, "alpha", plan, setAlpha, progress, &report);
-    if (written < static_cast<int>(plan.size())) {
-      messages.Inform("Change Alpha stopped after " + std::to_string(written) + " of " +
-                      std::to_string(plan.size()) + " rows.\n" + report.Describe() +
-                      "\nUndo takes back what was written.");
-      return Outcome::Cancelled();
-    }
-    messages.Inform(kChangedMessage + alphaText + "\n" + report.Describe());
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error, "Error!");
-  }
-  return Outcome::Completed();
+  return RunCommand([&] { return WriteAlpha(list, alphaText, alpha, archive, messages); }, "Error!");
 }
 
 }  // namespace pluckor

@@ -11,6 +11,7 @@
 #include "archive/in_place_write.h"
 #include "archive/regular_file.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
@@ -19,6 +20,7 @@
 namespace pluckor {
 namespace {
 
+const char* const kImported = "Files Imported Successfully!";
 const char* const kImportNeedsTheList =
     "Import works on the rows of the list: click the picture to return to the list, select the rows and choose "
     "Import again. Nothing was written.";
@@ -96,11 +98,12 @@ CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const 
       // write's one read of it serves both the new bytes and the journal.
       checked.plan.push_back({row.text, placement.offset, placement.filesize});
       checked.rows.push_back({number, placement});
-    } catch (const PictureRefused& refused) {
-      checked.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
-      checked.lengthOnly = checked.lengthOnly || refused.lengthOnly();
     } catch (const FailureError& error) {
-      checked.refusals.push_back(error.failure());
+      const Failure& failure = error.failure();
+      // A picture's refusal names no file: it is phrased to follow the name.
+      checked.refusals.push_back(failure.file.empty() ? Failure{{}, std::nullopt, name + " " + failure.reason + "."}
+                                                      : failure);
+      checked.lengthOnly = checked.lengthOnly || failure.kind == FailureKind::kLength;
     }
   });
   return checked;
@@ -114,19 +117,12 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
+Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
+
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
-  if (!list.IsVisible()) {
-    messages.Inform(kImportNeedsTheList);
-    return Outcome::Completed();
-  }
   const std::vector<int> numbers = SelectedRows(list);
-  if (numbers.empty()) {
-    messages.Inform("Files Imported Successfully!\n0 textures: select rows first");
-    return Outcome::Completed();
-  }
-  std::string text = "Files Imported Successfully!\n";
-  bool stopped = false;
-  try {
+  if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
+  return RunCommand([&] {
     // Refused once here, not once for every row's record; the write checks
     // again, under the lock.
     scanned.RequireUnchanged();
@@ -134,15 +130,14 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const RowFileNames files(list, FileExtension(format));
     const CheckedImport checked = Check(list, scanned, numbers, files, format, messages);
     if (checked.stopped) {
-      messages.Inform("Import stopped before writing: nothing was written into " + scanned.name + ".");
-      return Outcome::Cancelled();
+      return Outcome::Cancelled("Import stopped before writing: nothing was written into " + scanned.name + ".");
     }
     if (!checked.refusals.empty()) {
       return Outcome::Failed(checked.refusals, checked.lengthOnly ? "Import file is incorrect size" : "",
                              "Nothing was written into " + scanned.name + ".");
     }
-    // Each row's body is made again from its file and the record's bytes as
-    // the write reads them under the lock, which are also the journal's old
+    // Each row's new bytes are made again from its file and the record as
+    // the write reads it under the lock, which is also the journal's old
     // bytes: one read of every record, and memory for one batch of rows.
     const auto bodyOf = [&](std::size_t index, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
       const CheckedRow& row = checked.rows[index];
@@ -151,11 +146,12 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
                                                             scanned.name, list.Row(row.number).text);
       try {
         const ImportedBody body = ReadImportFile(record, name, format);
-        if (body.bytes.size() + kRecordHeaderSize != out.size()) throw PictureRefused("changed size");
+        if (body.bytes.size() + kRecordHeaderSize != out.size()) throw Refusal("changed size");
         std::copy(old.begin(), old.begin() + kRecordHeaderSize, out.begin());
         std::copy(body.bytes.begin(), body.bytes.end(), out.begin() + kRecordHeaderSize);
-      } catch (const PictureRefused& refused) {
-        throw FailureError({{}, std::nullopt, name + " " + refused.what() + ", after it was checked"});
+      } catch (const FailureError& error) {
+        if (!error.failure().file.empty()) throw;
+        throw FailureError({{}, std::nullopt, name + " " + error.failure().reason + ", after it was checked"});
       }
     };
     InPlaceReport report;
@@ -163,22 +159,19 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteInPlace(
         scanned, "import", checked.plan, bodyOf, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
-    stopped = written < total;
-    if (stopped) {
-      text = "Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
-             " textures; what it wrote stays written, and Undo takes it back.\n";
-    }
-    text += report.Describe();
+    std::vector<std::string> notes{report.Describe()};
     if (!checked.changed.empty()) {
-      text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
-              Joined(checked.changed);
+      notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +
+                      Joined(checked.changed));
     }
-    if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  messages.Inform(text);
-  return stopped ? Outcome::Cancelled() : Outcome::Completed();
+    if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
+    if (written < total) {
+      return Outcome::Cancelled("Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
+                                    " textures; what it wrote stays written, and Undo takes it back.",
+                                notes);
+    }
+    return Outcome::Completed(kImported, notes);
+  });
 }
 
 }  // namespace pluckor

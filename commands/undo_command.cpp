@@ -20,47 +20,48 @@ std::string RowNames(const std::vector<std::string>& rows) {
   return names;
 }
 
-}  // namespace
+std::string Commands(int count) { return std::to_string(count) + (count == 1 ? " command" : " commands"); }
 
-Outcome UndoLastCommand(const std::string& archiveName, Messages& messages) {
-  try {
-    const UndoneCommand undone = RestoreLastCommand(archiveName);
-    std::string text;
-    for (const std::string& notice : undone.notices) text += notice + "\n";
-    if (undone.tornEndOnly) {
-      messages.Inform(text + archiveName + " is as it was before that command.\n" +
-                      undone.journalLeft);
-      return Outcome::Completed();
-    }
-    const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
-    const std::size_t count = undone.rows.size();
-    text += how + "\"" + undone.command + "\" on " + std::to_string(count) + (count == 1 ? " row" : " rows") + " of " +
-            archiveName + (count == 0 ? "" : ": " + RowNames(undone.rows)) + "\n" + undone.journalLeft;
-    messages.Inform(text);
-  } catch (const JournalDamagedError& error) {
-    return Outcome::Failed({error.failure()}, {},
-                           "To undo the commands before it, cut the journal there: pluckor-cli undo --drop-damaged " +
-                               archiveName);
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
+Outcome Undo(const std::string& archiveName) {
+  const UndoneCommand undone = RestoreLastCommand(archiveName);
+  std::vector<std::string> notes = undone.notices;
+  notes.push_back(undone.journalLeft);
+  if (undone.tornEndOnly) {
+    return Outcome::Completed(
+        "Undone: a command that stopped before it wrote anything; " + archiveName + " is as it was before it", notes);
   }
-  return Outcome::Completed();
+  const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
+  const std::size_t count = undone.rows.size();
+  return Outcome::Completed(how + "\"" + undone.command + "\" on " + std::to_string(count) +
+                                (count == 1 ? " row" : " rows") + " of " + archiveName +
+                                (count == 0 ? "" : ": " + RowNames(undone.rows)),
+                            notes);
 }
 
-Outcome CutDamagedUndoJournal(const std::string& archiveName, Messages& messages) {
-  try {
+}  // namespace
+
+Outcome UndoLastCommand(const std::string& archiveName) {
+  return RunCommand([&] {
+    try {
+      return Undo(archiveName);
+    } catch (const FailureError& error) {
+      if (error.failure().kind != FailureKind::kJournalDamaged) throw;
+      return Outcome::Failed({error.failure()}, {},
+                             "To undo the commands before it, cut the journal there: pluckor-cli undo --drop-damaged " +
+                                 archiveName);
+    }
+  });
+}
+
+Outcome CutDamagedUndoJournal(const std::string& archiveName) {
+  return RunCommand([&] {
     const CutJournal cut = CutDamagedJournal(archiveName);
     if (!cut.wasDamaged) {
-      messages.Inform(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.\n" + cut.journalLeft);
-    } else {
-      const int lost = cut.commandsLost;
-      messages.Inform(cut.damage + ": cut there; " + std::to_string(lost) + (lost == 1 ? " command" : " commands") +
-                      " can no longer be undone.\n" + cut.journalLeft);
+      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.", {cut.journalLeft});
     }
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
+    return Outcome::Completed(cut.damage + ": cut there; " + Commands(cut.commandsLost) + " can no longer be undone.",
+                              {cut.journalLeft});
+  });
 }
 
 }  // namespace pluckor

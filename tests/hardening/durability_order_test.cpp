@@ -23,6 +23,7 @@
 #include "archive/journal_format.h"
 #include "archive/undo.h"
 #include "commands/alpha_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
@@ -95,7 +96,7 @@ class DurabilityOrderTest : public InScratchDirectory {
     ArchiveBytes archive;
     EXPECT_FALSE(ScanArchive(kArchive, list, archive).failed());
     list.SelectAll();
-    return ChangePaletteAlpha(list, value, archive, messages_);
+    return Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
   }
 
   // Three rows written one block each, so that the order shows between
@@ -139,7 +140,7 @@ TEST_F(DurabilityOrderTest, TheArchiveIsDurableBeforeTheEntryIsMarkedFinished) {
 TEST_F(DurabilityOrderTest, UndoMarksTheEntryDurablyBeforeItWrites) {
   ASSERT_FALSE(Alpha("11").failed());
   RecordingSystemCalls recorded;
-  ASSERT_FALSE(UndoLastCommand(kArchive, messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand(kArchive)).failed());
   const std::vector<Call>& calls = recorded.calls;
   const auto firstWrite = std::find_if(calls.begin(), calls.end(), IsArchiveWrite);
   ASSERT_NE(firstWrite, calls.end());
@@ -270,16 +271,16 @@ TEST_F(DurabilityOrderTest, UndoInAFolderThatRefusesRemovalRestoresAndSaysWhatIs
     RecordingSystemCalls refusing;
     refusing.failWhen = [](const Call& call) { return call.name == "unlink"; };
     refusing.failWith = EACCES;
-    const Outcome undone = UndoLastCommand(kArchive, messages_);
+    const Outcome undone = Shown(messages_, UndoLastCommand(kArchive));
     ASSERT_FALSE(undone.failed()) << undone.message;
     EXPECT_THAT(messages_.informed.back(),
                 HasSubstr("\nCH.PAC.undo is left empty, as its folder cannot be written (Permission denied): nothing "
                           "is left to undo"));
     EXPECT_EQ(ReadFile(kArchive), original_);
     EXPECT_EQ(fs::file_size(kJournal), static_cast<std::uintmax_t>(journal::kMagicSize));
-    EXPECT_EQ(UndoLastCommand(kArchive, messages_).message, "CH.PAC: nothing to undo: CH.PAC.undo holds no command");
+    EXPECT_EQ(Shown(messages_, UndoLastCommand(kArchive)).message, "CH.PAC: nothing to undo: CH.PAC.undo holds no command");
   }
-  EXPECT_EQ(UndoLastCommand(kArchive, messages_).message,
+  EXPECT_EQ(Shown(messages_, UndoLastCommand(kArchive)).message,
             "CH.PAC: nothing to undo: CH.PAC.undo held no command and was removed");
 
   // Where the journal cannot even be shortened, the entry stays marked as
@@ -289,13 +290,13 @@ TEST_F(DurabilityOrderTest, UndoInAFolderThatRefusesRemovalRestoresAndSaysWhatIs
     RecordingSystemCalls refusing;
     refusing.failWhen = [](const Call& call) { return call.name == "ftruncate"; };
     refusing.failWith = EPERM;
-    ASSERT_FALSE(UndoLastCommand(kArchive, messages_).failed());
+    ASSERT_FALSE(Shown(messages_, UndoLastCommand(kArchive)).failed());
     EXPECT_THAT(messages_.informed.back(),
                 HasSubstr("CH.PAC is restored, but CH.PAC.undo: cannot shorten it: Operation not permitted; the "
                           "journal keeps the command marked as undone, and the next Undo drops it"));
     EXPECT_EQ(ReadFile(kArchive), original_);
   }
-  ASSERT_FALSE(UndoLastCommand(kArchive, messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand(kArchive)).failed());
   EXPECT_THAT(messages_.informed.back(), HasSubstr("Finished undoing \"alpha\""));
   EXPECT_EQ(ReadFile(kArchive), original_);
   EXPECT_FALSE(fs::exists(kJournal));

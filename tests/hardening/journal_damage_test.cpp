@@ -15,6 +15,7 @@
 #include "archive/journal_format.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
 #include "tests/support/files.h"
@@ -42,7 +43,7 @@ class JournalDamageTest : public InScratchDirectory {
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
     for (const int number : rows) list.Select(number);
-    const Outcome outcome = ChangePaletteAlpha(list, value, archive, messages_);
+    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
     ASSERT_FALSE(outcome.failed()) << outcome.message;
   }
 
@@ -58,8 +59,8 @@ class JournalDamageTest : public InScratchDirectory {
     return rows;
   }
 
-  Outcome Undo() { return UndoLastCommand("CH.PAC", messages_); }
-  Outcome CutDamage() { return CutDamagedUndoJournal("CH.PAC", messages_); }
+  Outcome Undo() { return Shown(messages_, UndoLastCommand("CH.PAC")); }
+  Outcome CutDamage() { return Shown(messages_, CutDamagedUndoJournal("CH.PAC")); }
 
   ByteArray original_;
   RecordingMessages messages_;
