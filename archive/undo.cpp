@@ -82,6 +82,19 @@ void RequireRowsAsWritten(const std::string& archivePath, const EntryHead& entry
   }
 }
 
+std::string NothingLeft(const UndoJournal& journal, bool removed) {
+  return removed ? journal.path() + " removed: nothing is left to undo"
+                 : journal.path() + " is left empty, as its folder cannot be written (" + std::strerror(errno) +
+                       "): nothing is left to undo";
+}
+
+// What the journal holds now; one that holds no command is removed, or
+// left empty where its folder refuses.
+std::string WhatIsLeft(UndoJournal& journal) {
+  if (!journal.index().entries.empty()) return journal.Summary();
+  return NothingLeft(journal, journal.RemoveIfEmpty());
+}
+
 // What is left once the last entry is dropped. A journal whose entry cannot
 // be cut stays marked as undoing, so the next undo finds the bytes in place
 // and drops it then.
@@ -91,10 +104,9 @@ std::string DropUndone(UndoJournal& journal, const std::string& archivePath) {
       case UndoJournal::Dropped::kEntryCut:
         return journal.Summary();
       case UndoJournal::Dropped::kFileRemoved:
-        return journal.path() + " removed: nothing is left to undo";
+        return NothingLeft(journal, true);
       case UndoJournal::Dropped::kLeftEmpty:
-        return journal.path() + " is left empty, as its folder cannot be written (" + std::strerror(errno) +
-               "): nothing is left to undo";
+        return NothingLeft(journal, false);
     }
   } catch (const FailureError& error) {
     return archivePath + " is restored, but " + error.what() +
@@ -113,9 +125,7 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   if (std::optional<std::string> torn = journal.DropTornTail()) {
     undone.notices.push_back(std::move(*torn));
     undone.tornEndOnly = true;
-    undone.journalLeft = !journal.index().entries.empty() ? journal.Summary()
-                         : journal.RemoveIfEmpty()        ? journal.path() + " removed: nothing is left to undo"
-                                                          : journal.path() + " holds no command: nothing is left to undo";
+    undone.journalLeft = WhatIsLeft(journal);
     return undone;
   }
   if (journal.index().entries.empty()) {
@@ -160,13 +170,7 @@ CutJournal CutDamagedJournal(const std::string& archivePath) {
     cut.damage = std::move(*damage);
     cut.commandsLost = journal.CutAtDamage();
   }
-  if (!journal.index().entries.empty()) {
-    cut.journalLeft = journal.Summary();
-  } else if (journal.RemoveIfEmpty()) {
-    cut.journalLeft = journal.path() + " removed: nothing is left to undo";
-  } else {
-    cut.journalLeft = journal.path() + " holds no command: nothing is left to undo";
-  }
+  cut.journalLeft = WhatIsLeft(journal);
   return cut;
 }
 
