@@ -57,7 +57,7 @@ std::vector<std::string> NoticesOf(UndoJournal& journal, const std::string& arch
   const std::vector<EntryHead>& entries = journal.index().entries;
   if (entries.empty() || entries.back().status.state == EntryState::kFinished) return notices;
   const EntryHead& last = entries.back();
-  const std::string what = "\"" + last.command + "\" on " + Rows(static_cast<std::size_t>(last.RowCount())) + " of " +
+  const std::string what = "\"" + last.command + "\" on " + Rows(static_cast<std::size_t>(last.plannedRows)) + " of " +
                            archiveName;
   notices.push_back(last.status.state == EntryState::kWriting
                         ? "An earlier " + what + " did not finish; Undo puts back what it wrote."
@@ -156,7 +156,7 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
         const ByteArray& encoded = block.Finish();
         try {
           if (!entry) {
-            entry = &journal->Begin(command, stamp, encoded);
+            entry = &journal->Begin(command, stamp, total, encoded);
           } else {
             journal->AppendBlock(*entry, encoded);
           }

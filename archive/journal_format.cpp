@@ -50,7 +50,8 @@ std::int64_t StatePadding(std::int64_t entryStart) {
   return within + kStateSize <= kSectorSize ? 0 : kSectorSize - within;
 }
 
-ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t entryStart) {
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t plannedRows,
+                     std::int64_t entryStart) {
   ByteArray head(kEntryTag.begin(), kEntryTag.end());
   const std::int64_t padding = StatePadding(entryStart);
   head.push_back(static_cast<std::uint8_t>(padding));
@@ -61,6 +62,7 @@ ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, st
   PutLE(head, archive.device, 8);
   PutLE(head, archive.inode, 8);
   PutLE(head, static_cast<std::uint64_t>(archive.size), 8);
+  PutLE(head, static_cast<std::uint64_t>(plannedRows), 4);
   PutLE(head, command.size(), 2);
   head.insert(head.end(), command.begin(), command.end());
   // The state is rewritten in place and carries its own checksum.

@@ -16,8 +16,8 @@
 //   journal = magic "pluckor-undo-v2\n", then the entries one after another
 //   entry   = head | block ...
 //   head    = "ENTR" | padding length u8 | padding (zero bytes) | state
-//             | device u64 | inode u64 | archive size u64 | command length u16
-//             | command | CRC-32 of the head but its state u32
+//             | device u64 | inode u64 | archive size u64 | rows planned u32
+//             | command length u16 | command | CRC-32 of the head but its state u32
 //   state   = state u32 | blocks committed u32 | rows written u32 | CRC-32 of
 //             the three u32
 //   block   = block length u64 | row count u32 | row ... | CRC-32 of the block before it u32
@@ -48,8 +48,8 @@ inline constexpr std::int64_t kTagSize = 4;
 inline constexpr std::int64_t kStateSize = 16;  // state, blocks, rows written, their CRC-32
 inline constexpr std::int64_t kSectorSize = 512;
 // The head's fixed fields but its padding: tag, padding length, state,
-// device, inode, archive size, command length.
-inline constexpr std::int64_t kHeadFixedSize = kTagSize + 1 + kStateSize + 3 * 8 + 2;
+// device, inode, archive size, rows planned, command length.
+inline constexpr std::int64_t kHeadFixedSize = kTagSize + 1 + kStateSize + 3 * 8 + 4 + 2;
 inline constexpr std::int64_t kCrcSize = 4;
 inline constexpr std::int64_t kBlockFixedSize = 8 + 4;
 // A row's fixed fields: text length, offset, length, CRC-32.
@@ -94,6 +94,7 @@ struct EntryHead {
   std::int64_t end = 0;  // one past its last counted block
   EntryStatus status;
   ArchiveStamp archive;
+  std::int64_t plannedRows = 0;  // all the rows the command set out to write
   std::string command;
   std::vector<BlockSpan> blocks;  // the counted ones
 
@@ -128,6 +129,7 @@ std::optional<EntryStatus> DecodeState(const std::uint8_t* block);
 
 // The head of a new entry at `entryStart`, in state writing with no block
 // counted.
-ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t entryStart);
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t plannedRows,
+                     std::int64_t entryStart);
 
 }  // namespace pluckor::journal

@@ -100,6 +100,7 @@ void ReadHeadFields(Cursor& cursor, std::uint32_t crc, EntryHead& entry) {
   entry.archive.device = cursor.Number(8, start);
   entry.archive.inode = cursor.Number(8, start);
   entry.archive.size = static_cast<std::int64_t>(cursor.Number(8, start));
+  entry.plannedRows = static_cast<std::int64_t>(cursor.Number(4, start));
   const std::string command = cursor.Text(static_cast<std::int64_t>(cursor.Number(2, start)), start);
   crc = cursor.crc();
   if (static_cast<std::uint32_t>(cursor.Number(4, start)) != crc || entry.archive.size < 0) {

@@ -112,12 +112,13 @@ std::optional<std::string> UndoJournal::DropTornTail() {
          " bytes, the torn end of an entry whose command stopped before it wrote anything";
 }
 
-EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& stamp, const ByteArray& firstBlock) {
+EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& stamp, std::int64_t plannedRows,
+                              const ByteArray& firstBlock) {
   if (command.size() > kLongestText) {
     throw FailureError({path(), std::nullopt, "a command's name is longer than the journal holds (65535 bytes)"});
   }
   const std::int64_t start = index_.intactEnd;
-  ByteArray bytes = EncodeHead(command, stamp, start);
+  ByteArray bytes = EncodeHead(command, stamp, plannedRows, start);
   const auto headSize = static_cast<std::int64_t>(bytes.size());
   bytes.insert(bytes.end(), firstBlock.begin(), firstBlock.end());
   try {
@@ -132,6 +133,7 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
   entry.stateAt = start + kTagSize + 1 + StatePadding(start);
   entry.end = start + headSize;
   entry.archive = stamp;
+  entry.plannedRows = plannedRows;
   entry.command = command;
   index_.entries.push_back(std::move(entry));
   index_.size = start + static_cast<std::int64_t>(bytes.size());

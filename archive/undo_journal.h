@@ -42,9 +42,11 @@ class UndoJournal {
   // cut.
   std::optional<std::string> DropTornTail();
 
-  // Begins an entry for `command` on the archive `stamp` with its first
-  // block, which `BlockWriter` encoded; the entry counts no block yet.
-  EntryHead& Begin(const std::string& command, const ArchiveStamp& stamp, const ByteArray& firstBlock);
+  // Begins an entry for `command` of `plannedRows` rows on the archive
+  // `stamp` with its first block, which `BlockWriter` encoded; the entry
+  // counts no block yet.
+  EntryHead& Begin(const std::string& command, const ArchiveStamp& stamp, std::int64_t plannedRows,
+                   const ByteArray& firstBlock);
   // Appends one more block to the last entry, not yet counted.
   void AppendBlock(EntryHead& entry, const ByteArray& block);
   // Counts the last block appended: from now on its rows may be written.

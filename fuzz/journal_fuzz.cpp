@@ -45,9 +45,9 @@ void Stamp(ByteArray& bytes, const journal::ArchiveStamp& stamp) {
     if (padding != journal::StatePadding(at)) continue;
     const std::int64_t stateAt = at + journal::kTagSize + 1 + padding;
     const std::int64_t fields = stateAt + journal::kStateSize;
-    if (fields + 26 > size) continue;
-    const std::int64_t commandLength = static_cast<std::int64_t>(journal::GetLE(bytes.data() + fields + 24, 2));
-    const std::int64_t crcAt = fields + 26 + commandLength;
+    if (fields + 30 > size) continue;
+    const std::int64_t commandLength = static_cast<std::int64_t>(journal::GetLE(bytes.data() + fields + 28, 2));
+    const std::int64_t crcAt = fields + 30 + commandLength;
     if (crcAt + journal::kCrcSize > size) continue;
     ByteArray stamped;
     journal::PutLE(stamped, stamp.device, 8);

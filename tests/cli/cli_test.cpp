@@ -574,15 +574,16 @@ TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
   const ByteArray killed = ReadFile(folder_ / "CH.PAC");
   ASSERT_NE(killed, afterFirst) << "killed before its first write";
 
-  // The rows are counted as the journal took them before the kill, a batch
-  // or more.
   const CliRun next = Cli("alpha CH.PAC 33 1");
-  EXPECT_NE(next.out.find("An earlier \"alpha\" on "), std::string::npos) << next.out;
-  EXPECT_NE(next.out.find(" rows of CH.PAC did not finish; Undo puts back what it wrote."), std::string::npos)
+  EXPECT_NE(next.out.find("An earlier \"alpha\" on 20000 rows of CH.PAC did not finish; Undo puts back what it "
+                          "wrote."),
+            std::string::npos)
       << next.out;
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), killed);
   const CliRun interrupted = Cli("undo CH.PAC");
+  // Undo names the rows whose old bytes the journal took before the kill, a
+  // batch or more.
   EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on ")) << interrupted.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), afterFirst);
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);

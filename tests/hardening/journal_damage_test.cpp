@@ -142,8 +142,8 @@ TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesI
   const ByteArray cutJournal = ReadFile("CH.PAC.undo");
 
   // The second entry's block starts after its head: tag, padding, state,
-  // device, inode, size, the command's length and "alpha", and the head's
-  // checksum.
+  // device, inode, size, rows, the command's length and "alpha", and the
+  // head's checksum.
   const std::int64_t block =
       secondStart + journal::kHeadFixedSize + journal::StatePadding(secondStart) + 5 + journal::kCrcSize;
   const std::string damaged = "CH.PAC.undo is damaged at byte " + std::to_string(block) + " (entry 2 of 2, \"alpha\")";
@@ -228,7 +228,7 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
 ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std::int64_t rowsWritten = 1) {
   using namespace journal;
   ByteArray file(kMagic.begin(), kMagic.end());
-  ByteArray head = EncodeHead("alpha", stamp, kMagicSize);
+  ByteArray head = EncodeHead("alpha", stamp, 1, kMagicSize);
   const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten});
   std::copy(state.begin(), state.end(), head.begin() + kTagSize + 1 + StatePadding(kMagicSize));
   file.insert(file.end(), head.begin(), head.end());
