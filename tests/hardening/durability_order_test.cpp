@@ -234,6 +234,37 @@ TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactly) {
   }
 }
 
+// An entry whose state would straddle a page of the journal: a kill cuts a
+// write between two pages, so the state is moved into one sector, and no
+// kill tears its rewrite.
+TEST_F(DurabilityOrderTest, AKillNeverTearsTheStateOfAnEntryThatStartsNearAPageEnd) {
+  const auto command = [](std::int64_t offset, std::int64_t length) {
+    ArchiveBytes scanned = test_support::ArchiveOf(kArchive);
+    WriteRecordPatches(scanned, "import", {{"0_row", offset, ByteArray(static_cast<std::size_t>(length), 0xB0)}});
+  };
+  // The first command's old bytes make the second entry's state begin 8
+  // bytes before the journal's first page ends.
+  constexpr std::int64_t kStateStart = 4096 - 8;
+  command(4096, 100);
+  const auto probe = static_cast<std::int64_t>(fs::file_size(kJournal));
+  test_support::WriteFile(kArchive, original_);
+  fs::remove(kJournal);
+  const std::int64_t length = 100 + (kStateStart - journal::kTagSize - 1) - probe;
+  command(4096, length);
+  ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(kJournal)) + journal::kTagSize + 1, kStateStart);
+  const ByteArray afterFirst = ReadFile(kArchive);
+  const ByteArray firstJournal = ReadFile(kJournal);
+  for (std::size_t kill = 0;; ++kill) {
+    SCOPED_TRACE("killed at call " + std::to_string(kill));
+    test_support::WriteFile(kArchive, afterFirst);
+    test_support::WriteFile(kJournal, firstJournal);
+    if (!KilledAt(kill, [&] { command(8192, 64); })) break;
+    UndoAll();
+    EXPECT_EQ(ReadFile(kArchive), original_);
+    EXPECT_FALSE(fs::exists(kJournal));
+  }
+}
+
 TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfUndoIsFinishedByTheNextUndo) {
   ASSERT_FALSE(Alpha("11").failed());
   const ByteArray afterFirst = ReadFile(kArchive);
