@@ -343,6 +343,11 @@ bool IsKnownArchiveName(const std::string& name) { return LayoutOf(name).has_val
 
 Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress) {
+  return ScanArchiveAs(archiveName, LayoutOf(archiveName), list, archive, progress);
+}
+
+Outcome ScanArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress) {
   list.Clear();
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
@@ -353,7 +358,6 @@ Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBy
     } catch (const FailureError& error) {
       throw InFolder(archiveName, error);
     }
-    const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
     if (layout && !Walk(archive, *layout, list, progress)) return Outcome::Cancelled();
   } catch (const FailureError& error) {
     return Outcome::Failed(error);

@@ -31,4 +31,9 @@ bool IsKnownArchiveName(const std::string& name);
 Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress = {});
 
+// The same, walked with `layout` whatever the file's name, as for an
+// untouched copy of an archive kept under another name.
+Outcome ScanArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress = {});
+
 }  // namespace pluckor
