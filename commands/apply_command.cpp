@@ -44,12 +44,11 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
   try {
     scanned.RequireUnchanged();
     const PackZipReader pack = PackZipReader::Open(packPath);
-    const ByteArray json = pack.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()),
-                                          "the manifest of a pack for " + std::to_string(list.RowCount()) + " rows");
+    const ByteArray json = pack.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
     const PackManifest manifest =
         ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), packPath);
-    RequireFilesHeld(manifest, pack);
     const std::vector<MatchedPackRow> matched = MatchPackRows(manifest, list, scanned, packPath);
+    RequireFilesHeld(manifest, pack);
     if (const std::vector<Failure> conflicts = Conflicts(matched, scanned, packName); !conflicts.empty()) {
       return Outcome::Failed(conflicts, "", "Nothing was written into " + scanned.name + ".");
     }

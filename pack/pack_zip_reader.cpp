@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <cctype>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -16,12 +15,8 @@
 namespace pluckor {
 namespace {
 
-std::string Reason(zip_error_t* error) {
-  // "Not a zip archive", "Zip archive inconsistent", "CRC error"
-  std::string text = zip_error_strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
+// "Not a zip archive", "Zip archive inconsistent", "CRC error"
+std::string Reason(zip_error_t* error) { return zip_error_strerror(error); }
 
 [[noreturn]] void RefuseOpen(const std::string& name, zip_error_t* error) {
   const std::string reason = Reason(error);
