@@ -34,6 +34,10 @@ std::string AbsolutePath(const std::string& path) {
 
 Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, const std::string& originalPath,
                           const std::string& packPath, Messages& messages) {
+  if (list.RowCount() == 0) {
+    messages.Inform("List Empty!");
+    return Outcome::Completed();
+  }
   const std::optional<ArchiveLayout> layout = LayoutOf(archive.name);
   if (!layout) {
     return Outcome::Refused("a texture pack is made of \"CH.PAC\" or \"CH2.PAC\"; \"" + archive.name +

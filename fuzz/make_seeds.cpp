@@ -5,7 +5,8 @@
 // behind its layout byte, SEED_FOLDER/preview each texture record,
 // SEED_FOLDER/import the exported BMP and PNG of each texture of CH.PAC
 // behind the row and mode bytes that fuzz_import reads, and
-// SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC.
+// SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC, and
+// SEED_FOLDER/pack a texture pack of such a change.
 
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "texture/bmp_writer.h"
 #include "texture/bmp_header.h"
 #include "commands/alpha_command.h"
+#include "commands/pack_command.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
 
@@ -85,6 +87,11 @@ void WriteJournalSeeds(const fs::path& seeds) {
     WriteSeed(seeds / "journal", names[command], {},
               pluckor::file_access::ReadWhole(pluckor::kChArchiveName + ".undo"));
   }
+  // The archive now differs from the fixture in every row's alpha.
+  const pluckor::Outcome pack =
+      pluckor::CreateTexturePack(list, archive, (fixtures / pluckor::kChArchiveName).string(), "pack.zip", messages);
+  if (pack.failed()) throw pluckor::FailureError({"pack.zip", std::nullopt, pack.message});
+  WriteSeed(seeds / "pack", "alpha", {}, pluckor::file_access::ReadWhole("pack.zip"));
   fs::current_path(fixtures);
   fs::remove_all(work);
 }
@@ -98,7 +105,7 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path seeds = fs::absolute(argv[2]);
-    for (const char* target : {"scan", "export", "preview", "import", "journal"}) {
+    for (const char* target : {"scan", "export", "preview", "import", "journal", "pack"}) {
       fs::create_directories(seeds / target);
     }
     fs::current_path(argv[1]);

@@ -22,6 +22,8 @@
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/alpha_command.h"
+#include "commands/apply_command.h"
+#include "commands/pack_command.h"
 #include "commands/preview_command.h"
 #include "texture/preview_pixels.h"
 #include "commands/undo_command.h"
@@ -194,7 +196,11 @@ void MainWindow::BuildMenus() {
   exportMenu->menuAction()->setObjectName("Export");
   addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
   addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
-  addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
+  addCommand(exportMenu, "TexturePack", "Texture Pack\u2026", &MainWindow::WriteTexturePack);
+  QMenu* importMenu = menuBar()->addMenu("Import");
+  importMenu->setObjectName("ImportMenu");
+  addCommand(importMenu, "Import", "Selected Textures", &MainWindow::ImportTextures);
+  addCommand(importMenu, "ApplyTexturePack", "Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = menuBar()->addMenu("Format");
@@ -326,6 +332,26 @@ void MainWindow::ImportTextures() {
   // In preview mode the import does nothing, so there is nothing to refuse.
   if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
   Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
+}
+
+void MainWindow::WriteTexturePack() {
+  const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
+                                                        nullptr, QFileDialog::DontUseNativeDialog);
+  if (original.isEmpty()) return;
+  const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir::currentPath() + "/mod.zip",
+                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
+  if (pack.isEmpty()) return;
+  Run([&](Messages& messages) {
+    return CreateTexturePack(*textureRows_, archive_, original.toStdString(), pack.toStdString(), messages);
+  });
+}
+
+void MainWindow::ApplyTexturePackFile() {
+  if (RefusesForeignArchive()) return;
+  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
+                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
+  if (pack.isEmpty()) return;
+  Run([&](Messages& messages) { return ApplyTexturePack(*textureRows_, archive_, pack.toStdString(), messages); });
 }
 
 void MainWindow::SaveToText() {
