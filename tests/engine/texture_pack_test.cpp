@@ -364,7 +364,7 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"declared zip bomb",
        changed([&](PackParts& p) { p.pngs[0] = {firstPng, ByteArray(8 << 20), true}; }),
        firstPng + " unpacks to more than the"},
-      {"entry larger than declared", growing, firstPng},
+      {"entry larger than declared", growing, firstPng + " unpacks to more bytes than its zip entry declares"},
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
       {"more rows than the archive",
        changed([](PackParts& p) {
