@@ -7,6 +7,7 @@
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "pack/pack_manifest.h"
 #include "pack/pack_matching.h"
 #include "pack/pack_zip_reader.h"
@@ -21,9 +22,10 @@ std::vector<Failure> Conflicts(const std::vector<MatchedPackRow>& matched, const
   for (const MatchedPackRow& row : matched) {
     if (row.state != PackRowState::kConflict) continue;
     conflicts.push_back({scanned.name, row.record.placement().offset,
-                         "row " + row.row->name + " holds neither the texture " + packName +
-                             " was made from nor the one it brings (CRC-32 " + Crc32Text(row.crc32) + ", not " +
-                             Crc32Text(row.row->originalCrc32) + "): another mod or an edit changed it"});
+                         "holds neither the texture " + packName + " was made from nor the one it brings (CRC-32 " +
+                             Crc32Text(row.crc32) + ", not " + Crc32Text(row.row->originalCrc32) +
+                             "): another mod or an edit changed it",
+                         row.row->name});
   }
   return conflicts;
 }
@@ -40,8 +42,7 @@ std::string JournalPart(const std::string& summary) {
 Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const std::string& packPath,
                          Messages& messages) {
   const std::string packName = std::filesystem::path(packPath).filename().string();
-  std::string text;
-  try {
+  return RunCommand([&] {
     scanned.RequireUnchanged();
     const PackZipReader pack = PackZipReader::Open(packPath);
     const ByteArray json = pack.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
@@ -49,8 +50,8 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
         ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), packPath);
     const std::vector<MatchedPackRow> matched = MatchPackRows(manifest, list, scanned, packPath);
     RequireFilesHeld(manifest, pack);
-    if (const std::vector<Failure> conflicts = Conflicts(matched, scanned, packName); !conflicts.empty()) {
-      return Outcome::Failed(conflicts, "", "Nothing was written into " + scanned.name + ".");
+    if (std::vector<Failure> conflicts = Conflicts(matched, scanned, packName); !conflicts.empty()) {
+      return Outcome::Failed(std::move(conflicts), "", "Nothing was written into " + scanned.name + ".");
     }
 
     std::vector<const MatchedPackRow*> toWrite;
@@ -61,12 +62,11 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
       numbers.push_back(row.number);
     }
     const std::size_t applied = matched.size() - toWrite.size();
+    if (matched.empty()) return Outcome::Completed(packName + " holds no rows: nothing was written into " + scanned.name);
     if (toWrite.empty()) {
-      messages.Inform(matched.empty() ? packName + " holds no rows: nothing was written into " + scanned.name
-                                      : "Nothing written into " + scanned.name + ": " +
-                                            (applied == 1 ? "the row" : "all " + std::to_string(applied) + " rows") +
-                                            " of " + packName + " already applied");
-      return Outcome::Completed();
+      return Outcome::Completed("Nothing written into " + scanned.name + ": " +
+                                (applied == 1 ? "the row" : "all " + std::to_string(applied) + " rows") + " of " +
+                                packName + " already applied");
     }
     RequireRecordsApart(list, numbers);
 
@@ -74,13 +74,10 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
     patches.reserve(toWrite.size());
     std::vector<int> order(toWrite.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-    const bool finished = VisitRows(order, messages, [&](int k) {
-      patches.push_back(PackRowPatch(pack, *toWrite[static_cast<std::size_t>(k)]));
-    });
-    if (!finished) {
-      messages.Inform("Applying " + packName + " stopped before writing: nothing was written into " + scanned.name +
-                      ".");
-      return Outcome::Cancelled();
+    if (!VisitRows(order, messages,
+                   [&](int k) { patches.push_back(PackRowPatch(pack, *toWrite[static_cast<std::size_t>(k)])); })) {
+      return Outcome::Cancelled("Applying " + packName + " stopped before writing: nothing was written into " +
+                                scanned.name + ".");
     }
     // A pack goes in whole, so the writer is not stopped halfway; it still
     // shows how far it is.
@@ -92,15 +89,12 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
           return true;
         },
         &report);
-    for (const std::string& notice : report.notices) text += notice + "\n";
-    text += CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " + scanned.name + " from " +
-            packName + (applied > 0 ? " (" + std::to_string(applied) + " already applied)" : "") +
-            JournalPart(report.summary);
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  messages.Inform(text);
-  return Outcome::Completed();
+    return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +
+                                  scanned.name + " from " + packName +
+                                  (applied > 0 ? " (" + std::to_string(applied) + " already applied)" : "") +
+                                  JournalPart(report.summary),
+                              report.notices);
+  });
 }
 
 }  // namespace pluckor

@@ -6,7 +6,7 @@
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
-#include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "pack/pack_contents.h"
 #include "pack/pack_zip_writer.h"
 
@@ -34,38 +34,28 @@ std::string AbsolutePath(const std::string& path) {
 
 Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, const std::string& originalPath,
                           const std::string& packPath, Messages& messages) {
-  if (list.RowCount() == 0) {
-    messages.Inform("List Empty!");
-    return Outcome::Completed();
-  }
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   const std::optional<ArchiveLayout> layout = LayoutOf(archive.name);
   if (!layout) {
     return Outcome::Refused("a texture pack is made of \"CH.PAC\" or \"CH2.PAC\"; \"" + archive.name +
                             "\" is neither. Nothing was written.");
   }
-  try {
+  return RunCommand([&] {
     archive.RequireUnchanged();
     RequireOwnPlace(packPath, {archive.name, originalPath, archive.name + ".undo"});
     PlainTextureList original;
     ArchiveBytes originalArchive;
-    const Outcome scan = ScanArchiveAs(originalPath, layout, original, originalArchive);
-    if (scan.failed()) return scan;
+    WalkArchiveAs(originalPath, layout, original, originalArchive);
     const std::optional<PackContents> contents = CollectChangedRows(
         list, archive, original, originalArchive, [&](int done, int total) { return messages.Progress(done, total); });
-    if (!contents) {
-      messages.Inform("Texture pack stopped: nothing was written.");
-      return Outcome::Cancelled();
-    }
+    if (!contents) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
     if (contents->manifest.rows.empty()) {
       return Outcome::Refused("nothing to pack: " + archive.name + " and " + originalPath + " hold the same textures");
     }
     file_access::WriteNew(packPath, BuildPackZip(contents->manifest, contents->pngs));
-    messages.Inform(CountOf(contents->manifest.rows.size(), "row", "rows") + " of " + archive.name +
-                    " packed into " + AbsolutePath(packPath));
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
+    return Outcome::Completed(CountOf(contents->manifest.rows.size(), "row", "rows") + " of " + archive.name +
+                              " packed into " + AbsolutePath(packPath));
+  });
 }
 
 }  // namespace pluckor

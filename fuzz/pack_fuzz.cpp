@@ -14,6 +14,7 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "commands/apply_command.h"
+#include "commands/scan_command.h"
 #include "fuzz/scratch_folder.h"
 #include "texture/bmp_header.h"
 #include "texture/row_values.h"

@@ -24,7 +24,7 @@ RowKey KeyOf(const TextureRow& row) { return {row.text, row.SubItemText(kOffset)
 constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kLength, kColors};
 
 [[noreturn]] void RefuseRow(const ArchiveBytes& archive, const TextureRow& row, const std::string& reason) {
-  throw FailureError({archive.name, std::nullopt, "row " + row.text + " at offset " + row.SubItemText(kOffset) + ": " + reason});
+  throw FailureError({archive.name, TexturePlacement::Of(row).offset, reason, row.text});
 }
 
 // The rows of `original` by name and Offset, once both scans are known to
@@ -70,8 +70,9 @@ ByteArray CarriedPng(const TextureRecord& changed, const TextureRecord& before) 
     RequirePictureLayout(before);
     const ImportedBody body = BodyFromPicture(before, ReadPng(png, texture.width, texture.height), ImageFormat::kPng);
     applied.insert(applied.end(), body.bytes.begin(), body.bytes.end());
-  } catch (const PictureRefused& refused) {
-    changed.Fail(std::string("its exported PNG cannot be read back: ") + refused.what());
+  } catch (const FailureError& error) {
+    if (!error.failure().file.empty()) throw;
+    changed.Fail("its exported PNG cannot be read back: " + error.failure().reason);
   }
   if (!std::ranges::equal(applied, changed.bytes())) {
     changed.Fail("the change lies where its PNG cannot carry it (the record's header, or bytes outside the "

@@ -43,9 +43,10 @@ void RequireSameValues(const PackRow& packed, const TextureRow& row, const std::
                 {kColors, packed.colors, listed.colors}};
   for (const auto& value : values) {
     if (value.packValue != value.listValue) {
-      Refuse(packName, "row " + packed.name + ": its " + kColumnCaptions[value.item] + " is " +
-                           std::to_string(value.packValue) + " in the pack, but " + std::to_string(value.listValue) +
-                           " in the archive");
+      throw FailureError({packName, std::nullopt,
+                          std::string("its ") + kColumnCaptions[value.item] + " is " + std::to_string(value.packValue) +
+                              " in the pack, but " + std::to_string(value.listValue) + " in the archive",
+                          packed.name});
     }
   }
 }
@@ -111,17 +112,21 @@ RecordPatch PackRowPatch(const PackZipReader& pack, const MatchedPackRow& matche
   ImportedBody body;
   try {
     body = BodyFromPicture(record, ReadPng(png, packed.width, packed.length), ImageFormat::kPng);
-  } catch (const PictureRefused& refused) {
-    Refuse(pack.name(), "row " + packed.name + ": " + packed.file + " " + refused.what());
+  } catch (const FailureError& error) {
+    // A picture's refusal names no file: it is phrased to follow the name.
+    if (!error.failure().file.empty()) throw;
+    throw FailureError({pack.name(), std::nullopt, packed.file + " " + error.failure().reason, packed.name});
   }
   // The header stays; the body must give the record the pack promises.
   const std::int64_t bodyStart = kRecordHeaderSize;
   std::uint32_t crc = journal::Crc32(0, record.bytes().data(), bodyStart);
   crc = journal::Crc32(crc, body.bytes.data(), static_cast<std::int64_t>(body.bytes.size()));
   if (crc != packed.crc32) {
-    Refuse(pack.name(), "row " + packed.name + ": " + packed.file + " gives the texture the CRC-32 " + Crc32Text(crc) +
-                            ", not the " + Crc32Text(packed.crc32) + " that " + kManifestEntry +
-                            " promises; the pack is damaged or was edited");
+    throw FailureError({pack.name(), std::nullopt,
+                        packed.file + " gives the texture the CRC-32 " + Crc32Text(crc) + ", not the " +
+                            Crc32Text(packed.crc32) + " that " + kManifestEntry +
+                            " promises; the pack is damaged or was edited",
+                        packed.name});
   }
   return {packed.name, record.placement().offset + bodyStart, std::move(body.bytes)};
 }

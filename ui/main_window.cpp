@@ -19,18 +19,19 @@
 #include <array>
 #include <new>
 
+#include "commands/alpha_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
-#include "commands/alpha_command.h"
 #include "commands/apply_command.h"
 #include "commands/pack_command.h"
 #include "commands/preview_command.h"
-#include "texture/preview_pixels.h"
+#include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
-#include "commands/report_command.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
@@ -300,7 +301,7 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
       outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
     }
   }
-  if (outcome.failed()) messages_->Inform(outcome.message);
+  if (!outcome.message.empty()) messages_->Inform(outcome.message);
 }
 
 void MainWindow::GetTextures() {
@@ -329,8 +330,12 @@ void MainWindow::ExportAllTextures() {
 }
 
 void MainWindow::ImportTextures() {
-  // In preview mode the import does nothing, so there is nothing to refuse.
-  if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
+  // In preview mode the import acts on no row, so there is nothing to refuse.
+  if (textureList_->isHidden()) {
+    Run([](Messages&) { return ImportInPreviewMode(); });
+    return;
+  }
+  if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
 }
 
@@ -355,7 +360,7 @@ void MainWindow::ApplyTexturePackFile() {
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages& messages) { return SaveListReport(*textureRows_, ArchiveName(), messages); });
+  Run([this](Messages&) { return SaveListReport(*textureRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
@@ -369,8 +374,8 @@ void MainWindow::ChangeAlpha() {
 // the bytes that the undo put back.
 void MainWindow::UndoLastWrite() {
   bool undone = false;
-  Run([&](Messages& messages) {
-    const Outcome outcome = UndoLastCommand(ArchiveName(), messages);
+  Run([&](Messages&) {
+    const Outcome outcome = UndoLastCommand(ArchiveName());
     undone = !outcome.failed();
     return outcome;
   });

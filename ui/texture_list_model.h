@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/outcome.h"
 #include "archive/texture_list.h"
+#include "commands/outcome.h"
 
 class QAbstractItemView;
 
@@ -42,7 +42,6 @@ class TextureListModel : public QAbstractTableModel, public TextureList {
   // Reads the view's selection once after every change of it, so that a
   // command asking about each row pays for the selection only once.
   bool IsSelected(int number) const override;
-  bool IsVisible() const override;
 
   // The row that line `line` (from 0) of the view shows.
   const TextureRow& ShownRow(int line) const { return rows_.at(order_.at(shown_.at(static_cast<std::size_t>(line)))); }

@@ -12,6 +12,7 @@
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/pack_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -176,9 +177,9 @@ class TexturePack : public testing::Test {
 
 TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
   RecordingMessages messages;
-  ASSERT_FALSE(Pack("untouched.pac", "mod.zip", messages).failed());
-  ASSERT_EQ(messages.informed.size(), 1u);
-  EXPECT_EQ(messages.informed[0], "3 rows of CH.PAC packed into " + (folder_.path() / "mod.zip").string());
+  const Outcome outcome = Pack("untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "mod.zip").string());
 
   // The PNG files that the export writes of the modded archive.
   test_support::Scanned scanned = test_support::Scan("CH.PAC");
@@ -217,18 +218,16 @@ TEST_F(TexturePack, AppliedToAnUntouchedCopyGivesTheModdedBytesOnceAndOneUndoTak
   RecordingMessages messages;
   Outcome outcome = Apply("mod.zip", messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
-  ASSERT_EQ(messages.informed.size(), 1u);
-  EXPECT_TRUE(messages.informed[0].starts_with(
-      "3 rows written into CH.PAC from mod.zip; undo journal CH.PAC.undo: 1 command, "))
-      << messages.informed[0];
+  EXPECT_TRUE(outcome.message.starts_with("3 rows written into CH.PAC from mod.zip; undo journal CH.PAC.undo: 1 command, "))
+      << outcome.message;
   EXPECT_EQ(ReadFile("CH.PAC"), modded_);
 
   outcome = Apply("mod.zip", messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
-  EXPECT_EQ(messages.informed.back(), "Nothing written into CH.PAC: all 3 rows of mod.zip already applied");
+  EXPECT_EQ(outcome.message, "Nothing written into CH.PAC: all 3 rows of mod.zip already applied");
   EXPECT_EQ(ReadFile("CH.PAC"), modded_);
 
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages).failed());
+  ASSERT_FALSE(UndoLastCommand("CH.PAC").failed());
   EXPECT_EQ(ReadFile("CH.PAC"), original_);
   EXPECT_FALSE(test_support::Exists("CH.PAC.undo"));
 }
@@ -238,8 +237,8 @@ TEST_F(TexturePack, RowsAlreadyAppliedAreSkippedAndCounted) {
   RecordingMessages messages;
   const Outcome outcome = Apply("mod.zip", messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
-  EXPECT_TRUE(messages.informed[0].starts_with("2 rows written into CH.PAC from mod.zip (1 already applied); "))
-      << messages.informed[0];
+  EXPECT_TRUE(outcome.message.starts_with("2 rows written into CH.PAC from mod.zip (1 already applied); "))
+      << outcome.message;
   EXPECT_EQ(ReadFile("CH.PAC"), modded_);
 }
 
@@ -249,7 +248,7 @@ TEST_F(TexturePack, ARowChangedOtherwiseIsAConflictAndNothingIsWritten) {
   RecordingMessages messages;
   const Outcome outcome = Apply("mod.zip", messages);
   ASSERT_TRUE(outcome.failed());
-  EXPECT_TRUE(Contains(outcome.message, "row " + rows_[2].text + " holds neither the texture mod.zip was made from"))
+  EXPECT_TRUE(Contains(outcome.message, "row " + rows_[2].text + ": holds neither the texture mod.zip was made from"))
       << outcome.message;
   EXPECT_TRUE(Contains(outcome.message, "another mod or an edit changed it")) << outcome.message;
   EXPECT_TRUE(Contains(outcome.message, "Nothing was written into CH.PAC.")) << outcome.message;
@@ -271,7 +270,7 @@ TEST_F(TexturePack, IsRefusedWhenThereIsNothingToPackOrTheCopiesDoNotMatch) {
   } cases[] = {
       {"same.pac", "mod.zip", "nothing to pack: CH.PAC and same.pac hold the same textures"},
       {"other.pac", "mod.zip",
-       "row " + rows_[1].text + " at offset " + rows_[1].SubItemText(kOffset) + ": its Width is 16, but 8 in other.pac"},
+       "at byte " + rows_[1].SubItemText(kOffset) + ": row " + rows_[1].text + ": its Width is 16, but 8 in other.pac"},
       {"missing.pac", "mod.zip", "missing.pac"},
       {"untouched.pac", "CH.PAC", "is CH.PAC itself"},
       {"untouched.pac", "untouched.pac", "is untouched.pac itself"},
