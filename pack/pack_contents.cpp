@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "archive/failure.h"
-#include "archive/journal_format.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/imported_body.h"
@@ -56,10 +55,6 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
   return originalRows;
 }
 
-std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {
-  return journal::Crc32(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
-
 // The exported PNG of the changed record, once it is known to give back
 // exactly that record when applied over the original one.
 ByteArray CarriedPng(const TextureRecord& changed, const TextureRecord& before) {
@@ -89,9 +84,7 @@ std::optional<PackContents> CollectChangedRows(const TextureList& modded, const 
   const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
   const RowFileNames files(modded, ".png");
   PackContents contents;
-  const std::optional<ArchiveLayout> layout = LayoutOf(moddedArchive.name);
-  contents.manifest.archive =
-      !layout ? moddedArchive.name : *layout == ArchiveLayout::kCh ? kChArchiveName : kCh2ArchiveName;
+  contents.manifest.archive = ManifestArchiveName(moddedArchive.name);
   std::set<RowKey> visited;
   const int total = modded.RowCount();
   for (int number = 1; number <= total; ++number) {
@@ -105,8 +98,8 @@ std::optional<PackContents> CollectChangedRows(const TextureList& modded, const 
     const TexturePlacement& texture = changed.placement();
     contents.pngs.push_back(CarriedPng(changed, before));
     contents.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
-                                      texture.colors, files.For(number), Crc32Of(before.bytes()),
-                                      Crc32Of(changed.bytes())});
+                                      texture.colors, files.For(number), RecordCrc32(before.bytes()),
+                                      RecordCrc32(changed.bytes())});
   }
   return contents;
 }

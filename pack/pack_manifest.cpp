@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "archive/failure.h"
+#include "archive/journal_format.h"
+#include "archive/scan.h"
 
 namespace pluckor {
 namespace {
@@ -96,6 +98,16 @@ PackRow ReadRow(const ManifestReader& reader, const json& row, std::size_t index
 }
 
 }  // namespace
+
+std::uint32_t RecordCrc32(std::span<const std::uint8_t> record) {
+  return journal::Crc32(0, record.data(), static_cast<std::int64_t>(record.size()));
+}
+
+std::string ManifestArchiveName(const std::string& archiveName) {
+  const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
+  if (!layout) return archiveName;
+  return *layout == ArchiveLayout::kCh ? kChArchiveName : kCh2ArchiveName;
+}
 
 std::string Crc32Text(std::uint32_t crc) {
   char text[9];

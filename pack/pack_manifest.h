@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,13 @@ PackManifest ParseManifest(std::string_view json, const std::string& packName);
 // A name with no folder in it: not empty, no "/", "\" or NUL, not "." or "..".
 bool IsPlainEntryName(std::string_view name);
 
-// "0a1b2c3d"
+// The CRC-32 that a manifest records of a whole record, and its text:
+// "0a1b2c3d".
+std::uint32_t RecordCrc32(std::span<const std::uint8_t> record);
 std::string Crc32Text(std::uint32_t crc);
+
+// The name a manifest gives an archive: "CH.PAC" or "CH2.PAC" for a name of
+// either layout in any letter case, any other name as it is.
+std::string ManifestArchiveName(const std::string& archiveName);
 
 }  // namespace pluckor

@@ -18,18 +18,8 @@ constexpr std::int64_t kManifestBytesPerRow = 1024;
 constexpr std::int64_t kPngChunks = 64 << 10;
 constexpr std::int64_t kPngBytesPerPixel = 9;  // 8 for 16-bit RGBA, and the row filters with room to spare
 
-std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {
-  return journal::Crc32(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
-
 [[noreturn]] void Refuse(const std::string& packName, const std::string& reason) {
   throw FailureError({packName, std::nullopt, reason});
-}
-
-std::string CanonicalName(const std::string& name) {
-  const std::optional<ArchiveLayout> layout = LayoutOf(name);
-  if (!layout) return name;
-  return *layout == ArchiveLayout::kCh ? kChArchiveName : kCh2ArchiveName;
 }
 
 void RequireSameValues(const PackRow& packed, const TextureRow& row, const std::string& packName) {
@@ -63,8 +53,8 @@ std::int64_t MostPngBytes(std::int32_t width, std::int32_t length) {
 
 std::vector<MatchedPackRow> MatchPackRows(const PackManifest& manifest, const TextureList& list,
                                           const ArchiveBytes& archive, const std::string& packName) {
-  if (CanonicalName(manifest.archive) != CanonicalName(archive.name)) {
-    Refuse(packName, "a texture pack for " + manifest.archive + ", not for " + CanonicalName(archive.name));
+  if (ManifestArchiveName(manifest.archive) != ManifestArchiveName(archive.name)) {
+    Refuse(packName, "a texture pack for " + manifest.archive + ", not for " + ManifestArchiveName(archive.name));
   }
   if (manifest.rows.size() > static_cast<std::size_t>(list.RowCount())) {
     Refuse(packName, "the pack has " + std::to_string(manifest.rows.size()) + " rows, more than the " +
@@ -86,7 +76,7 @@ std::vector<MatchedPackRow> MatchPackRows(const PackManifest& manifest, const Te
     const TextureRow& row = list.Row(found->second);
     RequireSameValues(packed, row, packName);
     TextureRecord record = TextureRecord::Read(archive, row);
-    const std::uint32_t crc = Crc32Of(record.bytes());
+    const std::uint32_t crc = RecordCrc32(record.bytes());
     const PackRowState state = crc == packed.originalCrc32 ? PackRowState::kToWrite
                                : crc == packed.crc32       ? PackRowState::kAlreadyApplied
                                                            : PackRowState::kConflict;
