@@ -21,7 +21,7 @@ std::vector<Failure> Conflicts(const std::vector<MatchedPackRow>& matched, const
   std::vector<Failure> conflicts;
   for (const MatchedPackRow& row : matched) {
     if (row.state != PackRowState::kConflict) continue;
-    conflicts.push_back({scanned.name, row.record.placement().offset,
+    conflicts.push_back({scanned.name, row.row->offset,
                          "holds neither the texture " + packName + " was made from nor the one it brings (CRC-32 " +
                              Crc32Text(row.crc32) + ", not " + Crc32Text(row.row->originalCrc32) +
                              "): another mod or an edit changed it",
@@ -75,7 +75,7 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
     std::vector<int> order(toWrite.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
     if (!VisitRows(order, messages,
-                   [&](int k) { patches.push_back(PackRowPatch(pack, *toWrite[static_cast<std::size_t>(k)])); })) {
+                   [&](int k) { patches.push_back(PackRowPatch(pack, *toWrite[static_cast<std::size_t>(k)], list, scanned)); })) {
       return Outcome::Cancelled("Applying " + packName + " stopped before writing: nothing was written into " +
                                 scanned.name + ".");
     }

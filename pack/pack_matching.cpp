@@ -9,6 +9,7 @@
 #include "texture/bmp_header.h"
 #include "texture/imported_body.h"
 #include "texture/png_codec.h"
+#include "texture/texture_record.h"
 
 namespace pluckor {
 namespace {
@@ -75,12 +76,11 @@ std::vector<MatchedPackRow> MatchPackRows(const PackManifest& manifest, const Te
     }
     const TextureRow& row = list.Row(found->second);
     RequireSameValues(packed, row, packName);
-    TextureRecord record = TextureRecord::Read(archive, row);
-    const std::uint32_t crc = RecordCrc32(record.bytes());
+    const std::uint32_t crc = RecordCrc32(TextureRecord::Read(archive, row).bytes());
     const PackRowState state = crc == packed.originalCrc32 ? PackRowState::kToWrite
                                : crc == packed.crc32       ? PackRowState::kAlreadyApplied
                                                            : PackRowState::kConflict;
-    matched.push_back({&packed, found->second, std::move(record), state, crc});
+    matched.push_back({&packed, found->second, state, crc});
   }
   return matched;
 }
@@ -93,9 +93,10 @@ void RequireFilesHeld(const PackManifest& manifest, const PackZipReader& pack) {
   }
 }
 
-RecordPatch PackRowPatch(const PackZipReader& pack, const MatchedPackRow& matched) {
+RecordPatch PackRowPatch(const PackZipReader& pack, const MatchedPackRow& matched, const TextureList& list,
+                         const ArchiveBytes& archive) {
   const PackRow& packed = *matched.row;
-  const TextureRecord& record = matched.record;
+  const TextureRecord record = TextureRecord::Read(archive, list.Row(matched.number));
   const ByteArray png =
       pack.ReadEntry(packed.file, MostPngBytes(packed.width, packed.length), "the texture " + packed.name);
   RequirePictureLayout(record);

@@ -9,7 +9,6 @@
 #include "archive/texture_list.h"
 #include "pack/pack_manifest.h"
 #include "pack/pack_zip_reader.h"
-#include "texture/texture_record.h"
 
 namespace pluckor {
 
@@ -30,14 +29,13 @@ enum class PackRowState {
 
 struct MatchedPackRow {
   const PackRow* row;
-  int number;            // in the list, from 1
-  TextureRecord record;  // as the archive holds it now
+  int number;           // in the list, from 1
   PackRowState state;
-  std::uint32_t crc32;   // of `record`
+  std::uint32_t crc32;  // of the record as the archive holds it now
 };
 
 // Finds every row of `manifest` in `list` by name and Offset and reads its
-// record. Throws FailureError naming the pack and the first row that the
+// record, one at a time. Throws FailureError naming the pack and the first row that the
 // archive does not list, or lists with another Filesize, Width, Length or
 // Colors, and when the pack is for the other archive or has more rows than
 // the archive.
@@ -47,9 +45,10 @@ std::vector<MatchedPackRow> MatchPackRows(const PackManifest& manifest, const Te
 // Refuses a manifest that names a file the pack does not hold.
 void RequireFilesHeld(const PackManifest& manifest, const PackZipReader& pack);
 
-// Reads the row's PNG out of the pack and checks it as an Import does; the
-// patch then gives the record exactly the bytes the pack promises, or a
-// FailureError names the row and the file.
-RecordPatch PackRowPatch(const PackZipReader& pack, const MatchedPackRow& matched);
+// Reads the row's PNG out of the pack and checks it as an Import does over
+// the row's record in `archive`; the patch then gives the record exactly the
+// bytes the pack promises, or a FailureError names the row and the file.
+RecordPatch PackRowPatch(const PackZipReader& pack, const MatchedPackRow& matched, const TextureList& list,
+                         const ArchiveBytes& archive);
 
 }  // namespace pluckor
