@@ -5,7 +5,6 @@
 #include <zip.h>
 
 #include <cstdio>
-#include <set>
 #include <utility>
 
 #include "archive/failure.h"
@@ -19,9 +18,11 @@ namespace {
 std::string Reason(zip_error_t* error) { return zip_error_strerror(error); }
 
 [[noreturn]] void RefuseOpen(const std::string& name, zip_error_t* error) {
-  const std::string reason = Reason(error);
+  // libzip refuses a zip file in which two entries share a name.
+  const std::string reason = zip_error_code_zip(error) == ZIP_ER_EXISTS ? "two of its entries have the same name"
+                                                                         : "its zip file cannot be read (" + Reason(error) + ")";
   zip_error_fini(error);
-  throw FailureError({name, std::nullopt, "not a texture pack: its zip file cannot be read (" + reason + ")"});
+  throw FailureError({name, std::nullopt, "not a texture pack: " + reason});
 }
 
 zip_t* OpenSource(zip_source_t* source, const std::string& name, zip_error_t* error) {
@@ -81,7 +82,6 @@ void PackZipReader::Refuse(const std::string& reason) const { throw FailureError
 
 void PackZipReader::RequirePlainNames() const {
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
-  std::set<std::string> seen;
   for (zip_int64_t k = 0; k < count; ++k) {
     const char* raw = zip_get_name(zip_, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
     if (raw == nullptr) Refuse("entry " + std::to_string(k + 1) + " of the zip file has no name");
@@ -89,7 +89,6 @@ void PackZipReader::RequirePlainNames() const {
     if (!IsPlainEntryName(name)) {
       Refuse("the entry \"" + name + "\" is not a plain file name (no folders, \"..\" or absolute paths)");
     }
-    if (!seen.insert(name).second) Refuse("the zip file holds two entries named \"" + name + "\"");
   }
 }
 

@@ -2,6 +2,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -97,6 +98,13 @@ void DeclareSize(ByteArray& zip, const std::string& name, std::uint32_t size) {
     if ((local || central) && std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(nameAt))) {
       put(at + (local ? 22 : 24));
     }
+  }
+}
+
+// Gives every header of entry `from` the name `to`, of the same length.
+void RenameEntry(ByteArray& zip, const std::string& from, const std::string& to) {
+  for (auto at = zip.begin(); (at = std::search(at, zip.end(), from.begin(), from.end())) != zip.end();) {
+    at = std::copy(to.begin(), to.end(), at);
   }
 }
 
@@ -326,6 +334,8 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const ByteArray pngSignature = {0x89, 'P', 'N', 'G'};
   const auto pngAt = std::search(wrongCrc.begin(), wrongCrc.end(), pngSignature.begin(), pngSignature.end());
   pngAt[40] ^= 0xFF;
+  ByteArray twice = changed([](PackParts& p) { p.extra.push_back({"pack.jsoN", BytesOf("{}")}); });
+  RenameEntry(twice, "pack.jsoN", "pack.json");
   ByteArray growing = parts.Zip();
   DeclareSize(growing, firstPng, 16);
   const Rgba palette[4] = {};
@@ -354,6 +364,7 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"entry above the folder", withEntry("../readme.txt"), "\"../readme.txt\" is not a plain file name"},
       {"entry at an absolute path", withEntry("/tmp/readme.txt"), "\"/tmp/readme.txt\" is not a plain file name"},
       {"entry with a backslash", withEntry("..\\readme.txt"), "is not a plain file name"},
+      {"two entries of one name", twice, "not a texture pack: two of its entries have the same name"},
       {"file named with a folder", firstRow([](json& row) { row["file"] = "../0_one.png"; }),
        "names the file \"../0_one.png\", not a plain name"},
       {"file the zip does not hold", firstRow([](json& row) { row["file"] = "missing.png"; }),
