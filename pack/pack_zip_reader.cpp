@@ -68,16 +68,6 @@ PackZipReader PackZipReader::Open(const std::string& path) {
   return reader;
 }
 
-PackZipReader PackZipReader::FromBytes(std::span<const std::uint8_t> bytes, const std::string& name) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (source == nullptr) RefuseOpen(name, &error);
-  PackZipReader reader(OpenSource(source, name, &error), name);
-  reader.RequirePlainNames();
-  return reader;
-}
-
 void PackZipReader::Refuse(const std::string& reason) const { throw FailureError({name_, std::nullopt, reason}); }
 
 void PackZipReader::RequirePlainNames() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "archive/byte_array.h"
@@ -18,8 +17,6 @@ class PackZipReader {
  public:
   // The zip file at `path`, which has to be a regular file.
   static PackZipReader Open(const std::string& path);
-  // A zip file held in memory, which has to outlive the reader.
-  static PackZipReader FromBytes(std::span<const std::uint8_t> bytes, const std::string& name);
 
   PackZipReader(PackZipReader&& other) noexcept;
   PackZipReader& operator=(PackZipReader&&) = delete;
