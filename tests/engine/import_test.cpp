@@ -6,6 +6,7 @@
 
 #include "tests/engine/bmp_files.h"
 #include "tests/engine/test_support.h"
+#include "tests/fixture/hostile_png.h"
 #include "tests/fixture/pictures.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
@@ -408,6 +409,29 @@ TEST_F(PngImport, RotatedFileIsRefusedByName) {
   EXPECT_EQ(ImportRows({1}, messages, ImageFormat::kPng).message,
             PngOf(1) + " is 8 × 16, but the texture is 16 × 8.\nNothing was written into CH.PAC.");
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+// A 16 x 16 texture and a PNG file that inflates to about 15 GiB, as big as
+// the length cap for its files allows: refused at once, by name. One that
+// inflates to 900 MiB, within the allowance, imports its picture at once.
+TEST_F(PngImport, ZlibBombsAreDecidedAtOnce) {
+  WriteFile(PngOf(2), fixture::InflatingPng(16, 16, 15 * 1024));
+  RecordingMessages messages;
+  const Outcome bomb = ImportRows({2}, messages, ImageFormat::kPng);
+  EXPECT_TRUE(StartsWith(bomb.message, PngOf(2) + " holds ")) << bomb.message;
+  EXPECT_TRUE(Contains(bomb.message, " bytes of compressed pixels, far more than a 16 × 16 picture can need"))
+      << bomb.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+
+  WriteFile(PngOf(2), fixture::InflatingPng(16, 16, 900));
+  ASSERT_FALSE(ImportRows({2}, messages, ImageFormat::kPng).failed());
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(2) + 64;
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 16; x += 2) {
+      ASSERT_EQ(after[pixels + 8 * y + x / 2], ((x + y) % 16) << 4 | (x + y + 1) % 16) << x << "," << y;
+    }
+  }
 }
 
 // Odd widths of 16 colours, whose rows hold one column more or fewer than
