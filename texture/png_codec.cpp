@@ -309,18 +309,18 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   // checked here so that nothing is allocated for a picture of another size.
   static constexpr std::uint8_t kSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (file.size() < kPngSignatureSize || !std::equal(kSignature, kSignature + kPngSignatureSize, file.begin())) {
-    throw PictureRefused("is not a PNG file: it does not begin with the PNG signature");
+    throw Refusal("is not a PNG file: it does not begin with the PNG signature");
   }
   if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
-    throw PictureRefused("is not a PNG file that can be read: its header chunk is missing or cut short");
+    throw Refusal("is not a PNG file that can be read: its header chunk is missing or cut short");
   }
   const std::int64_t fileWidth = png_get_uint_32(file.data() + 16);
   const std::int64_t fileHeight = png_get_uint_32(file.data() + 20);
   if (fileWidth != width || fileHeight != height) {
-    throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height));
+    throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height));
   }
   if (width <= 0 || height <= 0 || width > (std::int64_t{1} << 32) / height) {
-    throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
+    throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
   }
   // Image data far beyond what the picture can inflate from is a zlib bomb,
   // or at best a file not worth the time to inflate.
@@ -329,7 +329,7 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   const std::int64_t allowed =
       kCompressedAllowance + kCompressedPerInflated * InflatedImageBytes(width, height, file[24], file[25], file[28] != 0);
   if (compressed > allowed) {
-    throw PictureRefused("holds " + std::to_string(compressed) + " bytes of compressed pixels, far more than a " +
+    throw Refusal("holds " + std::to_string(compressed) + " bytes of compressed pixels, far more than a " +
                          std::to_string(width) + " × " + std::to_string(height) + " picture can need (at most " +
                          std::to_string(allowed) + "): save it again");
   }
@@ -345,13 +345,13 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   job.capacity = pixels.size();
   job.rows = rows.data();
   if (!RunRead(&job, file.first(static_cast<std::size_t>(data.end)))) {
-    throw PictureRefused(std::string("is not a PNG file that can be read: ") + job.error.message);
+    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message);
   }
   // Rows complete in a chunk cut short have not passed its CRC.
   if (!data.whole || (!job.complete && data.end == static_cast<std::int64_t>(file.size()))) {
-    throw PictureRefused("is not a PNG file that can be read: the file ends early", PictureRefused::Cause::kLength);
+    throw Refusal("is not a PNG file that can be read: the file ends early", FailureKind::kLength);
   }
-  if (!job.complete) throw PictureRefused("is not a PNG file that can be read: its image data ends before its last row");
+  if (!job.complete) throw Refusal("is not a PNG file that can be read: its image data ends before its last row");
 
   DecodedPicture picture;
   picture.width = width;

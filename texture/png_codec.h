@@ -37,7 +37,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture);
 // other size is refused before the pixels are read. So is image data of more
 // than 1 MiB plus 64 times the bytes the picture inflates to. Reading stops
 // at the picture's last row: nothing after it is inflated or read. A file
-// that cannot be read throws PictureRefused.
+// that cannot be read throws a FailureError without a file name.
 DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height);
 
 }  // namespace pluckor

@@ -180,13 +180,13 @@ TEST(PngCodec, ZlibBombsAreDecidedWithoutInflatingThem) {
     try {
       ReadPng(file, 16, 16);
       ADD_FAILURE() << "read without complaint";
-    } catch (const PictureRefused& refused) {
+    } catch (const FailureError& refused) {
       // 16 rows of a filter byte and 16 indices: 1 MiB + 64 x 272 bytes.
       EXPECT_NE(std::string(refused.what()).find(" bytes of compressed pixels, far more than a 16 × 16 picture can "
                                                  "need (at most 1065984): save it again"),
                 std::string::npos)
           << refused.what();
-      EXPECT_FALSE(refused.lengthOnly());
+      EXPECT_EQ(refused.failure().kind, FailureKind::kOther);
     }
   }
 }
@@ -219,9 +219,9 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     try {
       ReadPng(file, 6, 4);
       ADD_FAILURE() << "read without complaint";
-    } catch (const PictureRefused& refused) {
+    } catch (const FailureError& refused) {
       EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos) << refused.what();
-      EXPECT_EQ(refused.lengthOnly(), c.lengthOnly) << refused.what();
+      EXPECT_EQ((refused.failure().kind == FailureKind::kLength), c.lengthOnly) << refused.what();
     }
   }
 }
@@ -230,8 +230,8 @@ TEST(PngCodec, HugeClaimedSizesAreRefusedBeforeAllocating) {
   ByteArray file = EncodeIndexedPng({6, 4, 8, ByteArray(24, 1), std::vector<Rgba>(16), {}});
   PutBigEndian(file, 16, 70000);
   PutBigEndian(file, 20, 70000);
-  EXPECT_THROW(ReadPng(file, 70000, 70000), PictureRefused);
-  EXPECT_THROW(ReadPng(file, 6, 4), PictureRefused);
+  EXPECT_THROW(ReadPng(file, 70000, 70000), FailureError);
+  EXPECT_THROW(ReadPng(file, 6, 4), FailureError);
 }
 
 }  // namespace
