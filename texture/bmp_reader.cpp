@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 
+#include "texture/packed_pixels.h"
+
 namespace pluckor {
 namespace {
 
@@ -21,13 +23,13 @@ enum Compression : std::uint32_t {
   kAlphaBitFields = 6
 };
 
+// Fields at positions the layout has checked to lie inside the file.
 std::uint32_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) {
-  const auto i = static_cast<std::size_t>(at);
-  return bytes[i] | (std::uint32_t{bytes[i + 1]} << 8);
+  return static_cast<std::uint32_t>(GetLE(&bytes[static_cast<std::size_t>(at)], 2));
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> bytes, std::int64_t at) {
-  return U16(bytes, at) | (U16(bytes, at + 2) << 16);
+  return static_cast<std::uint32_t>(GetLE(&bytes[static_cast<std::size_t>(at)], 4));
 }
 
 // One colour channel of a 16- or 32-bit pixel, scaled to eight bits.
@@ -263,7 +265,7 @@ void ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteA
     at += 2;
     if (count > 0) {
       put(count, [&](std::int64_t i) {
-        return static_cast<std::uint8_t>(!four ? code : i % 2 == 0 ? code >> 4 : code & 0x0F);
+        return !four ? code : PackedIndex(&code, i % 2);
       });
     } else if (code == 0) {
       x = 0;
@@ -280,7 +282,7 @@ void ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteA
       if (at + bytes > length) endsEarly();
       const std::uint8_t* literal = file.data() + at;
       put(code, [&](std::int64_t i) {
-        return static_cast<std::uint8_t>(!four ? literal[i] : i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F);
+        return !four ? literal[i] : PackedIndex(literal, i);
       });
       at += bytes + bytes % 2;  // literal groups end on a 16-bit boundary
     }

@@ -3,14 +3,6 @@
 #include "texture/bmp_header.h"
 
 namespace pluckor {
-namespace {
-
-void PutU32(ByteArray& bytes, std::size_t at, std::int64_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-}  // namespace
 
 ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate) {
   const TexturePlacement& texture = record.placement();
@@ -23,10 +15,10 @@ ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerT
   }
   bmp.insert(bmp.end(), pixels.begin(), pixels.end());
 
-  PutU32(bmp, 2, texture.filesize - 10);
-  PutU32(bmp, 10, kBmpHeaderSize + static_cast<std::int64_t>(palette.size()));
-  PutU32(bmp, 18, texture.width);
-  PutU32(bmp, 22, texture.height);
+  PutLE(&bmp[2], static_cast<std::uint32_t>(texture.filesize - 10), 4);
+  PutLE(&bmp[10], static_cast<std::uint32_t>(kBmpHeaderSize + static_cast<std::int64_t>(palette.size())), 4);
+  PutLE(&bmp[18], static_cast<std::uint32_t>(texture.width), 4);
+  PutLE(&bmp[22], static_cast<std::uint32_t>(texture.height), 4);
   return bmp;
 }
 

@@ -4,6 +4,7 @@
 
 #include "texture/bmp_header.h"
 #include "texture/colour_mapping.h"
+#include "texture/packed_pixels.h"
 #include "texture/shown_alpha.h"
 
 namespace pluckor {
@@ -124,10 +125,7 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
       if (texture.colors == 256) {
         out[x] = in[x];
       } else if (x / 2 < rowBytes) {
-        // The left pixel of a byte is its high nibble.
-        std::uint8_t& pair = out[x / 2];
-        pair = x % 2 == 0 ? static_cast<std::uint8_t>((pair & 0x0F) | (in[x] << 4))
-                          : static_cast<std::uint8_t>((pair & 0xF0) | in[x]);
+        SetPackedIndex(out, x, in[x]);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/failure.h"
+#include "texture/packed_pixels.h"
 
 // libpng reports errors by longjmp. Every function below that calls setjmp
 // holds only plain data and pointers, and the callbacks that libpng calls
@@ -278,7 +279,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
   job.chunk = picture.archiveAlpha.data();
   job.chunkLength = picture.archiveAlpha.size();
 
-  // Rows as PNG packs them: for four bits, the left pixel in the high nibble.
+  // Rows as PNG packs them.
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t rowBytes = picture.bitDepth == 4 ? (width + 1) / 2 : width;
   ByteArray packed(rowBytes * static_cast<std::size_t>(picture.height), 0);
@@ -288,7 +289,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
     const std::uint8_t* index = picture.indices.data() + y * width;
     for (std::size_t x = 0; x < width; ++x) {
       if (picture.bitDepth == 4) {
-        rows[y][x / 2] |= static_cast<std::uint8_t>((index[x] & 0x0F) << (x % 2 == 0 ? 4 : 0));
+        SetPackedIndex(rows[y], static_cast<std::int64_t>(x), LowNibble(index[x]));
       } else {
         rows[y][x] = index[x];
       }

@@ -4,6 +4,7 @@
 
 #include "archive/failure.h"
 #include "texture/imported_body.h"
+#include "texture/packed_pixels.h"
 #include "texture/png_codec.h"
 #include "texture/shown_alpha.h"
 
@@ -24,7 +25,7 @@ ByteArray BuildExportedPng(const TextureRecord& record) {
       if (texture.colors == 256) {
         out[x] = row[x];
       } else if (x / 2 < rowBytes) {  // an odd width may hold one column fewer than it says
-        out[x] = static_cast<std::uint8_t>(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        out[x] = PackedIndex(row, x);
       }
     }
   }

@@ -191,11 +191,6 @@ TEST(PngCodec, ZlibBombsAreDecidedWithoutInflatingThem) {
   }
 }
 
-void PutBigEndian(ByteArray& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
 TEST(PngCodec, RefusesDamagedFilesWithAReason) {
   const std::vector<Rgba> palette(16, Rgba{1, 2, 3, 255});
   const ByteArray good = EncodeIndexedPng({6, 4, 8, ByteArray(24, 1), palette, {}});
@@ -206,7 +201,7 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     bool lengthOnly;
   } cases[] = {
       {"not a PNG", [](ByteArray& f) { f[1] = 'X'; }, "is not a PNG file", false},
-      {"rotated", [](ByteArray& f) { PutBigEndian(f, 16, 4), PutBigEndian(f, 20, 6); },
+      {"rotated", [](ByteArray& f) { png_save_uint_32(&f[16], 4), png_save_uint_32(&f[20], 6); },
        "is 4 × 6, but the texture is 6 × 4", false},
       {"cut short", [](ByteArray& f) { f.erase(f.end() - 20, f.end()); }, "the file ends early", true},
       {"cut in the header", [](ByteArray& f) { f.resize(20); }, "header chunk is missing or cut short", false},
@@ -228,8 +223,8 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
 
 TEST(PngCodec, HugeClaimedSizesAreRefusedBeforeAllocating) {
   ByteArray file = EncodeIndexedPng({6, 4, 8, ByteArray(24, 1), std::vector<Rgba>(16), {}});
-  PutBigEndian(file, 16, 70000);
-  PutBigEndian(file, 20, 70000);
+  png_save_uint_32(&file[16], 70000);
+  png_save_uint_32(&file[20], 70000);
   EXPECT_THROW(ReadPng(file, 70000, 70000), FailureError);
   EXPECT_THROW(ReadPng(file, 6, 4), FailureError);
 }
