@@ -1,6 +1,7 @@
 #include "texture/bmp_writer.h"
 
 #include "texture/bmp_header.h"
+#include "texture/palette_entries.h"
 
 namespace pluckor {
 
@@ -10,9 +11,8 @@ ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerT
   const std::span<const std::uint8_t> pixels = record.BodyPixels();
   ByteArray bmp(headerTemplate.begin(), headerTemplate.begin() + kBmpHeaderSize);
   bmp.reserve(static_cast<std::size_t>(texture.filesize - 10));
-  for (std::size_t entry = 0; entry < palette.size(); entry += 4) {
-    bmp.insert(bmp.end(), {palette[entry + 2], palette[entry + 1], palette[entry], palette[entry + 3]});
-  }
+  const ByteArray bgra = SwapRedAndBlue(palette);
+  bmp.insert(bmp.end(), bgra.begin(), bgra.end());
   bmp.insert(bmp.end(), pixels.begin(), pixels.end());
 
   PutLE(&bmp[2], static_cast<std::uint32_t>(texture.filesize - 10), 4);

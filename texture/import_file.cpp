@@ -5,6 +5,7 @@
 #include "archive/file_access.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_reader.h"
+#include "texture/palette_entries.h"
 #include "texture/png_codec.h"
 #include "texture/shown_alpha.h"
 
@@ -29,10 +30,9 @@ bool IsExportedLayout(const ByteArray& file, const TexturePlacement& texture) {
 ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
   const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};
   ImportedBody body{ByteArray(bmp.begin() + paletteEnd, bmp.end()), {}};
-  body.bytes.reserve(body.bytes.size() + 4 * static_cast<std::size_t>(colors));
-  for (std::int64_t k = kBmpHeaderSize; k < paletteEnd; k += 4) {
-    body.bytes.insert(body.bytes.end(), {bmp[k + 2], bmp[k + 1], bmp[k], kOpaqueArchiveAlpha});
-  }
+  const ByteArray rgba = SwapRedAndBlue(std::span(bmp).subspan(kBmpHeaderSize, 4 * static_cast<std::size_t>(colors)),
+                                        kOpaqueArchiveAlpha);
+  body.bytes.insert(body.bytes.end(), rgba.begin(), rgba.end());
   return body;
 }
 

@@ -5,6 +5,7 @@
 #include "texture/bmp_header.h"
 #include "texture/colour_mapping.h"
 #include "texture/packed_pixels.h"
+#include "texture/palette_entries.h"
 #include "texture/shown_alpha.h"
 
 namespace pluckor {
@@ -17,17 +18,6 @@ struct NewPalette {
   std::string change;        // empty, or how the mapping changed the palette
   bool fromPicture = false;  // the picture's own indices and palette entries
 };
-
-// The palette as the picture file shows it: for PNG with the scaled alpha,
-// for BMP without alpha, which a BMP does not carry.
-std::vector<Rgba> ShownPalette(std::span<const std::uint8_t> palette, ImageFormat format) {
-  std::vector<Rgba> shown(palette.size() / 4);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::uint8_t* entry = palette.data() + 4 * i;
-    shown[i] = {entry[0], entry[1], entry[2], format == ImageFormat::kPng ? ShownAlpha(entry[3]) : std::uint8_t{255}};
-  }
-  return shown;
-}
 
 // The colour of every pixel of an indexed picture.
 std::vector<Rgba> Colours(const DecodedPicture& picture) {
