@@ -37,17 +37,22 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-// --- Writing -------------------------------------------------------------
-
-struct WriteJob {
+// What writing and reading both hold: the picture's size and depth, and its
+// palette with the alpha of tRNS.
+struct PictureFields {
   ErrorText error;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  int bitDepth = 8;
+  int bitDepth = 0;
   png_color palette[256] = {};
   int paletteCount = 0;
   png_byte trans[256] = {};
   int transCount = 0;
+};
+
+// --- Writing -------------------------------------------------------------
+
+struct WriteJob : PictureFields {
   const png_byte* chunk = nullptr;
   std::size_t chunkLength = 0;
   png_bytepp rows = nullptr;
@@ -102,18 +107,9 @@ bool RunWrite(WriteJob* job) {
 // though it still checks the CRC of the chunks it was given; no chunk after
 // the image data is read, so the private chunk counts only before it, where
 // the export writes it.
-struct ReadJob {
-  ErrorText error;
-
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
+struct ReadJob : PictureFields {
   int colourType = 0;
-  int bitDepth = 0;
   int lastPass = 0;
-  png_color palette[256] = {};
-  int paletteCount = 0;
-  png_byte trans[256] = {};
-  int transCount = 0;
   png_byte chunk[256] = {};
   std::size_t chunkLength = 0;
   bool chunkSeen = false;
