@@ -15,8 +15,8 @@ namespace {
 struct NewPalette {
   std::vector<Rgba> entries;  // as a picture shows them
   std::vector<bool> written;
-  std::string change;        // empty, or how the mapping changed the palette
-  bool fromPicture = false;  // the picture's own indices and palette entries
+  std::optional<PaletteChange> change;  // how the mapping changed the palette
+  bool fromPicture = false;             // the picture's own indices and palette entries
 };
 
 // The colour of every pixel of an indexed picture.
@@ -53,12 +53,8 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
   ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(palette.entries));
   indices = std::move(mapping.indices);
   palette.entries = std::move(mapping.palette);
-  const auto added = static_cast<std::size_t>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
-  if (mapping.quantised) {
-    palette.change = picture.kind + ", reduced to " + std::to_string(colors) + " colours";
-  } else if (added > 0) {
-    palette.change = picture.kind + ", " + std::to_string(added) + (added == 1 ? " colour" : " colours") + " added";
-  }
+  const auto changed = static_cast<int>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
+  if (changed > 0 || mapping.coloursMerged > 0) palette.change = {picture.kind, changed, mapping.coloursMerged};
   // The BMP round trip writes the whole palette; PNG only what changed.
   palette.written = format == ImageFormat::kBmp ? std::vector<bool>(colors, true) : std::move(mapping.changed);
   return palette;

@@ -209,6 +209,51 @@ TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
             (ByteArray{255, 0, 255, 0x80}));
 }
 
+// A 16-colour texture edited with one new colour in 10 pixels, its entry 0
+// used by one pixel only: that pixel gives way to a near colour, the new
+// colour takes entry 0, and every other pixel keeps its index.
+TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
+  TestPicture picture = AsShown(2);
+  const Rgba pink{255, 0, 255, 255};
+  ASSERT_EQ(std::find(picture.palette.begin(), picture.palette.end(), pink), picture.palette.end());
+  picture.palette.push_back(pink);
+  ByteArray wanted(256, 15);  // entry e at e + 1 pixels, the rest entry 15
+  for (std::size_t e = 0, k = 0; e < 16; ++e) {
+    for (std::size_t n = 0; n <= e; ++n) wanted[k++] = static_cast<std::uint8_t>(e);
+  }
+  picture.indices = wanted;
+  for (std::size_t k = 200; k < 210; ++k) picture.indices[k] = 16;  // pink
+  WriteFile(BmpOf(2), test_support::MakeBmp({40, 24}, picture));
+
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({2}, messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(
+      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, 1 entry changed)"))
+      << outcome.message;
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(2) + 64;
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 16; ++x) {
+      const std::size_t k = y * 16 + x;
+      const std::uint8_t pair = after[pixels + (15 - y) * 8 + x / 2];  // the archive's rows bottom-up
+      const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      if (k == 0) {
+        EXPECT_NE(index, 0) << "the one pixel of entry 0 gives way";
+      } else {
+        EXPECT_EQ(index, picture.indices[k] == 16 ? 0 : picture.indices[k]) << x << "," << y;
+      }
+    }
+  }
+  const std::size_t paletteAt = pixels + 128;
+  EXPECT_EQ(ByteArray(after.begin() + static_cast<std::ptrdiff_t>(paletteAt),
+                      after.begin() + static_cast<std::ptrdiff_t>(paletteAt + 4)),
+            (ByteArray{255, 0, 255, 0x80}));
+  for (std::size_t e = 1; e < 16; ++e) {
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after[paletteAt + 4 * e + c], before_[paletteAt + 4 * e + c]) << e;
+  }
+}
+
 TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
   WriteFile(BmpOf(1), test_support::MakeBmp({40, 8}, [&] {
               TestPicture rotated = AsShown(1);
@@ -336,7 +381,8 @@ class PngImport : public Import {
   void ExportPng() {
     scanned_.list.SelectAll();
     RecordingMessages messages;
-    ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
+    ASSERT_FALSE(
+        Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
   }
   std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
 };
