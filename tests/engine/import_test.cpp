@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,7 +268,9 @@ TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
   const Outcome outcome = ImportRows({1, 2, 3}, messages);
   ASSERT_TRUE(outcome.failed());
   const std::string rotated = BmpOf(1) + " is 8 × 16, but the texture is 16 × 8.";
-  const std::string tooLong = BmpOf(3) + " is 1143 bytes long; its texture needs 1142.";
+  const std::string tooLong = BmpOf(3) +
+                              " holds 1 byte after its pixel data (1143 bytes; its header needs 1142). Save it again "
+                              "without them, or as PNG.";
   EXPECT_EQ(outcome.message,
             "Import file is incorrect size\n" + rotated + "\n" + tooLong + "\nNothing was written into CH.PAC.");
   EXPECT_TRUE(messages.informed.empty());
@@ -284,7 +287,8 @@ TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
     RecordingMessages messages;
     const Outcome outcome = ImportRows({1, 2, 3}, messages);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_TRUE(StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + " is ")) << outcome.message;
+    EXPECT_TRUE(StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + (change > 0 ? " holds " : " is ")))
+        << outcome.message;
     EXPECT_EQ(ReadFile("CH.PAC"), before_);
     WriteFile(BmpOf(2), original);
   }
@@ -295,6 +299,43 @@ TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
   RecordingMessages messages;
   EXPECT_EQ(ImportRows({2}, messages).message,
             BmpOf(2) + " is not a BMP file: it does not begin with \"BM\".\nNothing was written into CH.PAC.");
+}
+
+// Two bytes after the pixel data, as some paint programs write them: refused
+// alike whatever the layout, by what the header says the pixels need.
+TEST_F(Import, BytesAfterThePixelDataAreRefusedTheSameWayForEveryLayout) {
+  const struct {
+    const char* name;
+    std::optional<BmpRecipe> recipe;  // none: the exported file itself
+  } layouts[] = {
+      {"as exported", std::nullopt},
+      {"top-down", BmpRecipe{40, 8, 0, BmpRows::kTopDown}},
+      {"124-byte header", BmpRecipe{124, 8}},
+      {"core header", BmpRecipe{12, 8}},
+      {"RLE8", BmpRecipe{40, 8, 1}},
+      {"RLE4", BmpRecipe{124, 4, 2}},
+      {"24-bit", BmpRecipe{40, 24}},
+      {"32-bit bit fields", BmpRecipe{124, 32, 3}},
+  };
+  for (const auto& layout : layouts) {
+    for (const int number : {1, 2}) {
+      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      if (!sixteen && layout.recipe && layout.recipe->bitCount == 4) continue;
+      SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
+      const ByteArray exported = ReadFile(BmpOf(number));
+      ByteArray file = layout.recipe ? test_support::MakeBmp(*layout.recipe, AsShown(number)) : exported;
+      const std::size_t needs = file.size();
+      file.insert(file.end(), {0, 0});
+      WriteFile(BmpOf(number), file);
+      RecordingMessages messages;
+      EXPECT_EQ(ImportRows({number}, messages).message,
+                "Import file is incorrect size\n" + BmpOf(number) + " holds 2 bytes after its pixel data (" +
+                    std::to_string(needs + 2) + " bytes; its header needs " + std::to_string(needs) +
+                    "). Save it again without them, or as PNG.\nNothing was written into CH.PAC.");
+      EXPECT_EQ(ReadFile("CH.PAC"), before_);
+      WriteFile(BmpOf(number), exported);
+    }
+  }
 }
 
 TEST_F(Import, MissingFileRefusesTheImport) {
