@@ -324,11 +324,12 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   const ImageData data = FindImageData(file);
   const std::int64_t compressed = data.compressed;
   const std::int64_t allowed =
-      kCompressedAllowance + kCompressedPerInflated * InflatedImageBytes(width, height, file[24], file[25], file[28] != 0);
+      kCompressedAllowance +
+      kCompressedPerInflated * InflatedImageBytes(width, height, file[24], file[25], file[28] != 0);
   if (compressed > allowed) {
     throw Refusal("holds " + std::to_string(compressed) + " bytes of compressed pixels, far more than a " +
-                         std::to_string(width) + " × " + std::to_string(height) + " picture can need (at most " +
-                         std::to_string(allowed) + "): save it again");
+                  std::to_string(width) + " × " + std::to_string(height) + " picture can need (at most " +
+                  std::to_string(allowed) + "): save it again");
   }
   const bool palette = file[25] == PNG_COLOR_TYPE_PALETTE;
   const auto pixelCount = static_cast<std::size_t>(width * height);

@@ -287,7 +287,8 @@ TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
     RecordingMessages messages;
     const Outcome outcome = ImportRows({1, 2, 3}, messages);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_TRUE(StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + (change > 0 ? " holds " : " is ")))
+    EXPECT_TRUE(
+        StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + (change > 0 ? " holds " : " is ")))
         << outcome.message;
     EXPECT_EQ(ReadFile("CH.PAC"), before_);
     WriteFile(BmpOf(2), original);
