@@ -114,9 +114,6 @@ inline std::string JournalPath(const std::string& archivePath) { return archiveP
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t length);
 
-void PutLE(ByteArray& out, std::uint64_t value, int width);
-std::uint64_t GetLE(const std::uint8_t* in, int width);
-
 // The zero bytes after the tag of an entry that starts at `entryStart`: as
 // many as keep its state inside one sector.
 std::int64_t StatePadding(std::int64_t entryStart);

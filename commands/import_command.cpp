@@ -90,8 +90,13 @@ CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const 
     try {
       if (format != ImageFormat::kBmp || !IsExportedBmpOnDisk(name, placement)) {
         const ImportedBody body = ReadImportFile(RecordForChecking(scanned, row, placement), name, format);
-        if (!body.paletteChange.empty()) {
-          checked.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+        if (const std::optional<PaletteChange>& change = body.paletteChange) {
+          const std::string how =
+              change->coloursMerged == 0
+                  ? CountOf(change->entriesChanged, "colour added", "colours added")
+                  : "reduced to " + std::to_string(placement.colors) + " colours, " +
+                        CountOf(change->entriesChanged, "entry", "entries") + " changed";
+          checked.changed.push_back(row.text + " (" + name + ", " + change->pictureKind + ", " + how + ")");
         }
       }
       // The whole record, its header written back as it is, so that the

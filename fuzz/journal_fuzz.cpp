@@ -26,6 +26,8 @@
 namespace {
 
 using pluckor::ByteArray;
+using pluckor::GetLE;
+using pluckor::PutLE;
 namespace journal = pluckor::journal;
 
 const std::string kArchive = "CH.PAC";
@@ -46,18 +48,18 @@ void Stamp(ByteArray& bytes, const journal::ArchiveStamp& stamp) {
     const std::int64_t stateAt = at + journal::kTagSize + 1 + padding;
     const std::int64_t fields = stateAt + journal::kStateSize;
     if (fields + 30 > size) continue;
-    const std::int64_t commandLength = static_cast<std::int64_t>(journal::GetLE(bytes.data() + fields + 28, 2));
+    const std::int64_t commandLength = static_cast<std::int64_t>(GetLE(bytes.data() + fields + 28, 2));
     const std::int64_t crcAt = fields + 30 + commandLength;
     if (crcAt + journal::kCrcSize > size) continue;
     ByteArray stamped;
-    journal::PutLE(stamped, stamp.device, 8);
-    journal::PutLE(stamped, stamp.inode, 8);
-    journal::PutLE(stamped, static_cast<std::uint64_t>(stamp.size), 8);
+    PutLE(stamped, stamp.device, 8);
+    PutLE(stamped, stamp.inode, 8);
+    PutLE(stamped, static_cast<std::uint64_t>(stamp.size), 8);
     std::copy(stamped.begin(), stamped.end(), bytes.begin() + fields);
     std::uint32_t crc = journal::Crc32(0, bytes.data() + at, stateAt - at);
     crc = journal::Crc32(crc, bytes.data() + fields, crcAt - fields);
     ByteArray checksum;
-    journal::PutLE(checksum, crc, 4);
+    PutLE(checksum, crc, 4);
     std::copy(checksum.begin(), checksum.end(), bytes.begin() + crcAt);
   }
 }

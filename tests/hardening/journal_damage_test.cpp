@@ -242,7 +242,6 @@ ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std
 
 ByteArray Block(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offset, std::uint64_t length,
                 std::size_t oldBytes) {
-  using journal::PutLE;
   ByteArray block;
   PutLE(block, rows, 4);
   PutLE(block, textLength, 2);
