@@ -85,13 +85,22 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
   facts.push_back({archive, list.archiveBytes, list.rows});
 }
 
-int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large, int repetitions) {
+int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large, int repetitions,
+           bool writesOnly) {
   const fs::path start = fs::current_path();
   std::vector<Result> results;
   std::vector<MemoryResult> memory;
   std::vector<ArchiveFacts> facts;
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
+    if (writesOnly) {
+      ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
+      const std::vector<Result> writes = BenchmarkWritesAlone(name, repetitions);
+      results.insert(results.end(), writes.begin(), writes.end());
+      memory.push_back(ImportPeak(name, name));
+      ChangeInto(start);
+      continue;
+    }
     Collect(BenchmarkList(archives, name, repetitions), name, results, memory, facts);
     ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
     const std::vector<Result> engine = BenchmarkEngine(name, repetitions);
@@ -107,9 +116,12 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
   if (large) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
-      const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
-      Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
-      memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(list.archiveBytes)));
+      const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
+      if (!writesOnly) {
+        const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
+        Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
+      }
+      memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(bytes)));
     }
   }
 
@@ -141,12 +153,15 @@ int main(int argc, char** argv) {
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
   std::string archives, work, large, commandsOnce;
+  bool writesOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
   app.add_option("-r,--repetitions", repetitions, "Timed runs of each side")->check(CLI::PositiveNumber);
   app.add_option("--large", large, "Folder of a CH.PAC and CH2.PAC with about as many rows in many more bytes, to list")
       ->option_text("FOLDER");
+  app.add_flag("--writes-only", writesOnly,
+               "Time only the import and the alpha change of every row (and measure the import's memory)");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -165,7 +180,7 @@ int main(int argc, char** argv) {
     }
     return pluckor::bench::RunAll(archives, work,
                                   large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
-                                  repetitions);
+                                  repetitions, writesOnly);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';
     return 1;

@@ -171,6 +171,19 @@ std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetiti
   return results;
 }
 
+std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int repetitions) {
+  Scanned scanned;
+  ScanAndSelectAll(archiveName, scanned);
+  // The files that the import reads and those that its baseline reads, as
+  // the export's timing would have left them.
+  ConfirmingMessages messages;
+  Require(ExportAll(scanned.list, scanned.archive, messages), "Export All");
+  const std::vector<PlannedFile> files = ExportedFiles(scanned.list, kBaselineFolder);
+  const AlignedBuffer filler(LargestSize(files));
+  WriteFiles(files, filler.data());
+  return BenchmarkWrites(scanned.list, scanned.archive, repetitions);
+}
+
 void RunEngineSession(const std::string& archiveName) {
   ConfirmingMessages messages;
   Scanned scanned;

@@ -27,6 +27,10 @@ void Require(const Outcome& outcome, const std::string& command);
 // the baselines write into baseline/, which must hold another copy.
 std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetitions);
 
+// Only the import and the alpha change of every row, against their
+// baselines, after an untimed export of the files that they read.
+std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int repetitions);
+
 // Every command once, as in one sitting with the batch front end: the scan,
 // the export of every row, the report, the previews, the import and the
 // alpha change of every row, and a second scan.

@@ -11,6 +11,8 @@
 # them that no scan reads (a section holds at most 16 MiB, so the textures
 # alone cannot fill 2 GB). They are generated for the run and removed after
 # it unless KEEP_LARGE=1.
+# Arguments after the folder go to pluckor-bench: --writes-only times only
+# the import and the alpha change.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -49,5 +51,5 @@ export QT_QPA_PLATFORM=offscreen
 source "$root/scripts/runtime-dir.sh" "$build"
 
 # The copies and the exported files take several times the archives' size.
-"$build/bench/pluckor-bench" "$archives" "$scratch/work" --repetitions "$repetitions" "${large_options[@]}"
+"$build/bench/pluckor-bench" "$archives" "$scratch/work" --repetitions "$repetitions" "${large_options[@]}" "${@:2}"
 rm -rf "$scratch/work"
