@@ -12,6 +12,7 @@
 #include "archive/regular_file.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
+#include "commands/journal_text.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
@@ -164,7 +165,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteInPlace(
         scanned, "import", checked.plan, bodyOf, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
-    std::vector<std::string> notes{report.Describe()};
+    std::vector<std::string> notes = InPlaceLines(report, scanned.name);
     if (!checked.changed.empty()) {
       notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +
                       Joined(checked.changed));
