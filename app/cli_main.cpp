@@ -14,6 +14,7 @@
 
 #include "app/console_messages.h"
 #include "app/row_selection.h"
+#include "app/watch_loop.h"
 #include "archive/scan.h"
 #include "commands/export_command.h"
 #include "commands/alpha_text.h"
@@ -90,6 +91,7 @@ int Run(const CLI::App& command, const Request& request) {
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
   if (name == "import") return Finish(ImportSelected(list, archive, messages, format));
+  if (name == "watch") return WatchRowFiles(list, archive, format, std::cout, std::cerr);
   return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
@@ -132,6 +134,11 @@ int main(int argc, char** argv) {
   addFormat(importRows);
   addArchive(importRows);
   importRows->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* watch = app.add_subcommand(
+      "watch", "Watch the rows' BMP or PNG files and write each one back into ARCHIVE when it is saved, until Ctrl+C");
+  addFormat(watch);
+  addArchive(watch);
+  watch->add_option("ROW", request.rows, rowHelp)->required();
   CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");
   addArchive(alpha);
   alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")

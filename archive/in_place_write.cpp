@@ -148,7 +148,10 @@ int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const 
   scanned.identity = archive.Identity();
   result.written = done;
   result.summary = Rows(static_cast<std::size_t>(done)) + " written into " + scanned.name;
-  if (journal) result.summary += "; " + journal->Summary();
+  if (journal) {
+    result.summary += "; " + journal->Summary();
+    result.journalCommands = static_cast<int>(journal->index().entries.size());
+  }
   if (report) *report = std::move(result);
   return done;
 }

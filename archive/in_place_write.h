@@ -25,6 +25,7 @@ struct InPlaceReport {
   // earlier command that did not finish, the torn end of an append.
   std::vector<std::string> notices;
   int written = 0;
+  int journalCommands = 0;  // what the undo journal holds afterwards
   // "3 rows written into CH.PAC; undo journal CH.PAC.undo: 2 commands, 5.1 KiB"
   std::string summary;
 

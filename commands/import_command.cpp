@@ -22,6 +22,7 @@ const char* const kImportNeedsTheList =
 struct PreparedImport {
   std::vector<RecordPatch> patches;
   std::vector<Failure> refusals;      // one per file that cannot be imported
+  std::vector<std::pair<std::string, std::string>> refusedFiles;  // the pictures refused, by name
   bool lengthOnly = false;            // some file's length is its only problem
   std::vector<std::string> changed;   // rows whose palette took new colours
   bool stopped = false;
@@ -42,6 +43,7 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const PictureRefused& refused) {
       prepared.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
+      prepared.refusedFiles.emplace_back(name, refused.what());
       prepared.lengthOnly = prepared.lengthOnly || refused.lengthOnly();
     } catch (const FailureError& error) {
       prepared.refusals.push_back(error.failure());
@@ -58,7 +60,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
+Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
+                       ImportFacts* facts) {
   if (!list.IsVisible()) {
     messages.Inform(kImportNeedsTheList);
     return Outcome::Completed();
@@ -81,6 +84,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       return Outcome::Cancelled();
     }
     if (!prepared.refusals.empty()) {
+      if (facts) facts->refusedFiles = prepared.refusedFiles;
       return Outcome::Failed(prepared.refusals, prepared.lengthOnly ? "Import file is incorrect size" : "",
                              "Nothing was written into " + scanned.name + ".");
     }
@@ -90,6 +94,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
         scanned, "import", prepared.patches, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
     stopped = written < total;
+    if (facts) facts->written = report;
     if (stopped) {
       text = "Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
              " textures; what it wrote stays written, and Undo takes it back.\n";
