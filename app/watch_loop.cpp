@@ -13,9 +13,10 @@
 #include <ostream>
 
 #include "archive/file_descriptor.h"
-#include "archive/scan.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "commands/file_watch.h"
+#include "commands/scan_command.h"
 
 namespace pluckor {
 namespace {

@@ -6,7 +6,9 @@
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "commands/import_command.h"
+#include "commands/outcome.h"
 #include "texture/file_names.h"
 
 namespace pluckor {
@@ -127,7 +129,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
     std::string failure;
     const TextureList* listed = relist ? relist(failure) : nullptr;
     if (!listed) {
-      event.line = Refusal(file.name, failure.empty() ? ChangedOnDisk(archive.name).what() : failure, archive.name);
+      event.line = Refusal(file.name, failure.empty() ? FailureLine(ChangedOnDisk(archive.name).failure()) : failure, archive.name);
       return event;
     }
     const std::string name = file.name;
@@ -154,7 +156,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   std::string reason;
   for (const auto& [refusedName, why] : facts.refusedFiles) reason += (reason.empty() ? "" : "; ") + AfterRefused(why);
   if (reason.empty()) {
-    for (const Failure& failure : outcome.failures) reason += (reason.empty() ? "" : "; ") + failure.Describe();
+    for (const Failure& failure : outcome.failures) reason += (reason.empty() ? "" : "; ") + FailureLine(failure);
   }
   event.line = Refusal(file.name, reason, archive.name);
   return event;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "archive/in_place_write.h"
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
-#include "texture/image_format.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
+#include "texture/image_format.h"
 
 namespace pluckor {
 
@@ -29,7 +29,7 @@ namespace pluckor {
 // words, for a front end that says it its own way (the file watch).
 struct ImportFacts {
   InPlaceReport written;
-  // Each file that could not be imported and why, phrased to follow the
+  // Each picture that could not be imported and why, phrased to follow the
   // file's name: {"3_face.png", "is 20 × 20, but the texture is 16 × 16"}.
   std::vector<std::pair<std::string, std::string>> refusedFiles;
 };

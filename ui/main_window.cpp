@@ -19,16 +19,17 @@
 #include <array>
 #include <new>
 
+#include "commands/alpha_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
-#include "commands/alpha_command.h"
 #include "commands/preview_command.h"
-#include "texture/preview_pixels.h"
+#include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
-#include "commands/report_command.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
@@ -294,7 +295,7 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
       outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
     }
   }
-  if (outcome.failed()) messages_->Inform(outcome.message);
+  if (!outcome.message.empty()) messages_->Inform(outcome.message);
 }
 
 void MainWindow::GetTextures() {
@@ -329,7 +330,7 @@ void MainWindow::ImportTextures() {
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages& messages) { return SaveListReport(*textureRows_, ArchiveName(), messages); });
+  Run([this](Messages&) { return SaveListReport(*textureRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
@@ -343,8 +344,8 @@ void MainWindow::ChangeAlpha() {
 // the bytes that the undo put back.
 void MainWindow::UndoLastWrite() {
   bool undone = false;
-  Run([&](Messages& messages) {
-    const Outcome outcome = UndoLastCommand(ArchiveName(), messages);
+  Run([&](Messages&) {
+    const Outcome outcome = UndoLastCommand(ArchiveName());
     undone = !outcome.failed();
     return outcome;
   });

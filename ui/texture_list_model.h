@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/outcome.h"
 #include "archive/texture_list.h"
+#include "commands/outcome.h"
 
 class QAbstractItemView;
 
