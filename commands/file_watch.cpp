@@ -122,7 +122,7 @@ std::vector<WatchEvent> FileWatch::TakeSettled(WatchClock::time_point now, Archi
 }
 
 WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& relist) {
-  WatchEvent event{file.name, false, {}, {}};
+  WatchEvent event{file.name, {}, false, {}, {}};
   try {
     archive.RequireUnchanged();
   } catch (const FailureError&) {
@@ -141,6 +141,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
     return event;
   }
 
+  event.row = list_.Row(file.number).text;
   QuietMessages quiet;
   ImportFacts facts;
   list_.Select(file.number);

@@ -17,6 +17,7 @@ namespace pluckor {
 // What became of one saved file.
 struct WatchEvent {
   std::string file;
+  std::string row;  // the text of the file's row
   bool written = false;
   // "3_face.png written into CH.PAC (undo journal: 4 commands)", or
   // "3_face.png refused: 20 × 20, but the texture is 16 × 16; CH.PAC unchanged"

@@ -30,6 +30,7 @@
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
+#include "ui/gallery_view.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
@@ -96,6 +97,7 @@ void MainWindow::BuildControls() {
   layout->Add(preview_, pictureStart, kGrows);
   previewControls_ = new PreviewControls(*preview_, pictureStart, *layout);
   connect(preview_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
+  BuildEditLoop(client, *layout, FromTwips(240, 720, 8415, 6495));
 
   archiveNameBox_ = new QComboBox(client);
   archiveNameBox_->setObjectName("Combo1");
@@ -195,7 +197,12 @@ void MainWindow::BuildMenus() {
   exportMenu->menuAction()->setObjectName("Export");
   addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
   addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
-  addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
+  // Import holds the design's import and the watch of files saved later.
+  QMenu* importMenu = menuBar()->addMenu("Import");
+  importMenu->setObjectName("ImportMenu");
+  importMenu->menuAction()->setObjectName("ImportMenu");
+  addCommand(importMenu, "Import", "Selected Textures", &MainWindow::ImportTextures);
+  BuildEditLoopMenus(exportMenu, importMenu);
   addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = menuBar()->addMenu("Format");
@@ -212,6 +219,7 @@ void MainWindow::BuildMenus() {
   };
   addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
   addFormat("FormatPng", "PNG", ImageFormat::kPng);
+  BuildViewMenu();
   addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
   addCommand(menuBar(), "Folder", "Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
 }
@@ -230,13 +238,16 @@ void MainWindow::ShowFolderInCaption() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list previews the current row, not the
   // row under the pointer; with no row under it the list still answers.
-  if (watched == textureList_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+  if (!gallery_) return QMainWindow::eventFilter(watched, event);
+  const bool rowsView = watched == textureList_ || watched == static_cast<QObject*>(gallery_);
+  if ((watched == textureList_->viewport() || watched == gallery_->viewport()) &&
+      event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
   }
   // So does Enter.
-  if (watched == textureList_ && event->type() == QEvent::KeyPress) {
+  if (rowsView && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Preview();
@@ -250,6 +261,7 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   if (!QDir::setCurrent(folder)) return false;
   textureRows_->Clear();
   archive_ = {};
+  AfterListing();
   countLabel_->clear();
   ShowListMode();
   preview_->ClearImage();
@@ -265,7 +277,7 @@ void MainWindow::ChooseFolder() {
 }
 
 void MainWindow::ShowListMode() {
-  textureList_->show();
+  RowsView()->show();
   preview_->hide();
   previewControls_->Hide();
 }
@@ -310,31 +322,37 @@ void MainWindow::GetTextures() {
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
+  AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");
   countLabel_->show();
 }
 
 void MainWindow::ExportSelectedTextures() {
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ExportSelected(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ExportAllTextures() {
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ExportAll(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import does nothing, so there is nothing to refuse.
   if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {
+  if (RelistIfChanged()) return;
   Run([this](Messages&) { return SaveListReport(*textureRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ChangePaletteAlpha(*textureRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
@@ -357,6 +375,7 @@ void MainWindow::Preview() {
     messages_->Inform("List Empty!");
     return;
   }
+  if (RelistIfChanged()) return;
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
   const TextureRow& row = textureRows_->ShownRow(current.row());
@@ -366,7 +385,8 @@ void MainWindow::Preview() {
     if (!outcome.failed()) {
       preview_->show();
       previewControls_->ShowFor(row.text);
-      textureList_->hide();
+      previewed_ = row;
+      RowsView()->hide();
       preview_->setFocus();
     }
     return outcome;
@@ -374,11 +394,14 @@ void MainWindow::Preview() {
 }
 
 void MainWindow::ClosePreview() {
-  textureList_->show();
+  RowsView()->show();
+  (galleryChosen_ ? static_cast<QAbstractItemView*>(textureList_) : static_cast<QAbstractItemView*>(gallery_))->hide();
+  previewed_.reset();
   preview_->ClearImage();
   preview_->hide();
   previewControls_->Hide();
-  textureList_->setFocus();
+  RowsView()->setFocus();
+  RowsView()->scrollTo(textureList_->selectionModel()->currentIndex());
 }
 
 }  // namespace pluckor

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/scan.h"
@@ -10,7 +11,10 @@
 #include "commands/outcome.h"
 #include "texture/image_format.h"
 
+class QAbstractItemView;
 class QComboBox;
+class QFileSystemWatcher;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,10 +22,13 @@ class QTreeView;
 
 namespace pluckor {
 
+class AnchorLayout;
+class GalleryView;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
 class TextureListModel;
+class WatchedFiles;
 
 // Form1, the one window: the archive name, the texture list with its preview
 // pane, the alpha box and the menus, each wired to its command. It works in
@@ -65,6 +72,26 @@ class MainWindow : public QMainWindow {
   void ShowListMode();
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
+  // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
+  // preview, Edit in Editor, watched files, the archive changed on disk.
+  void BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace);
+  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu);
+  void BuildViewMenu();
+  // The list or the gallery, whichever View shows.
+  QAbstractItemView* RowsView() const;
+  void ShowGallery(bool on);
+  void BrowseRows(int step);
+  void EditInEditor();
+  void WatchFiles(bool on);
+  void RepaintWrittenRow(const QString& rowText);
+  void AfterListing();
+  bool ArchiveChangedOnDisk() const;
+  void NoticeArchiveChange();
+  // Before a command: when another program changed the listed archive, lists
+  // it again and returns true; the command then does not run.
+  bool RelistIfChanged();
+  Outcome RelistKeepingSelection();
+
   // Runs a command under the wait cursor, with a progress dialog once it
   // takes long, and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
@@ -84,6 +111,16 @@ class MainWindow : public QMainWindow {
   QLabel* countLabel_ = nullptr;
   QLabel* alphaRangeLabel_ = nullptr;
   QLineEdit* filter_ = nullptr;
+
+  GalleryView* gallery_ = nullptr;
+  bool galleryChosen_ = false;
+  QAction* listAction_ = nullptr;
+  QAction* galleryAction_ = nullptr;
+  QAction* watchAction_ = nullptr;
+  WatchedFiles* watchedFiles_ = nullptr;
+  QFileSystemWatcher* archiveWatcher_ = nullptr;
+  bool archiveChangeTold_ = false;
+  std::optional<TextureRow> previewed_;  // the row the preview shows
 };
 
 }  // namespace pluckor

@@ -86,7 +86,9 @@ void TextureListModel::ReadSelection() const {
 
 // The list counts as shown unless it was hidden for the preview; whether its
 // window is on screen does not matter.
-bool TextureListModel::IsVisible() const { return !view_ || !view_->isHidden(); }
+bool TextureListModel::IsVisible() const {
+  return !view_ || !view_->isHidden() || (otherView_ && !otherView_->isHidden());
+}
 
 void TextureListModel::SetFilter(const std::string& filter) {
   if (filter == filter_) return;

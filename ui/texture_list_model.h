@@ -27,6 +27,9 @@ class TextureListModel : public QAbstractTableModel, public TextureList {
   using QAbstractTableModel::QAbstractTableModel;
 
   void AttachView(QAbstractItemView* view);
+  // Another view of the same rows, the gallery: the list counts as shown
+  // while either is.
+  void AlsoShownBy(QWidget* view) { otherView_ = view; }
 
   // Runs `fill` on the list and tells the views once, before and after, so
   // that a scan of thousands of rows costs a single relayout. The rows come
@@ -77,6 +80,7 @@ class TextureListModel : public QAbstractTableModel, public TextureList {
   std::string filter_;
 
   QAbstractItemView* view_ = nullptr;
+  QWidget* otherView_ = nullptr;
   bool refilling_ = false;
   mutable std::vector<bool> selected_;  // by sort position
   mutable bool selectionRead_ = false;

@@ -3,13 +3,18 @@ add_library(pluckor_window
   anchor_layout.cpp
   busy_cursor.cpp
   command_progress.cpp
+  editor_launch.cpp
+  gallery_view.cpp
   main_window.cpp
+  main_window_edit_loop.cpp
   message_boxes.cpp
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
   texture_list_model.cpp
+  thumbnail_cache.cpp
+  watched_files.cpp
   window_icon.cpp
 )
 pluckor_headers(pluckor_window PUBLIC ui)

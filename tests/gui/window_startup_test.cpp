@@ -100,9 +100,11 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 
 TEST_F(WindowTest, MenusAndTabOrder) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026"}));
+            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "View", "Undo", "Folder\u2026"}));
   auto* exportMenu = Find<QMenu>("Export");
-  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures"}));
+  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Edit in Editor"}));
+  EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()), QStringList({"Selected Textures", "", "Watch Files"}));
+  EXPECT_EQ(Captions(Find<QMenu>("View")->actions()), QStringList({"List\tCtrl+G", "Gallery"}));
   for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText", "Format",
                            "Undo", "Folder"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
