@@ -54,6 +54,8 @@ GalleryView::GalleryView(const ArchiveBytes& archive, QWidget* parent) : QListVi
   setMovement(QListView::Static);
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Whole rows, as the list selects them.
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionRectVisible(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
