@@ -11,10 +11,12 @@
 #include "commands/outcome.h"
 #include "texture/image_format.h"
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QComboBox;
 class QFileSystemWatcher;
 class QMenu;
+class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,11 +24,14 @@ class QTreeView;
 
 namespace pluckor {
 
+class ListedTextures;
 class AnchorLayout;
 class GalleryView;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
+class RowFilter;
+class RowSorting;
 class TextureListModel;
 class WatchedFiles;
 
@@ -47,6 +52,13 @@ class MainWindow : public QMainWindow {
   // whose rows belong to the folder before. False, with nothing changed,
   // when the folder cannot be entered.
   bool SetWorkingFolder(const QString& folder);
+
+  // The rows as the list shows them, sorted and filtered, and the selection
+  // in them: a second view of the rows shares both with the list.
+  QAbstractItemModel& ShownRows() const;
+  QItemSelectionModel& RowSelection() const;
+  // The list as the commands read it.
+  const TextureList& ListedRows() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +82,7 @@ class MainWindow : public QMainWindow {
   void ChooseFolder();
 
   void ShowListMode();
+  // The name in Combo1, spelt as the file on disk is.
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
   // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
@@ -102,6 +115,9 @@ class MainWindow : public QMainWindow {
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
 
   TextureListModel* textureRows_ = nullptr;
+  RowSorting* sortedRows_ = nullptr;
+  RowFilter* shownRows_ = nullptr;
+  std::unique_ptr<ListedTextures> listedRows_;
   QTreeView* textureList_ = nullptr;
   PreviewPane* preview_ = nullptr;
   PreviewControls* previewControls_ = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/anchor_layout.h"
 #include "ui/editor_launch.h"
 #include "ui/gallery_view.h"
+#include "ui/listed_textures.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
 #include "ui/texture_list_model.h"
@@ -43,7 +44,6 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
   gallery_->installEventFilter(this);
   gallery_->viewport()->installEventFilter(this);
   layout.Add(gallery_, listPlace, AnchorLayout::kGrowsWide | AnchorLayout::kGrowsTall);
-  textureRows_->AlsoShownBy(gallery_);
 
   // Page Down / Up and Ctrl+Right / Left step through the rows in the
   // preview, in the list's order.
@@ -60,7 +60,7 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
   watchedFiles_ = new WatchedFiles(archive_, this);
   watchedFiles_->SetRelist([this](std::string& failure) -> const TextureList* {
     const Outcome outcome = RelistKeepingSelection();
-    if (!outcome.failed()) return textureRows_;
+    if (!outcome.failed()) return listedRows_.get();
     failure = outcome.message;
     return nullptr;
   });
@@ -145,7 +145,7 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(*textureRows_, archive_, messages, format_);
+    edit = PrepareEditFiles(*listedRows_, archive_, messages, format_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
@@ -153,7 +153,7 @@ void MainWindow::EditInEditor() {
     statusBar()->showMessage("Edit in Editor: select the rows to edit first");
     return;
   }
-  watchedFiles_->Watch(*textureRows_, edit.rows, format_);
+  watchedFiles_->Watch(*listedRows_, edit.rows, format_);
   watchAction_->setChecked(true);
   QStringList files;
   for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));
@@ -168,13 +168,13 @@ void MainWindow::WatchFiles(bool on) {
     return;
   }
   RelistIfChanged();
-  const std::vector<int> rows = SelectedRows(*textureRows_);
+  const std::vector<int> rows = SelectedRows(*listedRows_);
   if (rows.empty()) {
     watchAction_->setChecked(watchedFiles_->active());
     statusBar()->showMessage("Watch Files: select the rows whose files to watch first");
     return;
   }
-  watchedFiles_->Watch(*textureRows_, rows, format_);
+  watchedFiles_->Watch(*listedRows_, rows, format_);
   const std::size_t count = watchedFiles_->Files().size();
   statusBar()->showMessage("Watching " + QString::number(count) + (count == 1 ? " file" : " files") + " in " +
                            QDir::toNativeSeparators(QDir::currentPath()) + "; each save is written into " +
@@ -184,8 +184,8 @@ void MainWindow::WatchFiles(bool on) {
 // The archive holds new bytes for the row: what shows it is painted again.
 void MainWindow::RepaintWrittenRow(const QString& rowText) {
   const std::string text = rowText.toLatin1().toStdString();
-  for (int number = 1; number <= textureRows_->RowCount(); ++number) {
-    if (textureRows_->Row(number).text == text) gallery_->Refresh(textureRows_->Row(number));
+  for (int row = 0; row < textureRows_->RowCount(); ++row) {
+    if (textureRows_->Row(row).text == text) gallery_->Refresh(textureRows_->Row(row));
   }
   if (preview_->isHidden() || !previewed_ || previewed_->text != text) return;
   const int zoom = preview_->zoom();
@@ -200,7 +200,7 @@ void MainWindow::AfterListing() {
   gallery_->RefreshAll();
   if (watchedFiles_->active()) {
     if (watchedFiles_->archiveName() == archive_.name) {
-      watchedFiles_->Rebind(*textureRows_);
+      watchedFiles_->Rebind(*listedRows_);
     } else {
       watchedFiles_->Stop();
       watchAction_->setChecked(false);
@@ -253,7 +253,7 @@ bool MainWindow::RelistIfChanged() {
 // rows of the same names again.
 Outcome MainWindow::RelistKeepingSelection() {
   std::set<std::string> selected;
-  for (const int number : SelectedRows(*textureRows_)) selected.insert(textureRows_->Row(number).text);
+  for (const int number : SelectedRows(*listedRows_)) selected.insert(listedRows_->Row(number).text);
   const std::string name = archive_.name;
   const Outcome outcome =
       textureRows_->Refill([&](TextureList& list) { return ScanArchive(name, list, archive_); });

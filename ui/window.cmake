@@ -5,6 +5,7 @@ add_library(pluckor_window
   command_progress.cpp
   editor_launch.cpp
   gallery_view.cpp
+  listed_textures.cpp
   main_window.cpp
   main_window_edit_loop.cpp
   message_boxes.cpp
@@ -12,6 +13,7 @@ add_library(pluckor_window
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
+  row_sorting.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp
   watched_files.cpp
