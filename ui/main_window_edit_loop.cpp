@@ -3,6 +3,7 @@
 // on disk by another program.
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 #include <set>
 
@@ -232,6 +234,12 @@ void MainWindow::NoticeArchiveChange() {
   const QString path = QDir::current().absoluteFilePath(QString::fromStdString(archive_.name));
   if (archive_.isOpen() && QFile::exists(path) && !archiveWatcher_->files().contains(path)) {
     archiveWatcher_->addPath(path);
+  }
+  // A command of ours that is writing shows the wait cursor; the archive is
+  // as the list knows it once the command has ended.
+  if (QApplication::overrideCursor()) {
+    QTimer::singleShot(100, this, &MainWindow::NoticeArchiveChange);
+    return;
   }
   if (!ArchiveChangedOnDisk() || archiveChangeTold_) return;
   archiveChangeTold_ = true;
