@@ -21,13 +21,17 @@ class GalleryWindow {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
     Find<QComboBox>("Combo1")->setEditText(QString::fromStdString(archiveName));
-    Find<QAction>("GetTextures")->trigger();
+    GetTextures();
     gallery_ = Find<GalleryView>("Gallery");
     gallery_->viewport()->installEventFilter(&paintWatch_);
     paintWatch_.gallery = gallery_;
   }
 
   GalleryView& gallery() { return *gallery_; }
+  void GetTextures() {
+    Find<QAction>("GetTextures")->trigger();
+    QCoreApplication::processEvents();
+  }
   void Show(bool gallery) { Find<QAction>(gallery ? "ViewGallery" : "ViewList")->trigger(); }
 
   // Handles events until the gallery has painted cells with thumbnails.
@@ -74,11 +78,11 @@ class GalleryWindow {
 
 std::vector<Result> BenchmarkGallery(const std::string& archiveName, int repetitions) {
   GalleryWindow window(archiveName);
+  // Listed afresh each time, so that the switch lays out every row and
+  // decodes the first screen's thumbnails.
   const double firstScreen = MeasureMedian(repetitions, {[&] {
                                                            window.Show(false);
-                                                           window.gallery().RefreshAll();
-                                                           window.gallery().scrollToTop();
-                                                           QCoreApplication::processEvents();
+                                                           window.GetTextures();
                                                          },
                                                          [&] {
                                                            window.Show(true);

@@ -339,11 +339,15 @@ void MainWindow::GetTextures() {
   ShowListMode();
   // The box shows the name as the file has it, which every command then uses.
   archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
+  // The same archive, changed by another program, keeps its selected rows.
+  const std::set<std::string> kept =
+      ArchiveName() == archive_.name && ArchiveChangedOnDisk() ? SelectedNames() : std::set<std::string>{};
   Run([this](Messages& messages) {
     const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
+  SelectByName(kept);
   AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");

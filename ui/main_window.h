@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "archive/scan.h"
@@ -104,6 +105,8 @@ class MainWindow : public QMainWindow {
   // it again and returns true; the command then does not run.
   bool RelistIfChanged();
   Outcome RelistKeepingSelection();
+  std::set<std::string> SelectedNames() const;
+  void SelectByName(const std::set<std::string>& names);
 
   // Runs a command under the wait cursor, with a progress dialog once it
   // takes long, and shows its failure, if any.

@@ -126,7 +126,7 @@ void MainWindow::ShowGallery(bool on) {
 }
 
 void MainWindow::BrowseRows(int step) {
-  if (preview_->isHidden()) return;
+  if (preview_->isHidden() || RelistIfChanged()) return;
   QItemSelectionModel* selection = textureList_->selectionModel();
   const QModelIndex current = selection->currentIndex();
   const int line = current.isValid() ? current.row() + step : 0;
@@ -199,6 +199,7 @@ void MainWindow::RepaintWrittenRow(const QString& rowText) {
 // bytes, the watch looks its rows up again, and the archive is watched for
 // changes by others.
 void MainWindow::AfterListing() {
+  archiveChangeTold_ = false;
   gallery_->RefreshAll();
   if (watchedFiles_->active()) {
     if (watchedFiles_->archiveName() == archive_.name) {
@@ -260,26 +261,36 @@ bool MainWindow::RelistIfChanged() {
 // Lists the archive again under the same sort and filter, and selects the
 // rows of the same names again.
 Outcome MainWindow::RelistKeepingSelection() {
-  std::set<std::string> selected;
-  for (const int number : SelectedRows(*listedRows_)) selected.insert(listedRows_->Row(number).text);
+  const std::set<std::string> selected = SelectedNames();
   const std::string name = archive_.name;
   const Outcome outcome =
       textureRows_->Refill([&](TextureList& list) { return ScanArchive(name, list, archive_); });
-  archiveChangeTold_ = false;
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
+  SelectByName(selected);
+  AfterListing();
+  return outcome;
+}
+
+std::set<std::string> MainWindow::SelectedNames() const {
+  std::set<std::string> names;
+  for (const int number : SelectedRows(*listedRows_)) names.insert(listedRows_->Row(number).text);
+  return names;
+}
+
+void MainWindow::SelectByName(const std::set<std::string>& names) {
+  if (names.empty()) return;
   QItemSelection selection;
   QAbstractItemModel* model = textureList_->model();
   for (int line = 0; line < model->rowCount(); ++line) {
     const QModelIndex index = model->index(line, 0);
-    if (selected.count(index.data().toString().toLatin1().toStdString()) == 0) continue;
+    if (names.count(index.data().toString().toLatin1().toStdString()) == 0) continue;
     selection.select(index, index.siblingAtColumn(model->columnCount() - 1));
   }
   textureList_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   if (!selection.isEmpty()) {
     textureList_->selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+    RowsView()->scrollTo(selection.first().topLeft());
   }
-  AfterListing();
-  return outcome;
 }
 
 }  // namespace pluckor

@@ -209,5 +209,20 @@ TEST_F(CliWatch, StopsWithStatusZeroOnSigint) {
   EXPECT_EQ(Archive(), built_.bytes);
 }
 
+// Another program writes into the archive while it is watched: the next
+// save lists it again and is written as the journal's next command.
+TEST_F(CliWatch, ListsAnArchiveChangedByAnotherProgramAgainBeforeWriting) {
+  ASSERT_EQ(Cli("export CH.PAC 1"), 0);
+  CliProcess watch(Watch({"1"}));
+  EXPECT_TRUE(watch.NextLine().starts_with("Watching 1 file in "));
+  ASSERT_EQ(Cli("alpha CH.PAC 20 2"), 0);
+  const ByteArray changed = Archive();
+  SaveByRename(0, Edited(0, 0xFF));
+  EXPECT_EQ(watch.NextLine(), Written(Name(0), 2));
+  EXPECT_EQ(watch.Stop(SIGTERM), 0);
+  EXPECT_EQ(Cli("undo CH.PAC"), 0);
+  EXPECT_EQ(Archive(), changed);
+}
+
 }  // namespace
 }  // namespace pluckor

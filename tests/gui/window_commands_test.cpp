@@ -165,6 +165,14 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
       EXPECT_TRUE(List()->selectionModel()->isRowSelected(2, {})) << "the selection by name is lost";
     }
   }
+  // Get Textures keeps the selection of the changed archive too.
+  ClickRow(2);
+  std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
+  std::filesystem::rename("CH.PAC.new", "CH.PAC");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
+  GetTextures("CH.PAC");
+  EXPECT_TRUE(List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(List()->selectionModel()->isRowSelected(2, {}));
   messages_.texts.clear();
   DoubleClickRow(1);
   EXPECT_THAT(messages_.texts, IsEmpty());
