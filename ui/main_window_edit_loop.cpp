@@ -159,6 +159,14 @@ void MainWindow::EditInEditor() {
   watchAction_->setChecked(true);
   QStringList files;
   for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));
+  // The desktop opens each file on its own; many at once are asked about.
+  constexpr int kFilesOpenedUnasked = 10;
+  if (qEnvironmentVariableIsEmpty("PLUCKOR_EDITOR") && files.size() > kFilesOpenedUnasked &&
+      !messages_->ConfirmOkCancel("Open " + std::to_string(files.size()) +
+                                  " files, each in the desktop's application for it? They are watched either way.")) {
+    statusBar()->showMessage(QString::fromStdString(EditingLine(edit, archive_.name)));
+    return;
+  }
   const QString failure = OpenInEditor(files);
   statusBar()->showMessage(failure.isEmpty() ? QString::fromStdString(EditingLine(edit, archive_.name)) : failure);
 }
@@ -265,6 +273,14 @@ Outcome MainWindow::RelistKeepingSelection() {
   const std::string name = archive_.name;
   const Outcome outcome =
       textureRows_->Refill([&](TextureList& list) { return ScanArchive(name, list, archive_); });
+  // The row the preview shows may lie elsewhere now.
+  if (previewed_) {
+    const std::string text = previewed_->text;
+    previewed_.reset();
+    for (int row = 0; row < textureRows_->RowCount() && !previewed_; ++row) {
+      if (textureRows_->Row(row).text == text) previewed_ = textureRows_->Row(row);
+    }
+  }
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   SelectByName(selected);
   AfterListing();
