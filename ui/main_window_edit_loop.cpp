@@ -3,15 +3,15 @@
 // on disk by another program.
 
 #include <QAction>
-#include <QApplication>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStringList>
@@ -33,10 +33,6 @@
 #include "ui/watched_files.h"
 
 namespace pluckor {
-namespace {
-
-
-}  // namespace
 
 void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace) {
   gallery_ = new GalleryView(archive_, client);
