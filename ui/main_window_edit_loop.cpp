@@ -256,8 +256,7 @@ bool MainWindow::RelistIfChanged() {
   if (!ArchiveChangedOnDisk()) return false;
   const Outcome outcome = RelistKeepingSelection();
   statusBar()->showMessage(QString::fromStdString(archive_.name) +
-                           " changed on disk, so it was listed again; choose the command again to run it on the "
-                           "archive as it is now");
+                           " changed on disk, so it was listed again; choose the command again");
   if (outcome.failed()) messages_->Inform(outcome.message);
   return true;
 }
@@ -291,12 +290,19 @@ std::set<std::string> MainWindow::SelectedNames() const {
 
 void MainWindow::SelectByName(const std::set<std::string>& names) {
   if (names.empty()) return;
+  // One range per run of selected lines, as few as the lines allow.
   QItemSelection selection;
   QAbstractItemModel* model = textureList_->model();
-  for (int line = 0; line < model->rowCount(); ++line) {
-    const QModelIndex index = model->index(line, 0);
-    if (names.count(index.data().toString().toLatin1().toStdString()) == 0) continue;
-    selection.select(index, index.siblingAtColumn(model->columnCount() - 1));
+  const int lines = model->rowCount();
+  const auto chosen = [&](int line) {
+    return names.count(model->index(line, 0).data().toString().toLatin1().toStdString()) > 0;
+  };
+  for (int first = 0; first < lines; ++first) {
+    if (!chosen(first)) continue;
+    int last = first;
+    while (last + 1 < lines && chosen(last + 1)) ++last;
+    selection.select(model->index(first, 0), model->index(last, model->columnCount() - 1));
+    first = last;
   }
   textureList_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   if (!selection.isEmpty()) {
