@@ -6,11 +6,11 @@
 #include "archive/texture_list.h"
 
 class QItemSelectionModel;
-class QSortFilterProxyModel;
 class QWidget;
 
 namespace pluckor {
 
+class ShownRowsModel;
 class TextureListModel;
 
 // The texture list as the commands see it in the window: every row of the
@@ -19,11 +19,10 @@ class TextureListModel;
 // shows, not the preview.
 class ListedTextures : public TextureList {
  public:
-  // `filtered` is the model that `selection` selects in, stacked on
-  // `sorted`, stacked on `rows`; `list` is the view that shows it. All must
-  // outlive the adaptor.
-  ListedTextures(TextureListModel& rows, const QSortFilterProxyModel& sorted, const QSortFilterProxyModel& filtered,
-                 const QItemSelectionModel& selection, const QWidget& list);
+  // `selection` selects in `shown`, which shows `rows`; `list` is the view
+  // of them. All must outlive the adaptor.
+  ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection,
+                 const QWidget& list);
 
   void Clear() override;
   void Append(TextureRow row) override;
@@ -37,15 +36,17 @@ class ListedTextures : public TextureList {
   bool IsVisible() const override;
 
  private:
-  void ReadSelection() const;
+  // The model's row at sort position `number`, from 1.
+  int ModelRow(int number) const;
 
   TextureListModel& rows_;
-  const QSortFilterProxyModel& sorted_;
-  const QSortFilterProxyModel& filtered_;
+  const ShownRowsModel& shown_;
   const QItemSelectionModel& selection_;
   const QWidget& list_;
-  QObject watches_;  // ends the connections that forget the selection read
-  mutable std::vector<bool> selected_;  // by position in the sorted order
+  QObject watches_;  // ends the connections that forget what was read
+  mutable std::vector<int> order_;      // sort position -> model row
+  mutable bool orderRead_ = false;
+  mutable std::vector<bool> selected_;  // by model row
   mutable bool selectionRead_ = false;
 };
 

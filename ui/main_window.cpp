@@ -34,8 +34,7 @@
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
-#include "ui/row_filter.h"
-#include "ui/row_sorting.h"
+#include "ui/shown_rows_model.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
 
@@ -159,8 +158,7 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BuildList(QWidget* client) {
   textureRows_ = new TextureListModel(this);
-  sortedRows_ = new RowSorting(*textureRows_, this);
-  shownRows_ = new RowFilter(*sortedRows_, this);
+  shownRows_ = new ShownRowsModel(*textureRows_, this);
   textureList_ = new QTreeView(client);
   textureList_->setObjectName("ListView1");
   textureList_->setModel(shownRows_);
@@ -173,8 +171,8 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *sortedRows_, *shownRows_,
-                                                 *textureList_->selectionModel(), *textureList_);
+  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *shownRows_, *textureList_->selectionModel(),
+                                                 *textureList_);
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -380,7 +378,7 @@ void MainWindow::Preview() {
   }
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = textureRows_->Row(sortedRows_->mapToSource(shownRows_->mapToSource(current)).row());
+  const TextureRow& row = textureRows_->Row(shownRows_->mapToSource(current).row());
   Run([&](Messages&) {
     const Outcome outcome =
         PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });

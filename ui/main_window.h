@@ -24,8 +24,7 @@ class ListedTextures;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
-class RowFilter;
-class RowSorting;
+class ShownRowsModel;
 class TextureListModel;
 
 // Form1, the one window: the archive name, the texture list with its preview
@@ -88,8 +87,7 @@ class MainWindow : public QMainWindow {
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
 
   TextureListModel* textureRows_ = nullptr;
-  RowSorting* sortedRows_ = nullptr;
-  RowFilter* shownRows_ = nullptr;
+  ShownRowsModel* shownRows_ = nullptr;
   std::unique_ptr<ListedTextures> listedRows_;
   QTreeView* textureList_ = nullptr;
   PreviewPane* preview_ = nullptr;

@@ -10,7 +10,7 @@ add_library(pluckor_window
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
-  row_sorting.cpp
+  shown_rows_model.cpp
   texture_list_model.cpp
   window_icon.cpp
 )
