@@ -106,7 +106,7 @@ void WindowTest::DoubleClickBelowRows() {
   DoubleClick(viewport, viewport->rect().bottomLeft() + QPoint(5, -5));
 }
 
-void WindowTest::ClickPicture() { QTest::mouseClick(Picture(), Qt::LeftButton); }
+void WindowTest::ClickPicture() { QTest::mouseClick(Picture()->viewport(), Qt::LeftButton); }
 
 void WindowTest::ClickCaption(int column) {
   QHeaderView* header = List()->header();
