@@ -14,14 +14,16 @@
 
 #include "app/console_messages.h"
 #include "app/row_selection.h"
+#include "app/version.h"
 #include "archive/scan.h"
-#include "commands/export_command.h"
-#include "commands/alpha_text.h"
-#include "commands/import_command.h"
-#include "texture/image_format.h"
 #include "commands/alpha_command.h"
-#include "commands/undo_command.h"
+#include "commands/alpha_text.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
 #include "commands/report_command.h"
+#include "commands/scan_command.h"
+#include "commands/undo_command.h"
+#include "texture/image_format.h"
 
 namespace pluckor {
 namespace {
@@ -34,7 +36,13 @@ int Fail(const std::string& message) {
   return kFailed;
 }
 
-int Finish(const Outcome& outcome) { return outcome.failed() ? Fail(outcome.message) : 0; }
+// A failure goes to the error stream; anything else the command says, to
+// the output.
+int Finish(const Outcome& outcome) {
+  if (outcome.failed()) return Fail(outcome.message);
+  if (!outcome.message.empty()) std::cout << outcome.message << '\n';
+  return 0;
+}
 
 void PrintRows(const PlainTextureList& list) {
   const char* separator = "";
@@ -68,7 +76,7 @@ int Run(const CLI::App& command, const Request& request) {
   // Every command, its journal and its report use the name the file has.
   const std::string archiveName = OnDiskName(request.archive);
   // Undo works from the journal alone; the archive need not scan.
-  if (name == "undo") return Finish(UndoLastCommand(archiveName, messages));
+  if (name == "undo") return Finish(UndoLastCommand(archiveName));
 
   PlainTextureList list;
   ArchiveBytes archive;
@@ -88,7 +96,7 @@ int Run(const CLI::App& command, const Request& request) {
     return kUsageError;
   }
   const ImageFormat format = request.format == "png" ? ImageFormat::kPng : ImageFormat::kBmp;
-  if (name == "report") return Finish(SaveListReport(list, archiveName, messages));
+  if (name == "report") return Finish(SaveListReport(list, archiveName));
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
   if (name == "import") return Finish(ImportSelected(list, archive, messages, format));
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back "
                "and sets their palette alpha. Every file is named relative to the working folder.",
                "pluckor-cli"};
-  app.set_version_flag("--version", std::string("pluckor-cli ") + PLUCKOR_VERSION);
+  app.set_version_flag("--version", std::string("pluckor-cli ") + pluckor::kVersion);
   app.require_subcommand(1, 1);
 
   Request request;

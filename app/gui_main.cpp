@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/version.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -21,7 +22,7 @@ int UsageError(const QString& text) {
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("pluckor");
-  QCoreApplication::setApplicationVersion(PLUCKOR_VERSION);
+  QCoreApplication::setApplicationVersion(pluckor::kVersion);
   QCommandLineParser parser;
   parser.setApplicationDescription("Lists, previews, exports and imports the textures of CH.PAC and CH2.PAC.");
   const QCommandLineOption help = parser.addHelpOption();

@@ -23,7 +23,7 @@ class ArchiveBytes::OpenFile {
 };
 
 FailureError ChangedOnDisk(const std::string& name) {
-  return FailureError({"", std::nullopt, name + " changed on disk since Get Textures: pick Get Textures again"});
+  return FailureError({name, std::nullopt, "changed on disk since Get Textures", {}, FailureKind::kChangedOnDisk});
 }
 
 ArchiveBytes ArchiveBytes::Open(const std::string& name) {

@@ -51,7 +51,7 @@ class ArchiveBytes {
   std::string absolutePath_;
 };
 
-// "CH.PAC changed on disk since Get Textures: pick Get Textures again"
+// "CH.PAC changed on disk since Get Textures", of kind kChangedOnDisk
 FailureError ChangedOnDisk(const std::string& name);
 
 }  // namespace pluckor

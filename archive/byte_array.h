@@ -17,7 +17,8 @@ void LoadWholeFile(const std::string& path, ByteArray& bytes);
 // The little-endian integer stored in bytes[first..last] (inclusive), which
 // must be a two- or four-byte field. A two-byte field reads as 0 to 65535; a
 // four-byte field with its top bit set reads as a negative 32-bit value.
-// A range outside `bytes` throws OutOfBounds, so nothing is read past the end.
+// A range outside `bytes` throws FailureError with the field's position, so
+// nothing is read past the end; callers that know the file add its name.
 std::int32_t ReadLE(std::int64_t first, std::int64_t last, const ByteArray& bytes);
 
 // Whether bytes [offset, offset + length) lie inside a buffer of `size`
@@ -25,13 +26,5 @@ std::int32_t ReadLE(std::int64_t first, std::int64_t last, const ByteArray& byte
 constexpr bool RangeFits(std::int64_t offset, std::int64_t length, std::int64_t size) {
   return offset >= 0 && length >= 0 && offset <= size && length <= size - offset;
 }
-
-// Thrown by ReadLE for a field that does not lie inside its buffer; callers
-// that know the file add its name and context.
-struct OutOfBounds {
-  std::int64_t position;
-  std::int64_t length;
-  std::int64_t size;
-};
 
 }  // namespace pluckor

@@ -5,8 +5,10 @@
 namespace pluckor {
 
 std::string Failure::Describe() const {
+  if (kind == FailureKind::kChangedOnDisk) return file + " " + reason;
   std::string text = file.empty() ? std::string() : file + ": ";
   if (position) text += "at byte " + std::to_string(*position) + ": ";
+  if (!row.empty()) text += "row " + row + ": ";
   return text + reason;
 }
 

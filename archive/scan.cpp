@@ -358,24 +358,20 @@ std::string OnDiskName(const std::string& typed) {
   return found ? found->string() : typed;
 }
 
-Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress) {
   list.Clear();
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
   archive.name = archiveName;
   try {
-    try {
-      archive = ArchiveBytes::Open(archiveName);
-    } catch (const FailureError& error) {
-      throw InFolder(archiveName, error);
-    }
-    const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
-    if (layout && !Walk(archive, *layout, list, progress)) return Outcome::Cancelled();
+    archive = ArchiveBytes::Open(archiveName);
   } catch (const FailureError& error) {
-    return Outcome::Failed(error);
+    throw InFolder(archiveName, error);
   }
-  return Outcome::Completed();
+  const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
+  if (layout && !Walk(archive, *layout, list, progress)) return ScanEnd::kStopped;
+  return ScanEnd::kListed;
 }
 
 }  // namespace pluckor

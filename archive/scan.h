@@ -4,7 +4,6 @@
 #include <string>
 
 #include "archive/archive_bytes.h"
-#include "archive/outcome.h"
 #include "archive/row_progress.h"
 #include "archive/texture_list.h"
 
@@ -25,16 +24,18 @@ bool IsKnownArchiveName(const std::string& name);
 // such entry, or more than one, `typed` as it is.
 std::string OnDiskName(const std::string& typed);
 
+// How a walk of the archive ended.
+enum class ScanEnd { kListed, kStopped };
+
 // Empties `list`, opens the archive named `archiveName` as `archive` and
 // appends one row per texture, in walk order, reading only the tables and
 // the fields it lists. A name of neither layout opens the file but lists
 // nothing. When the file cannot be read or the walk leads outside it, the
-// scan stops with a failure that names the file, the section and the
-// position; the rows appended before it are kept. `progress` hears after each
-// texture table how many rows are listed of how many the tables promise; when
-// it answers false the scan stops there, keeping those rows, and ends as
-// cancelled.
-Outcome ScanArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+// walk throws FailureError naming the file, the section and the position;
+// the rows appended before it are kept. `progress` hears after each texture
+// table how many rows are listed of how many the tables promise; when it
+// answers false the walk stops there, keeping those rows.
+ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress = {});
 
 }  // namespace pluckor

@@ -1,4 +1,5 @@
 #include "bench/engine_benchmarks.h"
+#include "commands/scan_command.h"
 
 #include <unistd.h>
 
@@ -11,15 +12,15 @@
 #include "archive/scan.h"
 #include "bench/baselines.h"
 #include "bench/timing.h"
-#include "commands/export_command.h"
-#include "texture/bmp_header.h"
-#include "commands/import_command.h"
-#include "texture/file_names.h"
 #include "commands/alpha_command.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
 #include "commands/preview_command.h"
+#include "commands/report_command.h"
+#include "texture/bmp_header.h"
+#include "texture/file_names.h"
 #include "texture/preview_pixels.h"
 #include "texture/row_values.h"
-#include "commands/report_command.h"
 
 namespace pluckor::bench {
 namespace {
@@ -146,13 +147,13 @@ Result AlphaOfEveryRow(Scanned& scanned, int repetitions) {
 Result ListReport(const Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
   const std::string& name = scanned.archive.name;
-  Require(SaveListReport(scanned.list, name, messages), "Save To Text");
+  Require(SaveListReport(scanned.list, name), "Save To Text");
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(name + ".txt"));
   const std::vector<PlannedFile> file{{kBaselineFolder + name + ".txt", size}};
   const AlignedBuffer filler(size);
   const MedianPair times =
       MeasurePair(repetitions,
-                  {FlushWrites, [&] { Require(SaveListReport(scanned.list, name, messages), "Save To Text"); }},
+                  {FlushWrites, [&] { Require(SaveListReport(scanned.list, name), "Save To Text"); }},
                   {FlushWrites, [&] { WriteFiles(file, filler.data()); }});
   return {"list report", name, times.operation, times.baseline, Goal::Ratio(2), "create + write"};
 }
@@ -227,7 +228,7 @@ void RunEngineSession(const std::string& archiveName) {
   Scanned scanned;
   ScanAndSelectAll(archiveName, scanned);
   Require(ExportAll(scanned.list, scanned.archive, messages), "Export All");
-  Require(SaveListReport(scanned.list, archiveName, messages), "Save To Text");
+  Require(SaveListReport(scanned.list, archiveName), "Save To Text");
   for (const std::int32_t colors : {256, 16}) {
     if (const TextureRow* row = LargestTexture(scanned.list, colors)) {
       PixelSurface surface(static_cast<int>(Value(*row, kWidth)), static_cast<int>(Value(*row, kLength)), 0);

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/outcome.h"
 #include "bench/results_table.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
 
 namespace pluckor::bench {
 

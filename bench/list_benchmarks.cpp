@@ -1,4 +1,5 @@
 #include "bench/list_benchmarks.h"
+#include "commands/scan_command.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,5 @@
 #include "bench/window_benchmarks.h"
+#include "commands/scan_command.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
 #include "commands/alpha_text.h"
+#include "commands/command_rows.h"
 #include "texture/record_bounds.h"
 #include "texture/row_values.h"
 #include "texture/texture_record.h"
@@ -44,52 +45,42 @@ std::optional<RecordPatch> AlphaPatch(const TextureRow& row, std::uint8_t alpha,
   return patch;
 }
 
+Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const AlphaText& alpha,
+                   ArchiveBytes& archive, Messages& messages) {
+  const std::vector<int> selected = SelectedRows(list);
+  if (selected.empty()) return Outcome::Completed(kChangedMessage + alphaText, {"0 textures: select rows first"});
+  if (!alpha.byte) {
+    throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
+  }
+  std::vector<RecordPatch> patches;
+  std::vector<int> writing;
+  for (const int number : selected) {
+    if (std::optional<RecordPatch> patch = AlphaPatch(list.Row(number), *alpha.byte, archive)) {
+      patches.push_back(std::move(*patch));
+      writing.push_back(number);
+    }
+  }
+  RequireRecordsApart(list, writing);
+
+  InPlaceReport report;
+  const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
+  const int written = WriteRecordPatches(archive, "alpha", patches, progress, &report);
+  if (written < static_cast<int>(patches.size())) {
+    return Outcome::Cancelled("Change Alpha stopped after " + std::to_string(written) + " of " +
+                                  std::to_string(patches.size()) + " rows.",
+                              {report.Describe(), "Undo takes back what was written."});
+  }
+  return Outcome::Completed(kChangedMessage + alphaText, {report.Describe()});
+}
+
 }  // namespace
 
 Outcome ChangePaletteAlpha(const TextureList& list, const std::string& alphaText, ArchiveBytes& archive,
                            Messages& messages) {
-  if (list.RowCount() == 0) {
-    messages.Inform("List Empty!");
-    return Outcome::Completed();
-  }
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   const AlphaText alpha = ParseAlphaText(alphaText);
   if (!alpha.InRange()) return Outcome::Refused("Alpha value must be between 00 and FF");
-  try {
-    std::vector<int> selected;
-    for (int number = 1; number <= list.RowCount(); ++number) {
-      if (list.IsSelected(number)) selected.push_back(number);
-    }
-    if (selected.empty()) {
-      messages.Inform(kChangedMessage + alphaText + "\n0 textures: select rows first");
-      return Outcome::Completed();
-    }
-    if (!alpha.byte) {
-      throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
-    }
-    std::vector<RecordPatch> patches;
-    std::vector<int> writing;
-    for (const int number : selected) {
-      if (std::optional<RecordPatch> patch = AlphaPatch(list.Row(number), *alpha.byte, archive)) {
-        patches.push_back(std::move(*patch));
-        writing.push_back(number);
-      }
-    }
-    RequireRecordsApart(list, writing);
-
-    InPlaceReport report;
-    const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
-    const int written = WriteRecordPatches(archive, "alpha", patches, progress, &report);
-    if (written < static_cast<int>(patches.size())) {
-      messages.Inform("Change Alpha stopped after " + std::to_string(written) + " of " +
-                      std::to_string(patches.size()) + " rows.\n" + report.Describe() +
-                      "\nUndo takes back what was written.");
-      return Outcome::Cancelled();
-    }
-    messages.Inform(kChangedMessage + alphaText + "\n" + report.Describe());
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error, "Error!");
-  }
-  return Outcome::Completed();
+  return RunCommand([&] { return WriteAlpha(list, alphaText, alpha, archive, messages); }, "Error!");
 }
 
 }  // namespace pluckor

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
 
 namespace pluckor {
 

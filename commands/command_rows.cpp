@@ -1,8 +1,5 @@
 #include "commands/command_rows.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace pluckor {
 
 std::vector<int> SelectedRows(const TextureList& list) {
@@ -20,26 +17,6 @@ bool VisitRows(const std::vector<int>& numbers, Messages& messages, const std::f
     visit(numbers[static_cast<std::size_t>(done)]);
   }
   return true;
-}
-
-std::string CountOf(std::size_t count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string WorkingFolder() {
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string("the working folder") : folder.string();
-}
-
-std::string RenamedRowsLine(const TextureList& list, const RowFileNames& files, const std::vector<int>& numbers) {
-  std::string renamed;
-  for (const int number : numbers) {
-    if (!files.Renamed(number)) continue;
-    renamed += (renamed.empty() ? "" : ", ") + list.Row(number).text + " → " + files.For(number);
-  }
-  if (renamed.empty()) return {};
-  return "These rows share their name with another row, so their files are numbered: " + renamed;
 }
 
 }  // namespace pluckor

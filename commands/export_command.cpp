@@ -5,9 +5,10 @@
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
-#include "commands/command_rows.h"
 #include "texture/file_names.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
@@ -45,43 +46,31 @@ ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, con
 // Runs the export of `numbers` and says how it went, `done` first.
 Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
                         ImageFormat format, Messages& messages, const std::string& done) {
-  try {
+  return RunCommand([&] {
     const RowFileNames files(list, FileExtension(format));
     const ExportTally tally = ExportRows(list, archive, numbers, files, format, messages);
     const std::string written =
         CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
-    if (tally.stopped) {
-      messages.Inform("Export stopped: " + written + ".");
-      return Outcome::Cancelled();
-    }
-    std::string text = done + "\n" + (numbers.empty() ? std::string("0 textures: select rows first") : written);
+    if (tally.stopped) return Outcome::Cancelled("Export stopped: " + written + ".");
+    std::vector<std::string> notes{numbers.empty() ? std::string("0 textures: select rows first") : written};
     if (tally.skipped > 0) {
-      text += "\n" + std::to_string(tally.skipped) + (tally.skipped == 1 ? " row was" : " rows were") +
-              " skipped: only textures of 256 or 16 colours can be exported.";
+      notes.push_back(std::to_string(tally.skipped) + (tally.skipped == 1 ? " row was" : " rows were") +
+                      " skipped: only textures of 256 or 16 colours can be exported.");
     }
-    if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
-    messages.Inform(text);
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
+    if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
+    return Outcome::Completed(done, notes);
+  });
 }
 
 }  // namespace
 
 Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
-  if (list.RowCount() == 0) {
-    messages.Inform("List Empty!");
-    return Outcome::Completed();
-  }
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   return ExportAndReport(list, archive, SelectedRows(list), format, messages, "Textures extracted!");
 }
 
 Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
-  if (list.RowCount() == 0) {
-    messages.Inform("List Empty!");
-    return Outcome::Completed();
-  }
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   if (!messages.ConfirmOkCancel("Are you sure you want to Export All?")) return Outcome::Cancelled();
   if (list.RowCount() > kMaxExportAllRows) {
     return Outcome::Refused("All Textures can export at most " + std::to_string(kMaxExportAllRows) +

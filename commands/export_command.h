@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
-#include "texture/image_format.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
+#include "texture/image_format.h"
 #include "texture/texture_record.h"
 
 namespace pluckor {

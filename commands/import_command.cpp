@@ -5,8 +5,9 @@
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
-#include "texture/bmp_header.h"
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
+#include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
 #include "texture/record_bounds.h"
@@ -14,6 +15,7 @@
 namespace pluckor {
 namespace {
 
+const char* const kImported = "Files Imported Successfully!";
 const char* const kImportNeedsTheList =
     "Import works on the rows of the list: click the picture to return to the list, select the rows and choose "
     "Import again. Nothing was written.";
@@ -40,11 +42,12 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
         prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
       }
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
-    } catch (const PictureRefused& refused) {
-      prepared.refusals.push_back({{}, std::nullopt, name + " " + refused.what() + "."});
-      prepared.lengthOnly = prepared.lengthOnly || refused.lengthOnly();
     } catch (const FailureError& error) {
-      prepared.refusals.push_back(error.failure());
+      const Failure& failure = error.failure();
+      // A picture's refusal names no file: it is phrased to follow the name.
+      prepared.refusals.push_back(failure.file.empty() ? Failure{{}, std::nullopt, name + " " + failure.reason + "."}
+                                                       : failure);
+      prepared.lengthOnly = prepared.lengthOnly || failure.kind == FailureKind::kLength;
     }
   });
   return prepared;
@@ -58,27 +61,19 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
+Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
+
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
-  if (!list.IsVisible()) {
-    messages.Inform(kImportNeedsTheList);
-    return Outcome::Completed();
-  }
   const std::vector<int> numbers = SelectedRows(list);
-  if (numbers.empty()) {
-    messages.Inform("Files Imported Successfully!\n0 textures: select rows first");
-    return Outcome::Completed();
-  }
-  std::string text = "Files Imported Successfully!\n";
-  bool stopped = false;
-  try {
+  if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
+  return RunCommand([&] {
     // Refused once here, not once for every row's record.
     scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
     const RowFileNames files(list, FileExtension(format));
     const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, messages);
     if (prepared.stopped) {
-      messages.Inform("Import stopped before writing: nothing was written into " + scanned.name + ".");
-      return Outcome::Cancelled();
+      return Outcome::Cancelled("Import stopped before writing: nothing was written into " + scanned.name + ".");
     }
     if (!prepared.refusals.empty()) {
       return Outcome::Failed(prepared.refusals, prepared.lengthOnly ? "Import file is incorrect size" : "",
@@ -89,22 +84,19 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteRecordPatches(
         scanned, "import", prepared.patches, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
-    stopped = written < total;
-    if (stopped) {
-      text = "Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
-             " textures; what it wrote stays written, and Undo takes it back.\n";
-    }
-    text += report.Describe();
+    std::vector<std::string> notes{report.Describe()};
     if (!prepared.changed.empty()) {
-      text += "\nThese rows got a new palette for colours their files hold and the old one did not: " +
-              Joined(prepared.changed);
+      notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +
+                      Joined(prepared.changed));
     }
-    if (const std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) text += "\n" + renamed;
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  messages.Inform(text);
-  return stopped ? Outcome::Cancelled() : Outcome::Completed();
+    if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
+    if (written < total) {
+      return Outcome::Cancelled("Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
+                                    " textures; what it wrote stays written, and Undo takes it back.",
+                                notes);
+    }
+    return Outcome::Completed(kImported, notes);
+  });
 }
 
 }  // namespace pluckor

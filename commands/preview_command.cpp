@@ -1,17 +1,13 @@
 #include "commands/preview_command.h"
 
-#include "archive/failure.h"
-
 namespace pluckor {
 
 Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive,
                    const std::function<void(const TextureRecord&)>& paint) {
-  try {
+  return RunCommand([&] {
     paint(TextureRecord::Read(archive, row));
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
+    return Outcome::Completed();
+  });
 }
 
 Outcome PreviewRow(const TextureRow& row, const ArchiveBytes& archive, PixelSurface& surface) {

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "commands/outcome.h"
 #include "texture/preview_pixels.h"
 #include "texture/texture_record.h"
 

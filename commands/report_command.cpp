@@ -39,7 +39,7 @@ void WriteRowLine(std::uint8_t* line, const TextureRow& row) {
 
 }  // namespace
 
-Outcome SaveListReport(const TextureList& list, const std::string& archiveName, Messages& messages) {
+Outcome SaveListReport(const TextureList& list, const std::string& archiveName) {
   const std::string reportName = archiveName + ".txt";
   const int count = list.RowCount();
   if (count > kMaxReportRows) {
@@ -65,14 +65,11 @@ Outcome SaveListReport(const TextureList& list, const std::string& archiveName, 
     }
   }
   text.resize(written);
-  try {
+  return RunCommand([&] {
     file_access::WriteNew(reportName, text);
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  if (tooWide) return Outcome::Failed(std::vector<Failure>{{reportName, std::nullopt, *tooWide}});
-  messages.Inform("List saved to " + reportName);
-  return Outcome::Completed();
+    if (tooWide) return Outcome::Failed(std::vector<Failure>{{reportName, std::nullopt, *tooWide}});
+    return Outcome::Completed("List saved to " + reportName);
+  });
 }
 
 }  // namespace pluckor

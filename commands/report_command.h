@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "archive/outcome.h"
 #include "archive/texture_list.h"
-#include "commands/messages.h"
+#include "commands/outcome.h"
 
 namespace pluckor {
 
@@ -16,6 +15,6 @@ constexpr int kMaxReportRows = 32767;
 // line per row, each ended by CR LF. A row text longer than 30 characters or
 // a value longer than 10 ends the report at that row with a failure; the
 // complete lines before it are kept.
-Outcome SaveListReport(const TextureList& list, const std::string& archiveName, Messages& messages);
+Outcome SaveListReport(const TextureList& list, const std::string& archiveName);
 
 }  // namespace pluckor

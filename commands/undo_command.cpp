@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "archive/failure.h"
 #include "archive/undo.h"
 
 namespace pluckor {
@@ -21,20 +20,18 @@ std::string RowNames(const std::vector<std::string>& rows) {
 
 }  // namespace
 
-Outcome UndoLastCommand(const std::string& archiveName, Messages& messages) {
-  try {
+Outcome UndoLastCommand(const std::string& archiveName) {
+  return RunCommand([&] {
     const UndoneCommand undone = RestoreLastCommand(archiveName);
-    std::string text;
-    for (const std::string& notice : undone.notices) text += notice + "\n";
     const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
     const std::size_t count = undone.rows.size();
-    text += how + "\"" + undone.command + "\" on " + std::to_string(count) + (count == 1 ? " row" : " rows") + " of " +
-            archiveName + (count == 0 ? "" : ": " + RowNames(undone.rows)) + "\n" + undone.journalLeft;
-    messages.Inform(text);
-  } catch (const FailureError& error) {
-    return Outcome::Failed(error);
-  }
-  return Outcome::Completed();
+    std::vector<std::string> notes = undone.notices;
+    notes.push_back(undone.journalLeft);
+    return Outcome::Completed(how + "\"" + undone.command + "\" on " + std::to_string(count) +
+                                  (count == 1 ? " row" : " rows") + " of " + archiveName +
+                                  (count == 0 ? "" : ": " + RowNames(undone.rows)),
+                              notes);
+  });
 }
 
 }  // namespace pluckor

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "archive/outcome.h"
-#include "commands/messages.h"
+#include "commands/outcome.h"
 
 namespace pluckor {
 
@@ -11,6 +10,6 @@ namespace pluckor {
 // that is not yet undone, from the archive's undo journal, and says which
 // command and which rows were restored. Each run steps one command further
 // back; with nothing left to undo the command fails.
-Outcome UndoLastCommand(const std::string& archiveName, Messages& messages);
+Outcome UndoLastCommand(const std::string& archiveName);
 
 }  // namespace pluckor

@@ -9,8 +9,9 @@
 #include <map>
 
 #include "archive/scan.h"
-#include "fuzz/scratch_folder.h"
 #include "commands/export_command.h"
+#include "commands/scan_command.h"
+#include "fuzz/scratch_folder.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
 

@@ -13,10 +13,11 @@
 
 #include "archive/file_access.h"
 #include "archive/scan.h"
+#include "commands/import_command.h"
+#include "commands/scan_command.h"
 #include "fuzz/import_input.h"
 #include "fuzz/scratch_folder.h"
 #include "texture/bmp_header.h"
-#include "commands/import_command.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "archive/scan.h"
+#include "commands/scan_command.h"
 #include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

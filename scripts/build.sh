@@ -7,6 +7,4 @@ build="${1:-$root/build}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUCKOR_WERROR=ON \
   -DPLUCKOR_BUILD_GUI=ON -DPLUCKOR_BUILD_TESTS=ON
-# The build lists the window's tests by running them.
-source "$root/scripts/runtime-dir.sh" "$build"
 cmake --build "$build" ${JOBS:+--parallel "$JOBS"}

@@ -63,7 +63,7 @@ struct Layout {
 };
 
 [[noreturn]] void CutShort(const std::string& what, std::int64_t length) {
-  throw PictureRefused("is " + std::to_string(length) + " bytes long, " + what, PictureRefused::Cause::kLength);
+  throw Refusal("is " + std::to_string(length) + " bytes long, " + what, FailureKind::kLength);
 }
 
 std::string Kind(int bitCount, std::uint32_t compression) {
@@ -73,7 +73,7 @@ std::string Kind(int bitCount, std::uint32_t compression) {
 }
 
 [[noreturn]] void RefuseEncoding(const std::string& why) {
-  throw PictureRefused(why + ": save it again as an uncompressed or RLE BMP, or as PNG");
+  throw Refusal(why + ": save it again as an uncompressed or RLE BMP, or as PNG");
 }
 
 void RequireKnownEncoding(int bitCount, std::uint32_t compression, bool coreHeader) {
@@ -106,13 +106,13 @@ void RequireKnownEncoding(int bitCount, std::uint32_t compression, bool coreHead
 Layout ReadLayout(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height) {
   const auto length = static_cast<std::int64_t>(file.size());
   if (length < kFileHeaderSize + 4) CutShort("too short for a BMP header", length);
-  if (file[0] != 'B' || file[1] != 'M') throw PictureRefused("is not a BMP file: it does not begin with \"BM\"");
+  if (file[0] != 'B' || file[1] != 'M') throw Refusal("is not a BMP file: it does not begin with \"BM\"");
   const std::uint32_t headerSize = U32(file, 14);
   const bool core = headerSize == 12;
   if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) {
-    throw PictureRefused("has a BMP header of " + std::to_string(headerSize) +
-                         " bytes, which is none of the kinds this tool reads (12, 40, 52, 56, 108 or 124 bytes): "
-                         "save it again as an ordinary BMP, or as PNG");
+    throw Refusal("has a BMP header of " + std::to_string(headerSize) +
+                  " bytes, which is none of the kinds this tool reads (12, 40, 52, 56, 108 or 124 bytes): "
+                  "save it again as an ordinary BMP, or as PNG");
   }
   if (length < kFileHeaderSize + headerSize) CutShort("which ends inside its BMP header", length);
 
@@ -134,10 +134,10 @@ Layout ReadLayout(std::span<const std::uint8_t> file, std::int64_t width, std::i
   layout.topDown = storedHeight < 0;
   layout.height = storedHeight < 0 ? -storedHeight : storedHeight;
   if (layout.width != width || layout.height != height) {
-    throw PictureRefused(SizeMismatch(layout.width, layout.height, width, height));
+    throw Refusal(SizeMismatch(layout.width, layout.height, width, height));
   }
   if (width <= 0 || height <= 0 || width > kMaxPixels / height) {
-    throw PictureRefused(SizeMismatch(layout.width, layout.height, width, height) + ", too large to import");
+    throw Refusal(SizeMismatch(layout.width, layout.height, width, height) + ", too large to import");
   }
   RequireKnownEncoding(layout.bitCount, layout.compression, core);
 
@@ -156,8 +156,8 @@ Layout ReadLayout(std::span<const std::uint8_t> file, std::int64_t width, std::i
 
   layout.pixelsAt = U32(file, 10);
   if (layout.pixelsAt < layout.paletteStart) {
-    throw PictureRefused("says its pixels start at byte " + std::to_string(layout.pixelsAt) +
-                         ", inside its headers, so it is damaged");
+    throw Refusal("says its pixels start at byte " + std::to_string(layout.pixelsAt) +
+                  ", inside its headers, so it is damaged");
   }
   if (layout.pixelsAt > length) {
     CutShort("but says its pixels start at byte " + std::to_string(layout.pixelsAt), length);
@@ -169,7 +169,7 @@ Layout ReadLayout(std::span<const std::uint8_t> file, std::int64_t width, std::i
     const std::int64_t declared = colorsUsed == 0 ? most : std::min<std::int64_t>(colorsUsed, most);
     layout.paletteCount = std::min(declared, (layout.pixelsAt - layout.paletteStart) / layout.paletteEntrySize);
     if (layout.paletteCount == 0) {
-      throw PictureRefused("is " + Kind(layout.bitCount, layout.compression) + " but holds no palette");
+      throw Refusal("is " + Kind(layout.bitCount, layout.compression) + " but holds no palette");
     }
   }
   return layout;

@@ -26,8 +26,8 @@ using Result = std::unique_ptr<liq_result, Releaser<liq_result, liq_result_destr
 // palette in place of the texture's.
 void Quantise(std::span<const Rgba> pixels, std::int64_t width, std::int64_t height, ColourMapping& mapping) {
   const auto refuse = [&](const std::string& why) {
-    throw PictureRefused("holds more colours than the texture's " + std::to_string(mapping.palette.size()) +
-                         " and could not be reduced to them (" + why + ")");
+    throw Refusal("holds more colours than the texture's " + std::to_string(mapping.palette.size()) +
+                  " and could not be reduced to them (" + why + ")");
   };
   const Attributes attributes(liq_attr_create());
   if (!attributes) refuse("out of memory");

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/byte_array.h"
+#include "archive/failure.h"
 
 namespace pluckor {
 
@@ -34,22 +34,6 @@ struct DecodedPicture {
   // PNG only: the archive's own alpha bytes, which the export keeps beside
   // the scaled ones in tRNS.
   std::optional<ByteArray> archiveAlpha;
-};
-
-// Why a file cannot be imported, phrased to follow the file's name:
-// "is 32 × 64, but the texture is 64 × 32".
-class PictureRefused : public std::runtime_error {
- public:
-  // kLength: the file is cut short or too long for what its header says,
-  // and nothing else is wrong with it.
-  enum class Cause { kContent, kLength };
-
-  explicit PictureRefused(const std::string& reason, Cause cause = Cause::kContent)
-      : std::runtime_error(reason), cause_(cause) {}
-  bool lengthOnly() const { return cause_ == Cause::kLength; }
-
- private:
-  Cause cause_;
 };
 
 // "is 32 × 64, but the texture is 64 × 32"

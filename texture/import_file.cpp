@@ -51,9 +51,9 @@ ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& textur
   const std::int64_t most = std::max<std::int64_t>(texture.filesize, kFileOverhead + kFileBytesPerPixel * pixels);
   return file_access::ReadWhole(fileName, [&](std::int64_t length) {
     if (length > most) {
-      throw PictureRefused("is " + std::to_string(length) + " bytes long, far more than a picture of " +
-                               std::to_string(texture.width) + " × " + std::to_string(texture.height) + " needs",
-                           PictureRefused::Cause::kLength);
+      throw Refusal("is " + std::to_string(length) + " bytes long, far more than a picture of " +
+                        std::to_string(texture.width) + " × " + std::to_string(texture.height) + " needs",
+                    FailureKind::kLength);
     }
   });
 }
@@ -77,9 +77,9 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
     // The same header over rows padded as the BMP format pads them is an
     // editor's save; any other length is a damaged or foreign file.
     if (!HoldsPaddedRows(file, texture)) {
-      throw PictureRefused(
+      throw Refusal(
           "is " + std::to_string(length) + " bytes long; its texture needs " + std::to_string(exportedLength),
-          PictureRefused::Cause::kLength);
+          FailureKind::kLength);
     }
   }
   RequirePictureLayout(record);

@@ -18,7 +18,7 @@ namespace pluckor {
 // red into red, green, blue with alpha 80 hex. Any other file is read as a
 // picture (ReadBmp or ReadPng) and goes in through BodyFromPicture.
 //
-// A file that cannot serve throws PictureRefused, phrased to follow the
+// A file that cannot serve throws a FailureError without a file name, phrased to follow the
 // file's name; a missing or unreadable file, or a record that cannot take a
 // picture, throws FailureError.
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format);

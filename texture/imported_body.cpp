@@ -34,8 +34,8 @@ std::vector<Rgba> Colours(const DecodedPicture& picture) {
   for (std::size_t k = 0; k < colours.size(); ++k) {
     const std::uint8_t index = picture.indices[k];
     if (index >= picture.palette.size()) {
-      throw PictureRefused("uses colour " + std::to_string(index) + ", which its palette of " +
-                           std::to_string(picture.palette.size()) + " colours does not hold");
+      throw Refusal("uses colour " + std::to_string(index) + ", which its palette of " +
+                    std::to_string(picture.palette.size()) + " colours does not hold");
     }
     colours[k] = picture.palette[index];
   }
@@ -108,7 +108,7 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
   RequirePictureLayout(record);
   const TexturePlacement& texture = record.placement();
   if (picture.width != texture.width || picture.height != texture.height) {
-    throw PictureRefused(SizeMismatch(picture.width, picture.height, texture.width, texture.height));
+    throw Refusal(SizeMismatch(picture.width, picture.height, texture.width, texture.height));
   }
   const std::span<const std::uint8_t> archivePalette = record.BodyPalette();
   ByteArray indices;

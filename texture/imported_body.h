@@ -33,7 +33,7 @@ void RequirePictureLayout(const TextureRecord& record);
 // An indexed picture whose indices all lie below the texture's colour count
 // keeps its indices and gives its palette; palette entries that it does not
 // hold keep the archive's bytes. Other pictures go through MapToPalette.
-// A picture of another size throws PictureRefused.
+// A picture of another size throws a FailureError without a file name.
 ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& picture, ImageFormat format);
 
 }  // namespace pluckor

@@ -249,18 +249,18 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   // checked here so that nothing is allocated for a picture of another size.
   static constexpr std::uint8_t kSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (file.size() < kPngSignatureSize || !std::equal(kSignature, kSignature + kPngSignatureSize, file.begin())) {
-    throw PictureRefused("is not a PNG file: it does not begin with the PNG signature");
+    throw Refusal("is not a PNG file: it does not begin with the PNG signature");
   }
   if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
-    throw PictureRefused("is not a PNG file that can be read: its header chunk is missing or cut short");
+    throw Refusal("is not a PNG file that can be read: its header chunk is missing or cut short");
   }
   const std::int64_t fileWidth = BigEndian32(file, 16);
   const std::int64_t fileHeight = BigEndian32(file, 20);
   if (fileWidth != width || fileHeight != height) {
-    throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height));
+    throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height));
   }
   if (width <= 0 || height <= 0 || width > (std::int64_t{1} << 32) / height) {
-    throw PictureRefused(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
+    throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
   }
   const bool palette = file[25] == PNG_COLOR_TYPE_PALETTE;
   const auto pixelCount = static_cast<std::size_t>(width * height);
@@ -276,8 +276,8 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   job.capacity = pixels.size();
   job.rows = rows.data();
   if (!RunRead(&job)) {
-    throw PictureRefused(std::string("is not a PNG file that can be read: ") + job.error.message,
-                         job.endedEarly ? PictureRefused::Cause::kLength : PictureRefused::Cause::kContent);
+    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message,
+                  job.endedEarly ? FailureKind::kLength : FailureKind::kOther);
   }
 
   DecodedPicture picture;

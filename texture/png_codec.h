@@ -34,7 +34,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture);
 // not hold) and the private chunk's bytes when there are as many as palette
 // entries; grey, RGB and RGBA files give eight-bit RGBA colours. The picture
 // has to be `width` x `height`; any other size is refused before the pixels
-// are read. A file that cannot be read throws PictureRefused.
+// are read. A file that cannot be read throws a FailureError without a file name.
 DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height);
 
 }  // namespace pluckor

@@ -1,16 +1,14 @@
 #include "ui/listed_textures.h"
 
 #include <QItemSelectionModel>
-#include <QWidget>
 
 #include "ui/shown_rows_model.h"
 #include "ui/texture_list_model.h"
 
 namespace pluckor {
 
-ListedTextures::ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection,
-                               const QWidget& list)
-    : rows_(rows), shown_(shown), selection_(selection), list_(list) {
+ListedTextures::ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection)
+    : rows_(rows), shown_(shown), selection_(selection) {
   const auto forgetAll = [this] {
     orderRead_ = false;
     selectionRead_ = false;
@@ -50,7 +48,5 @@ bool ListedTextures::IsSelected(int number) const {
   }
   return selected_.at(static_cast<std::size_t>(ModelRow(number)));
 }
-
-bool ListedTextures::IsVisible() const { return !list_.isHidden(); }
 
 }  // namespace pluckor

@@ -6,7 +6,6 @@
 #include "archive/texture_list.h"
 
 class QItemSelectionModel;
-class QWidget;
 
 namespace pluckor {
 
@@ -15,14 +14,12 @@ class TextureListModel;
 
 // The texture list as the commands see it in the window: every row of the
 // archive in the order the list is sorted in, whether the filter shows it or
-// not; the rows selected in the list's selection model; and whether the list
-// shows, not the preview.
+// not; and the rows selected in the list's selection model.
 class ListedTextures : public TextureList {
  public:
-  // `selection` selects in `shown`, which shows `rows`; `list` is the view
-  // of them. All must outlive the adaptor.
-  ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection,
-                 const QWidget& list);
+  // `selection` selects in `shown`, which shows `rows`. All must outlive
+  // the adaptor.
+  ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection);
 
   void Clear() override;
   void Append(TextureRow row) override;
@@ -31,9 +28,6 @@ class ListedTextures : public TextureList {
   // Reads the selection once after every change of it or of the rows shown,
   // so that a command asking about each row pays for the selection once.
   bool IsSelected(int number) const override;
-  // The list counts as shown unless it was hidden for the preview; whether
-  // its window is on screen does not matter.
-  bool IsVisible() const override;
 
  private:
   // The model's row at sort position `number`, from 1.
@@ -42,7 +36,6 @@ class ListedTextures : public TextureList {
   TextureListModel& rows_;
   const ShownRowsModel& shown_;
   const QItemSelectionModel& selection_;
-  const QWidget& list_;
   QObject watches_;  // ends the connections that forget what was read
   mutable std::vector<int> order_;      // sort position -> model row
   mutable bool orderRead_ = false;

@@ -20,17 +20,18 @@
 #include <array>
 #include <new>
 
+#include "commands/alpha_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
-#include "commands/alpha_command.h"
 #include "commands/preview_command.h"
-#include "texture/preview_pixels.h"
+#include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
 #include "ui/listed_textures.h"
-#include "commands/report_command.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
@@ -171,8 +172,7 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *shownRows_, *textureList_->selectionModel(),
-                                                 *textureList_);
+  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *shownRows_, *textureList_->selectionModel());
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -312,7 +312,7 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
       outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
     }
   }
-  if (outcome.failed()) messages_->Inform(outcome.message);
+  if (!outcome.message.empty()) messages_->Inform(outcome.message);
 }
 
 void MainWindow::GetTextures() {
@@ -343,13 +343,17 @@ void MainWindow::ExportAllTextures() {
 }
 
 void MainWindow::ImportTextures() {
-  // In preview mode the import does nothing, so there is nothing to refuse.
-  if (listedRows_->IsVisible() && RefusesForeignArchive()) return;
+  // In preview mode the import acts on no row, so there is nothing to refuse.
+  if (textureList_->isHidden()) {
+    Run([](Messages&) { return ImportInPreviewMode(); });
+    return;
+  }
+  if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages& messages) { return SaveListReport(*listedRows_, ArchiveName(), messages); });
+  Run([this](Messages&) { return SaveListReport(*listedRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
@@ -363,8 +367,8 @@ void MainWindow::ChangeAlpha() {
 // the bytes that the undo put back.
 void MainWindow::UndoLastWrite() {
   bool undone = false;
-  Run([&](Messages& messages) {
-    const Outcome outcome = UndoLastCommand(ArchiveName(), messages);
+  Run([&](Messages&) {
+    const Outcome outcome = UndoLastCommand(ArchiveName());
     undone = !outcome.failed();
     return outcome;
   });

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "archive/outcome.h"
 #include "archive/scan.h"
-#include "texture/image_format.h"
 #include "commands/messages.h"
+#include "commands/outcome.h"
+#include "texture/image_format.h"
 
 class QAbstractItemModel;
 class QComboBox;

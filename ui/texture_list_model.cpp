@@ -35,7 +35,6 @@ class TextureListModel::Filling : public TextureList {
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   const TextureRow& Row(int number) const override { return rows_.at(static_cast<std::size_t>(number - 1)); }
   bool IsSelected(int) const override { return false; }
-  bool IsVisible() const override { return true; }
 
  private:
   std::vector<TextureRow>& rows_;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "archive/outcome.h"
+#include "commands/outcome.h"
 #include "archive/texture_list.h"
 
 namespace pluckor {

@@ -16,4 +16,4 @@ add_library(pluckor_window
 )
 pluckor_headers(pluckor_window PUBLIC ui)
 set_target_properties(pluckor_window PROPERTIES AUTOMOC ON)
-target_link_libraries(pluckor_window PUBLIC pluckor_commands Qt6::Widgets)
+target_link_libraries(pluckor_window PUBLIC pluckor_commands Qt6::Widgets PRIVATE pluckor_warnings)

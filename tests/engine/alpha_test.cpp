@@ -17,6 +17,7 @@ using test_support::Exists;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
+using test_support::Shown;
 using test_support::WriteFile;
 
 const std::string kChanged = "Alpha value of Selected Files changed to ";
@@ -42,7 +43,7 @@ class Alpha : public testing::Test {
     for (const TextureRow& row : rows) list.Append(row);
     for (int number = 2; number <= list.RowCount(); ++number) list.Select(number);
     ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
-    return ChangePaletteAlpha(list, text, archive, messages_);
+    return Shown(messages_, ChangePaletteAlpha(list, text, archive, messages_));
   }
 
   static TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width,
@@ -134,9 +135,9 @@ TEST_F(Alpha, RowsWithoutColoursWriteNothing) {
 TEST_F(Alpha, EmptyListAndNoSelection) {
   PlainTextureList list;
   ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
-  EXPECT_FALSE(ChangePaletteAlpha(list, "80", archive, messages_).failed());
+  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, "80", archive, messages_)).failed());
   list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
-  EXPECT_FALSE(ChangePaletteAlpha(list, "", archive, messages_).failed());
+  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, "", archive, messages_)).failed());
   EXPECT_EQ(messages_.informed,
             (std::vector<std::string>{"List Empty!", kChanged + "\n0 textures: select rows first"}));
   EXPECT_EQ(ReadFile("CH.PAC"), target_);
@@ -148,7 +149,7 @@ TEST_F(Alpha, MissingTargetIsNotCreated) {
   list.Select(1);
   ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
   std::filesystem::remove("CH.PAC");
-  const Outcome outcome = ChangePaletteAlpha(list, "80", archive, messages_);
+  const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, "80", archive, messages_));
   ASSERT_TRUE(outcome.failed());
   EXPECT_EQ(FirstLine(outcome.message), "Error!");
   EXPECT_FALSE(Exists("CH.PAC"));
@@ -183,7 +184,7 @@ TEST(AlphaOnScannedArchive, ChangesOnlyTheSelectedRecordsAlphaBytes) {
   test_support::Scanned scanned = test_support::WriteAndScan(built, fixture::Layout::kCh2);
   scanned.list.Select(2);
   RecordingMessages messages;
-  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, "3c", scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, "3c", scanned.archive, messages)).failed());
 
   ByteArray expected = built.bytes;
   const std::int64_t palette = built.records[38][1] + 64 + 32;
@@ -192,7 +193,7 @@ TEST(AlphaOnScannedArchive, ChangesOnlyTheSelectedRecordsAlphaBytes) {
   // The copy the preview and the export read shows the new bytes too, and
   // a second change needs no new scan.
   EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), expected);
-  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, "3d", scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, "3d", scanned.archive, messages)).failed());
   EXPECT_EQ(test_support::Scan("CH2.PAC").list.rows(), built.rows);
 }
 

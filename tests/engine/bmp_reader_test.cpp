@@ -126,9 +126,9 @@ TEST(BmpReader, RefusesDamagedFilesWithAReason) {
     try {
       ReadBmp(file, picture.width, picture.height);
       ADD_FAILURE() << "read without complaint";
-    } catch (const PictureRefused& refused) {
+    } catch (const FailureError& refused) {
       EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos) << refused.what();
-      EXPECT_EQ(refused.lengthOnly(), c.lengthOnly) << refused.what();
+      EXPECT_EQ((refused.failure().kind == FailureKind::kLength), c.lengthOnly) << refused.what();
     }
   }
 }
@@ -137,8 +137,8 @@ TEST(BmpReader, HugeClaimedSizesAreRefusedBeforeAllocating) {
   ByteArray file = MakeBmp({40, 8}, PictureOf(8));
   PutU32(file, 18, 70000);
   PutU32(file, 22, 70000);
-  EXPECT_THROW(ReadBmp(file, 70000, 70000), PictureRefused);  // 4.9 billion pixels
-  EXPECT_THROW(ReadBmp(file, 7, 5), PictureRefused);
+  EXPECT_THROW(ReadBmp(file, 70000, 70000), FailureError);  // 4.9 billion pixels
+  EXPECT_THROW(ReadBmp(file, 7, 5), FailureError);
 }
 
 TEST(BmpReader, CutOrWanderingRleStreamsEndSafely) {
@@ -148,8 +148,8 @@ TEST(BmpReader, CutOrWanderingRleStreamsEndSafely) {
   try {
     ReadBmp(cut, picture.width, picture.height);
     ADD_FAILURE() << "read without complaint";
-  } catch (const PictureRefused& refused) {
-    EXPECT_TRUE(refused.lengthOnly()) << refused.what();
+  } catch (const FailureError& refused) {
+    EXPECT_TRUE((refused.failure().kind == FailureKind::kLength)) << refused.what();
     EXPECT_NE(std::string(refused.what()).find("RLE8 pixels end before the picture does"), std::string::npos);
   }
 

@@ -18,6 +18,7 @@ using fixture::Pattern;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
+using test_support::Shown;
 
 std::uint32_t U32At(const ByteArray& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
@@ -61,7 +62,7 @@ TEST(Export, WritesTheHeaderPaletteAndPixelsOfEachRow) {
     ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
     scanned.list.Select(1);
     RecordingMessages messages;
-    ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+    ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
     EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1)});
 
     const ByteArray bmp = ReadFile("3_" + c.texture.name + ".bmp");
@@ -90,13 +91,13 @@ TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
   test_support::Scanned scanned = ScanTextures(
       {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
   EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n0 textures: select rows first"});
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
 
   test_support::WriteFile("3_two.bmp", ByteArray(5000, 0xEE));
   scanned.list.Select(2);
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_two.bmp", "CH2.PAC"}));
   EXPECT_EQ(ReadFile("3_two.bmp").size(), 64 + 64 + 1024 - 10u);
 }
@@ -107,13 +108,13 @@ TEST(Export, AllAsksFirstAndWritesEveryRow) {
       {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
   RecordingMessages cancel;
   cancel.answer = false;
-  EXPECT_EQ(ExportAll(scanned.list, scanned.archive, cancel).kind, Outcome::Kind::kCancelled);
+  EXPECT_EQ(Shown(cancel, ExportAll(scanned.list, scanned.archive, cancel)).kind, Outcome::Kind::kCancelled);
   EXPECT_EQ(cancel.asked, std::vector<std::string>{"Are you sure you want to Export All?"});
   EXPECT_TRUE(cancel.informed.empty());
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
 
   RecordingMessages ok;
-  ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, ok).failed());
+  ASSERT_FALSE(Shown(ok, ExportAll(scanned.list, scanned.archive, ok)).failed());
   EXPECT_EQ(ok.informed, std::vector<std::string>{"All files extracted!\n" + FilesWritten(2)});
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "3_two.bmp", "CH2.PAC"}));
 }
@@ -129,7 +130,7 @@ TEST(Export, StoppingBetweenRowsKeepsTheFilesWrittenAndSaysSo) {
   const test_support::Scanned scanned = ScanTextures(
       {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
   StoppingMessages messages;
-  EXPECT_EQ(ExportAll(scanned.list, scanned.archive, messages).kind, Outcome::Kind::kCancelled);
+  EXPECT_EQ(Shown(messages, ExportAll(scanned.list, scanned.archive, messages)).kind, Outcome::Kind::kCancelled);
   EXPECT_EQ(messages.informed, std::vector<std::string>{"Export stopped: " + FilesWritten(1) + "."});
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "CH2.PAC"}));
 }
@@ -139,8 +140,8 @@ TEST(Export, EmptyListSaysSoAndAsksNothing) {
   const PlainTextureList empty;
   const ArchiveBytes archive;
   RecordingMessages messages;
-  EXPECT_FALSE(ExportSelected(empty, archive, messages).failed());
-  EXPECT_FALSE(ExportAll(empty, archive, messages).failed());
+  EXPECT_FALSE(Shown(messages, ExportSelected(empty, archive, messages)).failed());
+  EXPECT_FALSE(Shown(messages, ExportAll(empty, archive, messages)).failed());
   EXPECT_EQ(messages.informed, (std::vector<std::string>{"List Empty!", "List Empty!"}));
   EXPECT_TRUE(messages.asked.empty());
 }
@@ -152,7 +153,7 @@ TEST(Export, RowsOfOtherColourCountsAreSkippedAndCounted) {
   test_support::Scanned scanned = ScanTextures({eight, fixture::Picture(Pattern::kRings, "fine", 8, 8, 256)});
   scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_EQ(messages.informed[0], "Textures extracted!\n" + FilesWritten(1) +
                                       "\n1 row was skipped: only textures of 256 or 16 colours can be exported.");
@@ -168,7 +169,7 @@ TEST(Export, TemplateFilesInTheWorkingFolderAreUsed) {
   test_support::WriteFile("BMPHeader.dat", custom);  // 16 colours still take the built-in header
   scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
 
   const ByteArray deep = ReadFile("3_deep.bmp");
   for (std::size_t i = 0; i < 54; ++i) {
@@ -187,7 +188,7 @@ TEST(Export, ShortTemplateFailsNamingItAndKeepsEarlierFiles) {
   test_support::WriteFile("BMP16Header.dat", ByteArray(53, 1));
   scanned.list.SelectAll();
   RecordingMessages messages;
-  const Outcome outcome = ExportSelected(scanned.list, scanned.archive, messages);
+  const Outcome outcome = Shown(messages, ExportSelected(scanned.list, scanned.archive, messages));
   ASSERT_TRUE(outcome.failed());
   EXPECT_NE(outcome.message.find("BMP16Header.dat"), std::string::npos) << outcome.message;
   EXPECT_TRUE(messages.informed.empty());
@@ -205,7 +206,7 @@ TEST(Export, SlashesInANameBecomeUnderscores) {
   ASSERT_EQ(scanned.list.Row(1).text, "3_../a\\b/c");
   scanned.list.Select(1);
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_.._a_b_c.bmp", "CH2.PAC"}));
 }
 
@@ -228,7 +229,7 @@ TEST(Export, RowsOutsideTheArchiveFailWithoutWriting) {
     list.Append(row);
     list.Select(1);
     RecordingMessages messages;
-    const Outcome outcome = ExportSelected(list, scanned.archive, messages);
+    const Outcome outcome = Shown(messages, ExportSelected(list, scanned.archive, messages));
     EXPECT_TRUE(outcome.failed());
     EXPECT_NE(outcome.message.find(message), std::string::npos) << outcome.message;
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});

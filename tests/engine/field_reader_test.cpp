@@ -42,9 +42,9 @@ TEST(ReadLE, FieldOutsideTheBufferThrows) {
   const std::pair<std::int64_t, std::int64_t> ranges[] = {
       {3, 4}, {4, 5}, {-1, 0}, {2, 5}, {std::numeric_limits<std::int64_t>::max() - 1, std::numeric_limits<std::int64_t>::max()}};
   for (const auto& [first, last] : ranges) {
-    EXPECT_THROW(ReadLE(first, last, bytes), OutOfBounds) << first << ".." << last;
+    EXPECT_THROW(ReadLE(first, last, bytes), FailureError) << first << ".." << last;
   }
-  EXPECT_THROW(ReadLE(0, 1, ByteArray{}), OutOfBounds);
+  EXPECT_THROW(ReadLE(0, 1, ByteArray{}), FailureError);
 }
 
 TEST(LoadWholeFile, ReplacesTheArrayWithTheFile) {

@@ -23,6 +23,7 @@ using test_support::BmpRows;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
+using test_support::Shown;
 using test_support::TestPicture;
 using test_support::WriteFile;
 
@@ -48,7 +49,7 @@ class Import : public testing::Test {
     ASSERT_FALSE(scanned_.outcome.failed()) << scanned_.outcome.message;
     ASSERT_EQ(scanned_.list.RowCount(), 3);
     RecordingMessages messages;
-    ASSERT_FALSE(ExportAll(scanned_.list, scanned_.archive, messages).failed());
+    ASSERT_FALSE(Shown(messages, ExportAll(scanned_.list, scanned_.archive, messages)).failed());
     before_ = scanned_.archive.Read(0, scanned_.archive.size());
   }
 
@@ -92,7 +93,7 @@ class Import : public testing::Test {
                      ImageFormat format = ImageFormat::kBmp) {
     for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
     for (const int number : numbers) scanned_.list.Select(number);
-    return ImportSelected(scanned_.list, scanned_.archive, messages, format);
+    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
   }
 
   ScratchFolder folder_;
@@ -273,7 +274,7 @@ TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
   const ByteArray imported = ReadFile("CH.PAC");
   ASSERT_NE(imported, before_);
 
-  ASSERT_FALSE(ExportSelected(scanned_.list, scanned_.archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages)).failed());
   const ByteArray again = ReadFile(BmpOf(1));
   ASSERT_EQ(again.size(), edited.size());
   EXPECT_TRUE(std::equal(again.begin() + static_cast<std::ptrdiff_t>(pixelsAt), again.end(),
@@ -283,14 +284,11 @@ TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
 }
 
 TEST_F(Import, PreviewModeAndNoSelectionSayWhatToDoAndWriteNothing) {
-  scanned_.list.SelectAll();
-  scanned_.list.SetVisible(false);
   RecordingMessages preview;
-  EXPECT_FALSE(ImportSelected(scanned_.list, scanned_.archive, preview).failed());
+  EXPECT_FALSE(Shown(preview, ImportInPreviewMode()).failed());
   ASSERT_EQ(preview.informed.size(), 1u);
   EXPECT_TRUE(Contains(preview.informed[0], "click the picture to return to the list")) << preview.informed[0];
 
-  scanned_.list.SetVisible(true);
   RecordingMessages none;
   EXPECT_FALSE(ImportRows({}, none).failed());
   EXPECT_EQ(none.informed, std::vector<std::string>{"Files Imported Successfully!\n0 textures: select rows first"});
@@ -337,7 +335,7 @@ class PngImport : public Import {
   void ExportPng() {
     scanned_.list.SelectAll();
     RecordingMessages messages;
-    ASSERT_FALSE(ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng).failed());
+    ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
   }
   std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
 };
@@ -423,8 +421,8 @@ TEST(PngOddShapes, UntouchedFilesComeBackByteForByte) {
   scanned.list.SelectAll();
   RecordingMessages messages;
   const ByteArray before = ReadFile("CH2.PAC");
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
-  ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
   EXPECT_EQ(ReadFile("CH2.PAC"), before);
 }
 
@@ -438,13 +436,13 @@ TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
   ASSERT_EQ(scanned.list.RowCount(), 2);
   scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
   const std::string renamed =
       "These rows share their name with another row, so their files are numbered: 0_twin → 0_twin~2.png";
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "\n" + renamed)) << messages.informed[0];
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"0_twin.png", "0_twin~2.png", "CH.PAC"}));
-  ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
   EXPECT_TRUE(Contains(messages.informed[1], "\n" + renamed)) << messages.informed[1];
   // Untouched PNG files come back byte for byte, so a file that went into the
   // other row would show.

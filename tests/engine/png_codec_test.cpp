@@ -137,9 +137,9 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     try {
       ReadPng(file, 6, 4);
       ADD_FAILURE() << "read without complaint";
-    } catch (const PictureRefused& refused) {
+    } catch (const FailureError& refused) {
       EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos) << refused.what();
-      EXPECT_EQ(refused.lengthOnly(), c.lengthOnly) << refused.what();
+      EXPECT_EQ((refused.failure().kind == FailureKind::kLength), c.lengthOnly) << refused.what();
     }
   }
 }
@@ -148,8 +148,8 @@ TEST(PngCodec, HugeClaimedSizesAreRefusedBeforeAllocating) {
   ByteArray file = EncodeIndexedPng({6, 4, 8, ByteArray(24, 1), std::vector<Rgba>(16), {}});
   PutBigEndian(file, 16, 70000);
   PutBigEndian(file, 20, 70000);
-  EXPECT_THROW(ReadPng(file, 70000, 70000), PictureRefused);
-  EXPECT_THROW(ReadPng(file, 6, 4), PictureRefused);
+  EXPECT_THROW(ReadPng(file, 70000, 70000), FailureError);
+  EXPECT_THROW(ReadPng(file, 6, 4), FailureError);
 }
 
 }  // namespace

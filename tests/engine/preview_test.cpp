@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands/preview_command.h"
-#include "texture/preview_pixels.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
+#include "texture/preview_pixels.h"
 
 namespace pluckor {
 namespace {

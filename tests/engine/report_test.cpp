@@ -12,6 +12,7 @@ namespace {
 
 using test_support::RecordingMessages;
 using test_support::ScratchFolder;
+using test_support::Shown;
 
 const std::string kHeader = "FileName" + std::string(22, ' ') + "FileSize" + std::string(2, ' ') + "Offset" +
                             std::string(4, ' ') + "Width" + std::string(5, ' ') + "Length" + std::string(4, ' ') +
@@ -34,7 +35,7 @@ TEST(Report, WritesTheHeaderAndOneFixedWidthLinePerRow) {
   PlainTextureList list = ListOf({test_support::Row("3_face", 640, 16384, 32, 32, 568, 16)});
   list.Select(1);
   RecordingMessages messages;
-  ASSERT_FALSE(SaveListReport(list, "CH.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(list, "CH.PAC")).failed());
   ASSERT_EQ(kHeader.size(), 86u);
   const std::string line = "3_face" + std::string(24, ' ') + "640" + std::string(7, ' ') + "16384" +
                            std::string(5, ' ') + "32" + std::string(8, ' ') + "32" + std::string(8, ' ') + "568" +
@@ -47,7 +48,7 @@ TEST(Report, WritesTheHeaderAndOneFixedWidthLinePerRow) {
 TEST(Report, EmptyListStillWritesTheHeader) {
   ScratchFolder folder;
   RecordingMessages messages;
-  ASSERT_FALSE(SaveListReport(PlainTextureList(), "Select FileName", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(PlainTextureList(), "Select FileName")).failed());
   EXPECT_EQ(ReadText("Select FileName.txt"), kHeader + "\r\n\r\n");
   EXPECT_EQ(messages.informed, std::vector<std::string>{"List saved to Select FileName.txt"});
 }
@@ -58,7 +59,7 @@ TEST(Report, FieldsUpToTheirWidthFitAndTheLastLosesItsLastCharacter) {
   TextureRow full = test_support::Row(thirty, 1234567890, 1, 2, 3, 4, 0);
   full.subItems[kColors - 1] = "abcdefghij";
   RecordingMessages messages;
-  ASSERT_FALSE(SaveListReport(ListOf({full}), "CH2.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(ListOf({full}), "CH2.PAC")).failed());
   const std::string line = thirty + "1234567890" + "1" + std::string(9, ' ') + "2" + std::string(9, ' ') + "3" +
                            std::string(9, ' ') + "4" + std::string(9, ' ') + "abcdefghi";
   EXPECT_EQ(ReadText("CH2.PAC.txt"), kHeader + "\r\n\r\n" + line + "\r\n");
@@ -73,7 +74,7 @@ TEST(Report, TooWideFieldEndsTheReportKeepingEarlierLines) {
     ScratchFolder folder;
     const TextureRow good = test_support::Row("0_ok", 1, 2, 3, 4, 5, 6);
     RecordingMessages messages;
-    const Outcome outcome = SaveListReport(ListOf({good, bad, good}), "CH.PAC", messages);
+    const Outcome outcome = Shown(messages, SaveListReport(ListOf({good, bad, good}), "CH.PAC"));
     ASSERT_TRUE(outcome.failed());
     EXPECT_NE(outcome.message.find("row 2"), std::string::npos) << outcome.message;
     EXPECT_TRUE(messages.informed.empty());
@@ -88,7 +89,7 @@ TEST(Report, ScannedFixtureGivesOneLinePerRow) {
   const fixture::BuiltArchive built = fixture::Build(fixture::DemoArchive(fixture::Layout::kCh));
   const test_support::Scanned scanned = test_support::WriteAndScan(built, fixture::Layout::kCh);
   RecordingMessages messages;
-  ASSERT_FALSE(SaveListReport(scanned.list, "CH.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(scanned.list, "CH.PAC")).failed());
   std::string expected = kHeader + "\r\n\r\n";
   for (const TextureRow& row : built.rows) {
     std::string line = row.text + std::string(30 - row.text.size(), ' ');

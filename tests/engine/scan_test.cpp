@@ -7,6 +7,7 @@
 
 #include "archive/delta_tables.h"
 #include "archive/scan.h"
+#include "commands/scan_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/canned_archives.h"
 #include "tests/fixture/layout_tables.h"

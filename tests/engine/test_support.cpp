@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "archive/file_access.h"
+#include "commands/scan_command.h"
 
 namespace pluckor::test_support {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "archive/byte_array.h"
-#include "archive/outcome.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "commands/outcome.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/archive_spec.h"
 #include "tests/support/archive_of.h"

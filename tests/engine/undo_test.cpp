@@ -19,6 +19,7 @@ namespace {
 using test_support::Exists;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
+using test_support::Shown;
 
 // Stands for the program being killed: thrown out of a command between two
 // rows, it leaves the archive and the journal as a crash would.
@@ -58,7 +59,7 @@ class Undo : public testing::Test {
   Outcome Alpha(const std::string& value, const std::vector<int>& rows, Messages& messages) {
     for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
     for (const int number : rows) scanned_.list.Select(number);
-    return ChangePaletteAlpha(scanned_.list, value, scanned_.archive, messages);
+    return Shown(messages, ChangePaletteAlpha(scanned_.list, value, scanned_.archive, messages));
   }
 
   std::string RowText(int number) const { return scanned_.list.Row(number).text; }
@@ -77,7 +78,7 @@ TEST_F(Undo, StepsBackOneCommandAtATimeToTheOriginalBytes) {
       << messages_.informed.back();
 
   messages_.informed.clear();
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), afterFirst);
   ASSERT_EQ(messages_.informed.size(), 1u);
   EXPECT_EQ(messages_.informed[0].rfind("Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(2) + ", " + RowText(5) +
@@ -86,12 +87,12 @@ TEST_F(Undo, StepsBackOneCommandAtATimeToTheOriginalBytes) {
             0u)
       << messages_.informed[0];
 
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), original);
   EXPECT_NE(messages_.informed.back().find("CH.PAC.undo removed: nothing is left to undo"), std::string::npos);
   EXPECT_FALSE(Exists("CH.PAC.undo"));
 
-  const Outcome nothing = UndoLastCommand("CH.PAC", messages_);
+  const Outcome nothing = Shown(messages_, UndoLastCommand("CH.PAC"));
   ASSERT_TRUE(nothing.failed());
   EXPECT_EQ(nothing.message, "CH.PAC: nothing to undo: there is no undo journal CH.PAC.undo");
   EXPECT_EQ(ReadFile("CH.PAC"), original);
@@ -118,8 +119,8 @@ TEST_F(Undo, AnInterruptedCommandIsReportedAndUndoneExactly) {
             std::string::npos)
       << messages_.informed.back();
 
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
   EXPECT_EQ(messages_.informed.back().rfind("Undone: the interrupted \"alpha\" on 6 rows of CH.PAC", 0), 0u)
       << messages_.informed.back();
   EXPECT_EQ(ReadFile("CH.PAC"), original);
@@ -134,7 +135,7 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   const ByteArray edited = ReadFile("CH.PAC");
 
-  const Outcome outcome = UndoLastCommand("CH.PAC", messages_);
+  const Outcome outcome = Shown(messages_, UndoLastCommand("CH.PAC"));
   ASSERT_TRUE(outcome.failed());
   EXPECT_NE(outcome.message.find("row " + RowText(2) + ": its bytes are neither those that \"alpha\" wrote"),
             std::string::npos)
@@ -144,7 +145,7 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
 
   // Put right by hand, the row is restored by the next undo.
   test_support::OverwriteFile("CH.PAC", palette, {original[static_cast<std::size_t>(palette)]});
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), original);
 }
 
@@ -165,7 +166,7 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   ByteArray expected = original;
   expected[static_cast<std::size_t>(palette)] = 0xEE;
 
-  ASSERT_FALSE(UndoLastCommand("CH.PAC", messages_).failed());
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand("CH.PAC")).failed());
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
   ASSERT_EQ(messages_.informed.size(), 1u);
   EXPECT_EQ(messages_.informed[0], "Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(1) + ", " + RowText(2) +

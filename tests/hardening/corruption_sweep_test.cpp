@@ -16,10 +16,11 @@
 
 #include "archive/file_access.h"
 #include "archive/scan.h"
-#include "tests/hardening/support.h"
-#include "tests/support/files.h"
 #include "commands/export_command.h"
 #include "commands/preview_command.h"
+#include "commands/scan_command.h"
+#include "tests/hardening/support.h"
+#include "tests/support/files.h"
 #include "texture/preview_pixels.h"
 #include "texture/row_values.h"
 
@@ -99,7 +100,7 @@ class Sweep {
       previews.Count(preview);
     }
     RecordingMessages messages;
-    const Outcome exported = ExportAll(list, archive, messages);
+    const Outcome exported = Shown(messages, ExportAll(list, archive, messages));
     Expect(exported, AnyOf(HasSubstr(name_), HasSubstr(".bmp")), "the export", damage);
     exports.Count(exported);
     return {list.rows(), !scan.failed() && !exported.failed() && previewsCompleted};

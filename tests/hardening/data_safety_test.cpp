@@ -81,7 +81,7 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
   std::vector<int> all;
   for (int number = 1; number <= static_cast<int>(rows.size()); ++number) all.push_back(number);
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(ListOf(rows, all), ArchiveBytes::Open(name), messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(ListOf(rows, all), ArchiveBytes::Open(name), messages)).failed());
   for (const TextureRow& row : rows) {
     ByteArray bmp = file_access::ReadWhole(BmpOf(row));
     for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);
@@ -90,11 +90,11 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
 }
 
 Outcome Import(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
-  return ImportSelected(list, archive, messages);
+  return Shown(messages, ImportSelected(list, archive, messages));
 }
 
 Outcome ChangeAlpha(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
-  return ChangePaletteAlpha(list, kAlphaText, archive, messages);
+  return Shown(messages, ChangePaletteAlpha(list, kAlphaText, archive, messages));
 }
 
 Outcome RunOnFile(Outcome (*command)(const PlainTextureList&, ArchiveBytes&, Messages&), const PlainTextureList& list,

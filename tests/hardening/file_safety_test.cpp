@@ -18,12 +18,13 @@
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "archive/scan.h"
+#include "commands/alpha_command.h"
+#include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
 #include "tests/support/small_disk.h"
 #include "texture/bmp_header.h"
-#include "commands/alpha_command.h"
-#include "commands/report_command.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(FileSafetyTest, TheReportReplacesALinkNamedLikeIt) {
   file_access::WriteNew(outside / "victim.txt", Bytes("keep me"));
   fs::create_symlink(outside / "victim.txt", "CH.PAC.txt");
   RecordingMessages messages;
-  ASSERT_FALSE(SaveListReport(PlainTextureList(), "CH.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(PlainTextureList(), "CH.PAC")).failed());
   EXPECT_EQ(file_access::ReadWhole(outside / "victim.txt"), Bytes("keep me"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("CH.PAC.txt")));
 }
@@ -104,7 +105,7 @@ TEST_F(FileSafetyTest, AReadOnlyReportIsLeftAsItWas) {
   file_access::WriteNew("CH.PAC.txt", Bytes("an older report"));
   RecordingMessages messages;
   const ReadOnlyFile readOnly("CH.PAC.txt");
-  const Outcome outcome = SaveListReport(PlainTextureList(), "CH.PAC", messages);
+  const Outcome outcome = Shown(messages, SaveListReport(PlainTextureList(), "CH.PAC"));
   EXPECT_EQ(outcome.message, "CH.PAC.txt: cannot write: Permission denied");
   EXPECT_EQ(file_access::ReadWhole("CH.PAC.txt"), Bytes("an older report"));
 }
@@ -115,13 +116,13 @@ TEST_F(FileSafetyTest, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
   RecordingMessages messages;
   PlainTextureList few;
   few.Append({"0_face", {"640", "16384", "32", "32", "568", "16"}});
-  ASSERT_FALSE(SaveListReport(few, "CH.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(few, "CH.PAC")).failed());
   const ByteArray report = file_access::ReadWhole("CH.PAC.txt");
   disk.Fill("filler");
 
   PlainTextureList many;
   for (int k = 0; k < 2000; ++k) many.Append({"0_tex" + std::to_string(k), {"640", "16384", "32", "32", "568", "16"}});
-  const Outcome outcome = SaveListReport(many, "CH.PAC", messages);
+  const Outcome outcome = Shown(messages, SaveListReport(many, "CH.PAC"));
   ASSERT_TRUE(outcome.failed());
   EXPECT_THAT(outcome.message, HasSubstr("CH.PAC.txt"));
   EXPECT_THAT(outcome.message, HasSubstr("No space left on device; the file was left as it was"));
@@ -191,7 +192,7 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
     PlainTextureList rows;
     ArchiveBytes scanned;
     EXPECT_THAT(ScanArchive("CH.PAC", rows, scanned).message, HasSubstr("CH.PAC: is a FIFO, not a regular file"));
-    EXPECT_THAT(ChangePaletteAlpha(list, "10", archive, messages).message,
+    EXPECT_THAT(Shown(messages, ChangePaletteAlpha(list, "10", archive, messages)).message,
                 HasSubstr("CH.PAC changed on disk since Get Textures"));
   }, "CH.PAC");
 
@@ -202,7 +203,7 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
 
   // A FIFO named like the report is replaced by the report.
   ASSERT_EQ(::mkfifo("CH.PAC.txt", 0666), 0);
-  ExpectQuick([&] { EXPECT_FALSE(SaveListReport(list, "CH.PAC", messages).failed()); }, "CH.PAC.txt");
+  ExpectQuick([&] { EXPECT_FALSE(Shown(messages, SaveListReport(list, "CH.PAC")).failed()); }, "CH.PAC.txt");
   EXPECT_TRUE(fs::is_regular_file("CH.PAC.txt"));
 }
 

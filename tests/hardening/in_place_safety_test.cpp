@@ -22,13 +22,14 @@
 #include "archive/file_access.h"
 #include "archive/in_place_write.h"
 #include "archive/scan.h"
+#include "commands/alpha_command.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
+#include "commands/preview_command.h"
+#include "commands/scan_command.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
 #include "tests/support/small_disk.h"
-#include "commands/export_command.h"
-#include "commands/import_command.h"
-#include "commands/alpha_command.h"
-#include "commands/preview_command.h"
 #include "texture/preview_pixels.h"
 
 namespace pluckor::hardening {
@@ -48,7 +49,7 @@ class InPlaceSafetyTest : public InScratchDirectory {
     list_.SelectAll();
   }
 
-  Outcome ChangeAlpha() { return ChangePaletteAlpha(list_, "10", archive_, messages_); }
+  Outcome ChangeAlpha() { return Shown(messages_, ChangePaletteAlpha(list_, "10", archive_, messages_)); }
 
   fixture::BuiltArchive built_;
   PlainTextureList list_;
@@ -88,14 +89,14 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
   };
   const Command commands[] = {
       {"Change Alpha", [&] { return ChangeAlpha(); }, "Error!\n" + kChanged},
-      {"Import", [&] { return ImportSelected(list_, archive_, messages_); }, kChanged},
-      {"Export", [&] { return ExportSelected(list_, archive_, messages_); }, kChanged},
+      {"Import", [&] { return Shown(messages_, ImportSelected(list_, archive_, messages_)); }, kChanged},
+      {"Export", [&] { return Shown(messages_, ExportSelected(list_, archive_, messages_)); }, kChanged},
       {"Preview", [&] { return PreviewRow(list_.Row(1), archive_, pane); }, kChanged},
   };
   for (const Case& c : cases) {
     file_access::WriteNew("CH.PAC", built_.bytes);
     archive_ = test_support::ArchiveOf("CH.PAC");
-    ASSERT_FALSE(ExportSelected(list_, archive_, messages_).failed());
+    ASSERT_FALSE(Shown(messages_, ExportSelected(list_, archive_, messages_)).failed());
     const fs::path bmp = list_.Row(1).text + ".bmp";
     const fs::file_time_type exported = fs::last_write_time(bmp);
     c.change();

@@ -12,9 +12,10 @@
 #include "archive/file_access.h"
 #include "archive/journal_format.h"
 #include "archive/scan.h"
-#include "tests/hardening/support.h"
 #include "commands/alpha_command.h"
+#include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "tests/hardening/support.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -37,11 +38,11 @@ class JournalDamageTest : public InScratchDirectory {
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
     for (const int number : rows) list.Select(number);
-    const Outcome outcome = ChangePaletteAlpha(list, value, archive, messages_);
+    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
     ASSERT_FALSE(outcome.failed()) << outcome.message;
   }
 
-  Outcome Undo() { return UndoLastCommand("CH.PAC", messages_); }
+  Outcome Undo() { return Shown(messages_, UndoLastCommand("CH.PAC")); }
 
   ByteArray original_;
   RecordingMessages messages_;
@@ -98,7 +99,7 @@ TEST_F(JournalDamageTest, AFileThatIsNotAJournalIsNeitherUsedNorOverwritten) {
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
   list.SelectAll();
-  EXPECT_THAT(ChangePaletteAlpha(list, "10", archive, messages_).message,
+  EXPECT_THAT(Shown(messages_, ChangePaletteAlpha(list, "10", archive, messages_)).message,
               HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
   EXPECT_THAT(Undo().message, HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
   EXPECT_EQ(file_access::ReadWhole("CH.PAC.undo"), foreign);

@@ -12,12 +12,13 @@
 
 #include "archive/file_access.h"
 #include "archive/scan.h"
+#include "commands/export_command.h"
+#include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/canned_archives.h"
 #include "tests/fixture/pictures.h"
 #include "tests/hardening/support.h"
-#include "commands/export_command.h"
-#include "commands/report_command.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -54,11 +55,11 @@ using RowLimitTest = InScratchDirectory;
 TEST_F(RowLimitTest, ReportServesItsLimitAndRefusesOneMoreBeforeWriting) {
   RecordingMessages messages;
   const PlainTextureList atLimit = RowsEndingWithTexture(kMaxReportRows);
-  ASSERT_FALSE(SaveListReport(atLimit, "CH.PAC", messages).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(atLimit, "CH.PAC")).failed());
   EXPECT_EQ(LineCount("CH.PAC.txt"), 2 + kMaxReportRows);
 
   const PlainTextureList pastLimit = RowsEndingWithTexture(kMaxReportRows + 1);
-  const Outcome refused = SaveListReport(pastLimit, "CH2.PAC", messages);
+  const Outcome refused = Shown(messages, SaveListReport(pastLimit, "CH2.PAC"));
   ASSERT_TRUE(refused.failed());
   EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxReportRows)));
   EXPECT_THAT(refused.message, HasSubstr("CH2.PAC.txt"));
@@ -69,13 +70,13 @@ TEST_F(RowLimitTest, ReportServesItsLimitAndRefusesOneMoreBeforeWriting) {
 TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBeforeWriting) {
   const ArchiveBytes archive = OneTextureArchive();
   RecordingMessages messages;
-  ASSERT_FALSE(ExportAll(RowsEndingWithTexture(kMaxExportAllRows), archive, messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportAll(RowsEndingWithTexture(kMaxExportAllRows), archive, messages)).failed());
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_THAT(messages.informed[0], HasSubstr(std::to_string(kMaxExportAllRows - 1) + " rows were skipped"));
 
   std::filesystem::remove("2_last.bmp");
-  const Outcome refused = ExportAll(RowsEndingWithTexture(kMaxExportAllRows + 1), archive, messages);
+  const Outcome refused = Shown(messages, ExportAll(RowsEndingWithTexture(kMaxExportAllRows + 1), archive, messages));
   ASSERT_TRUE(refused.failed());
   EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxExportAllRows)));
   EXPECT_FALSE(std::filesystem::exists("2_last.bmp"));
@@ -85,7 +86,7 @@ TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
   PlainTextureList list = RowsEndingWithTexture(2 * kMaxReportRows + 3);
   list.Select(list.RowCount());
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(list, OneTextureArchive(), messages).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(list, OneTextureArchive(), messages)).failed());
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
 }
 
@@ -98,8 +99,8 @@ TEST_F(RowLimitTest, ScanListsAnArchiveOfMoreRowsThanTheReportCanHold) {
   EXPECT_EQ(list.rows(), written.rows);
 
   RecordingMessages messages;
-  EXPECT_TRUE(SaveListReport(list, "CH2.PAC", messages).failed());
-  EXPECT_TRUE(ExportAll(list, archive, messages).failed());
+  EXPECT_TRUE(Shown(messages, SaveListReport(list, "CH2.PAC")).failed());
+  EXPECT_TRUE(Shown(messages, ExportAll(list, archive, messages)).failed());
   EXPECT_FALSE(std::filesystem::exists("CH2.PAC.txt"));
 }
 

@@ -39,6 +39,7 @@ class PerLayout : public InScratchDirectory, public ::testing::WithParamInterfac
 std::string LayoutTestName(const ::testing::TestParamInfo<fixture::Layout>& info);
 
 using test_support::RecordingMessages;
+using test_support::Shown;
 
 // Makes a file read-only for the rest of the scope. Root may write any file
 // whatever its mode, so a test run as root meanwhile acts as the user nobody.

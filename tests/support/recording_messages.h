@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/messages.h"
+#include "commands/outcome.h"
 
 namespace pluckor::test_support {
 
@@ -35,5 +36,13 @@ class RecordingMessages : public Messages {
     if (whileOpen) whileOpen(text);
   }
 };
+
+// Shows what a command did, as a front end does once it has ended: the
+// message of a command that did not fail goes to `messages`; a failure stays
+// in the outcome, for the test to read.
+inline Outcome Shown(Messages& messages, Outcome outcome) {
+  if (!outcome.failed() && !outcome.message.empty()) messages.Inform(outcome.message);
+  return outcome;
+}
 
 }  // namespace pluckor::test_support

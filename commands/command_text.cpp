@@ -1,0 +1,28 @@
+#include "commands/command_text.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace pluckor {
+
+std::string CountOf(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string WorkingFolder() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string("the working folder") : folder.string();
+}
+
+std::string RenamedRowsLine(const TextureList& list, const RowFileNames& files, const std::vector<int>& numbers) {
+  std::string renamed;
+  for (const int number : numbers) {
+    if (!files.Renamed(number)) continue;
+    renamed += (renamed.empty() ? "" : ", ") + list.Row(number).text + " → " + files.For(number);
+  }
+  if (renamed.empty()) return {};
+  return "These rows share their name with another row, so their files are numbered: " + renamed;
+}
+
+}  // namespace pluckor
