@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTreeView>
 #include <array>
+#include <initializer_list>
 #include <new>
 
 #include "commands/alpha_command.h"
@@ -32,6 +33,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
 #include "ui/listed_textures.h"
+#include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
@@ -149,11 +151,20 @@ void MainWindow::BuildControls() {
   });
   layout->Add(filter_, QRect(348, 16, 100, 21));
 
-  setTabOrder(textureList_, preview_);
-  setTabOrder(preview_, archiveNameBox_);
-  setTabOrder(archiveNameBox_, changeAlphaButton_);
-  setTabOrder(changeAlphaButton_, alphaEdit_);
-  setTabOrder(alphaEdit_, filter_);
+  // Enter in the name box lists, as Get Textures does.
+  connect(archiveNameBox_->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::GetTextures);
+
+  // Tab goes along the top from left to right, then into the list or the
+  // picture and the controls beside it.
+  QWidget* previous = archiveNameBox_;
+  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, preview_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  for (QWidget* next : previewControls_->TabStops()) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
   textureList_->setFocus();
 }
 
@@ -193,6 +204,8 @@ void MainWindow::BuildList(QWidget* client) {
   });
 }
 
+// Every caption has an access key, shown underlined: Alt and the letter
+// choose the item.
 void MainWindow::BuildMenus() {
   const auto addCommand = [this](auto* place, const char* name, const char* caption, void (MainWindow::*command)()) {
     QAction* action = place->addAction(caption);
@@ -200,18 +213,20 @@ void MainWindow::BuildMenus() {
     connect(action, &QAction::triggered, this, command);
     return action;
   };
-  addCommand(menuBar(), "GetTextures", "Get Textures", &MainWindow::GetTextures);
-  QMenu* exportMenu = menuBar()->addMenu("Export");
-  exportMenu->setObjectName("Export");
-  exportMenu->menuAction()->setObjectName("Export");
-  addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
-  addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
-  addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
-  addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+  const auto addMenu = [this](const char* name, const char* caption) {
+    QMenu* menu = menuBar()->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+  };
+  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures);
+  QMenu* exportMenu = addMenu("Export", "&Export");
+  addCommand(exportMenu, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
+  addCommand(exportMenu, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
-  QMenu* formatMenu = menuBar()->addMenu("Format");
-  formatMenu->setObjectName("Format");
-  formatMenu->menuAction()->setObjectName("Format");
+  QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
     QAction* action = formatMenu->addAction(caption);
@@ -221,10 +236,16 @@ void MainWindow::BuildMenus() {
     formats->addAction(action);
     connect(action, &QAction::triggered, this, [this, format] { format_ = format; });
   };
-  addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
-  addFormat("FormatPng", "PNG", ImageFormat::kPng);
-  addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
-  addCommand(menuBar(), "Folder", "Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
+  addFormat("FormatPng", "&PNG", ImageFormat::kPng);
+  addCommand(menuBar(), "Undo", "&Undo", &MainWindow::UndoLastWrite);
+  addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  // Last on the bar, as a window without a File menu has it.
+  QAction* quit = menuBar()->addAction("&Quit");
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  quit->setObjectName("Quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  LetKeysIntoMenuBar(*menuBar());
 }
 
 // The window opens at its start size and may grow from there.

@@ -5,6 +5,7 @@ add_library(pluckor_window
   command_progress.cpp
   listed_textures.cpp
   main_window.cpp
+  menu_keys.cpp
   message_boxes.cpp
   palette_strip.cpp
   preview_controls.cpp
