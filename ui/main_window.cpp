@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -31,6 +32,7 @@
 #include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
+#include "ui/column_widths.h"
 #include "ui/command_progress.h"
 #include "ui/listed_textures.h"
 #include "ui/menu_keys.h"
@@ -198,10 +200,10 @@ void MainWindow::BuildList(QWidget* client) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
   textureList_->setSortingEnabled(true);
-  connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
-    if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-    textureList_->scrollTo(textureList_->currentIndex());
-  });
+  // The columns have room for the arrow from Get Textures on, so a sort
+  // resizes none and no caption moves from under the pointer.
+  connect(header, &QHeaderView::sortIndicatorChanged, this,
+          [this] { textureList_->scrollTo(textureList_->currentIndex()); });
 }
 
 // Every caption has an access key, shown underlined: Alt and the letter
@@ -266,6 +268,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
+  }
+  // A list given more room shows the whole of every cell again.
+  if (watched == textureList_ && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() > resize->oldSize().width()) WidenColumnsToContent(*textureList_, *textureRows_);
   }
   // So does Enter.
   if (watched == textureList_ && event->type() == QEvent::KeyPress) {
@@ -350,6 +357,7 @@ void MainWindow::GetTextures() {
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
+  WidenColumnsToContent(*textureList_, *textureRows_);
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");
   countLabel_->show();

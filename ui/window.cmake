@@ -2,6 +2,7 @@
 add_library(pluckor_window
   anchor_layout.cpp
   busy_cursor.cpp
+  column_widths.cpp
   command_progress.cpp
   listed_textures.cpp
   main_window.cpp
