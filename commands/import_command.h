@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "commands/messages.h"
@@ -8,9 +10,9 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames)
-// back over that texture's pixel bytes and palette, in place, into the
-// archive that `scanned` was read from.
+// Writes the file of `format` of each selected row (named by RowFileNames,
+// in `folder`, the working folder when empty) back over that texture's pixel
+// bytes and palette, in place, into the archive that `scanned` was read from.
 //
 // Every selected row's file is read and checked first (ReadImportFile); a
 // file that does not fit its texture refuses the whole command, with a line
@@ -19,7 +21,7 @@ namespace pluckor {
 // many textures were written where, and names the rows whose palette was
 // rebuilt and those whose files are numbered.
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp);
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
 // Import in the window's preview mode, which acts on no row: it says how to
 // get back to the list and writes nothing.

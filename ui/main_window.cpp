@@ -225,6 +225,8 @@ void MainWindow::BuildMenus() {
   QMenu* exportMenu = addMenu("Export", "&Export");
   addCommand(exportMenu, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
   addCommand(exportMenu, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  exportMenu->addSeparator();
+  addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
   addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
@@ -309,6 +311,13 @@ void MainWindow::ChooseFolder() {
   if (!SetWorkingFolder(folder)) messages_->Inform("Cannot open the folder " + folder.toStdString());
 }
 
+void MainWindow::ChooseExportFolder() {
+  const QString start = exportFolder_.empty() ? QDir::currentPath() : QString::fromStdString(exportFolder_);
+  const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
+                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
+}
+
 void MainWindow::ShowListMode() {
   textureList_->show();
   preview_->hide();
@@ -364,11 +373,11 @@ void MainWindow::GetTextures() {
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ImportTextures() {
@@ -378,7 +387,7 @@ void MainWindow::ImportTextures() {
     return;
   }
   if (RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::SaveToText() {

@@ -72,6 +72,7 @@ class MainWindow : public QMainWindow {
   void Preview();
   void ClosePreview();
   void ChooseFolder();
+  void ChooseExportFolder();
 
   void ShowListMode();
   // The name in Combo1, spelt as the file on disk is.
@@ -85,6 +86,9 @@ class MainWindow : public QMainWindow {
   Messages* messages_;
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
+  // Where Export writes and Import reads, until the window closes; empty is
+  // the working folder.
+  std::string exportFolder_;
 
   TextureListModel* textureRows_ = nullptr;
   ShownRowsModel* shownRows_ = nullptr;

@@ -64,6 +64,7 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   const auto checkUnique = [](const QList<QAction*>& actions) {
     std::vector<QChar> letters;
     for (const QAction* action : actions) {
+      if (action->isSeparator()) continue;
       const QKeySequence key = QKeySequence::mnemonic(action->text());
       EXPECT_FALSE(key.isEmpty()) << action->text().toStdString();
       EXPECT_EQ(std::count(letters.begin(), letters.end(), action->text()[action->text().indexOf('&') + 1].toLower()), 0)
