@@ -60,9 +60,9 @@ bool ReadFolderEvents(int fd, FileWatch& watch) {
 
 }  // namespace
 
-int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, std::ostream& out,
-                  std::ostream& err) {
-  FileWatch watch(format);
+int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, const std::string& folder,
+                  std::ostream& out, std::ostream& err) {
+  FileWatch watch(format, folder);
   watch.Add(list, SelectedRows(list));
 
   // Stops are read from a descriptor between events, never in the middle
@@ -73,12 +73,12 @@ int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat for
   sigaddset(&stops, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &stops, nullptr);
   const FileDescriptor stopSignals(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
-  const FileDescriptor folder(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (stopSignals.get() < 0 || folder.get() < 0 || ::inotify_add_watch(folder.get(), ".", kFolderEvents) < 0) {
-    err << "pluckor-cli: cannot watch " << WorkingFolder() << ": " << std::strerror(errno) << '\n';
+  const FileDescriptor notifications(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (stopSignals.get() < 0 || notifications.get() < 0 || ::inotify_add_watch(notifications.get(), folder.empty() ? "." : folder.c_str(), kFolderEvents) < 0) {
+    err << "pluckor-cli: cannot watch " << FolderName(folder) << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  out << "Watching " << CountOf(watch.Files().size(), "file", "files") << " in " << WorkingFolder()
+  out << "Watching " << CountOf(watch.Files().size(), "file", "files") << " in " << FolderName(folder)
       << "; Ctrl+C stops" << std::endl;
 
   const std::string archiveName = archive.name;
@@ -90,15 +90,15 @@ int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat for
     }
     return &list;
   };
-  std::array<pollfd, 2> waits = {pollfd{stopSignals.get(), POLLIN, 0}, pollfd{folder.get(), POLLIN, 0}};
+  std::array<pollfd, 2> waits = {pollfd{stopSignals.get(), POLLIN, 0}, pollfd{notifications.get(), POLLIN, 0}};
   for (;;) {
     if (::poll(waits.data(), waits.size(), TimeoutUntil(watch.NextDeadline())) < 0 && errno != EINTR) {
       err << "pluckor-cli: watching stopped: " << std::strerror(errno) << '\n';
       return 1;
     }
     if (waits[0].revents & POLLIN) return 0;
-    if ((waits[1].revents & POLLIN) && !ReadFolderEvents(folder.get(), watch)) {
-      err << "pluckor-cli: watching stopped: " << WorkingFolder() << " was removed or moved\n";
+    if ((waits[1].revents & POLLIN) && !ReadFolderEvents(notifications.get(), watch)) {
+      err << "pluckor-cli: watching stopped: " << FolderName(folder) << " was removed or moved\n";
       return 1;
     }
     for (const WatchEvent& event : watch.TakeSettled(WatchClock::now(), archive, relist)) {

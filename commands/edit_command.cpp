@@ -9,7 +9,7 @@
 namespace pluckor {
 
 EditFiles PrepareEditFiles(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                           ImageFormat format) {
+                           ImageFormat format, const std::string& folder) {
   EditFiles edit;
   edit.rows = SelectedRows(list);
   const RowFileNames names(list, FileExtension(format));
@@ -19,13 +19,13 @@ EditFiles PrepareEditFiles(const TextureList& list, const ArchiveBytes& archive,
   missing.Reserve(list.RowCount());
   for (int number = 1; number <= list.RowCount(); ++number) missing.Append(list.Row(number));
   for (const int number : edit.rows) {
-    edit.files.push_back(names.For(number));
-    if (!IdentityIfPresent(names.For(number))) {
+    edit.files.push_back(PathInFolder(folder, names.For(number)));
+    if (!IdentityIfPresent(edit.files.back())) {
       missing.Select(number);
       ++edit.written;
     }
   }
-  if (edit.written > 0) edit.outcome = ExportSelected(missing, archive, messages, format);
+  if (edit.written > 0) edit.outcome = ExportSelected(missing, archive, messages, format, folder);
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) edit.written = 0;
   return edit;
 }

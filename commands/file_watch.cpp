@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
@@ -40,7 +41,8 @@ std::optional<FileIdentity> IdentityIfPresent(const std::string& name) {
   }
 }
 
-FileWatch::FileWatch(ImageFormat format, std::chrono::milliseconds quiet) : format_(format), quiet_(quiet), settler_(quiet) {}
+FileWatch::FileWatch(ImageFormat format, std::string folder, std::chrono::milliseconds quiet)
+    : format_(format), folder_(std::move(folder)), quiet_(quiet), settler_(quiet) {}
 
 void FileWatch::CopyList(const TextureList& list) {
   list_.Clear();
@@ -57,10 +59,10 @@ void FileWatch::Add(const TextureList& list, const std::vector<int>& numbers) {
   for (const int number : numbers) {
     const std::string& name = fileNames_.at(static_cast<std::size_t>(number - 1));
     if (Watched* known = Find(name)) {
-      known->lastSeen = IdentityIfPresent(name);
+      known->lastSeen = IdentityIfPresent(PathInFolder(folder_, name));
       continue;
     }
-    files_.push_back({name, IdentityIfPresent(name), number});
+    files_.push_back({name, IdentityIfPresent(PathInFolder(folder_, name)), number});
   }
 }
 
@@ -113,7 +115,7 @@ std::vector<WatchEvent> FileWatch::TakeSettled(WatchClock::time_point now, Archi
     if (!file) continue;
     // Passed over: a file that is gone (waited for), or one whose change
     // was no save, such as a notification of our own export.
-    const std::optional<FileIdentity> identity = IdentityIfPresent(name);
+    const std::optional<FileIdentity> identity = IdentityIfPresent(PathInFolder(folder_, name));
     if (!identity || identity == file->lastSeen) continue;
     file->lastSeen = identity;
     events.push_back(Take(*file, archive, relist));
@@ -145,7 +147,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   QuietMessages quiet;
   ImportFacts facts;
   list_.Select(file.number);
-  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, &facts);
+  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, folder_, &facts);
   list_.Select(file.number, false);
   if (!outcome.failed()) {
     event.written = true;

@@ -39,7 +39,8 @@ using Relist = std::function<const TextureList*(std::string& failure)>;
 // NextDeadline comes.
 class FileWatch {
  public:
-  explicit FileWatch(ImageFormat format, std::chrono::milliseconds quiet = kSettleTime);
+  // Watches files of `format` in `folder`, the working folder when empty.
+  explicit FileWatch(ImageFormat format, std::string folder = {}, std::chrono::milliseconds quiet = kSettleTime);
 
   // Watches the files of rows `numbers` (from 1) of `list` as well. A file
   // that exists counts as seen as it is now, so only a later save is taken.
@@ -47,8 +48,9 @@ class FileWatch {
   void Clear();
 
   ImageFormat format() const { return format_; }
+  const std::string& folder() const { return folder_; }
   bool empty() const { return files_.empty(); }
-  // The watched files' names, in the order they were added.
+  // The watched files' names in the folder, in the order they were added.
   std::vector<std::string> Files() const;
   bool Watches(const std::string& name) const;
 
@@ -79,6 +81,7 @@ class FileWatch {
   WatchEvent Take(Watched& file, ArchiveBytes& archive, const Relist& relist);
 
   ImageFormat format_;
+  std::string folder_;
   std::chrono::milliseconds quiet_;
   SaveSettler settler_;
   PlainTextureList list_;  // the rows as listed, for the import

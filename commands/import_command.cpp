@@ -31,11 +31,12 @@ struct PreparedImport {
 };
 
 PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
-                       const RowFileNames& files, ImageFormat format, Messages& messages) {
+                       const RowFileNames& files, ImageFormat format, const std::string& folder,
+                       Messages& messages) {
   PreparedImport prepared;
   prepared.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
-    const std::string& name = files.For(number);
+    const std::string name = PathInFolder(folder, files.For(number));
     try {
       const TextureRecord record = TextureRecord::Read(scanned, row);
       ImportedBody body = ReadImportFile(record, name, format);
@@ -66,7 +67,7 @@ std::string Joined(const std::vector<std::string>& items) {
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
-                       ImportFacts* facts) {
+                       const std::string& folder, ImportFacts* facts) {
   const std::vector<int> numbers = SelectedRows(list);
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
@@ -74,7 +75,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
     const RowFileNames files(list, FileExtension(format));
-    const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, messages);
+    const PreparedImport prepared = Prepare(list, scanned, numbers, files, format, folder, messages);
     if (prepared.stopped) {
       return Outcome::Cancelled("Import stopped before writing: nothing was written into " + scanned.name + ".");
     }

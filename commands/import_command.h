@@ -13,9 +13,9 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames)
-// back over that texture's pixel bytes and palette, in place, into the
-// archive that `scanned` was read from.
+// Writes the file of `format` of each selected row (named by RowFileNames,
+// in `folder`, the working folder when empty) back over that texture's pixel
+// bytes and palette, in place, into the archive that `scanned` was read from.
 //
 // Every selected row's file is read and checked first (ReadImportFile); a
 // file that does not fit its texture refuses the whole command, with a line
@@ -33,7 +33,8 @@ struct ImportFacts {
   std::vector<std::pair<std::string, std::string>> refusedFiles;
 };
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp, ImportFacts* facts = nullptr);
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
+                       ImportFacts* facts = nullptr);
 
 // Import in the window's preview mode, which acts on no row: it says how to
 // get back to the list and writes nothing.

@@ -13,11 +13,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
 #include <array>
+#include <initializer_list>
 #include <new>
 
 #include "commands/alpha_command.h"
@@ -30,14 +32,15 @@
 #include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
+#include "ui/column_widths.h"
 #include "ui/command_progress.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
+#include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
-#include "ui/row_filter.h"
-#include "ui/row_sorting.h"
+#include "ui/shown_rows_model.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
 
@@ -152,18 +155,26 @@ void MainWindow::BuildControls() {
   });
   layout->Add(filter_, QRect(348, 16, 100, 21));
 
-  setTabOrder(textureList_, preview_);
-  setTabOrder(preview_, archiveNameBox_);
-  setTabOrder(archiveNameBox_, changeAlphaButton_);
-  setTabOrder(changeAlphaButton_, alphaEdit_);
-  setTabOrder(alphaEdit_, filter_);
+  // Enter in the name box lists, as Get Textures does.
+  connect(archiveNameBox_->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::GetTextures);
+
+  // Tab goes along the top from left to right, then into the list or the
+  // picture and the controls beside it.
+  QWidget* previous = archiveNameBox_;
+  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, preview_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  for (QWidget* next : previewControls_->TabStops()) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
   textureList_->setFocus();
 }
 
 void MainWindow::BuildList(QWidget* client) {
   textureRows_ = new TextureListModel(this);
-  sortedRows_ = new RowSorting(*textureRows_, this);
-  shownRows_ = new RowFilter(*sortedRows_, this);
+  shownRows_ = new ShownRowsModel(*textureRows_, this);
   textureList_ = new QTreeView(client);
   textureList_->setObjectName("ListView1");
   textureList_->setModel(shownRows_);
@@ -176,8 +187,7 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  listedRows_ =
-      std::make_unique<ListedTextures>(*textureRows_, *sortedRows_, *shownRows_, *textureList_->selectionModel());
+  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *shownRows_, *textureList_->selectionModel());
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -192,12 +202,14 @@ void MainWindow::BuildList(QWidget* client) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
   textureList_->setSortingEnabled(true);
-  connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
-    if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-    textureList_->scrollTo(textureList_->currentIndex());
-  });
+  // The columns have room for the arrow from Get Textures on, so a sort
+  // resizes none and no caption moves from under the pointer.
+  connect(header, &QHeaderView::sortIndicatorChanged, this,
+          [this] { textureList_->scrollTo(textureList_->currentIndex()); });
 }
 
+// Every caption has an access key, shown underlined: Alt and the letter
+// choose the item.
 void MainWindow::BuildMenus() {
   const auto addCommand = [this](auto* place, const char* name, const char* caption, void (MainWindow::*command)()) {
     QAction* action = place->addAction(caption);
@@ -205,23 +217,25 @@ void MainWindow::BuildMenus() {
     connect(action, &QAction::triggered, this, command);
     return action;
   };
-  addCommand(menuBar(), "GetTextures", "Get Textures", &MainWindow::GetTextures);
-  QMenu* exportMenu = menuBar()->addMenu("Export");
-  exportMenu->setObjectName("Export");
-  exportMenu->menuAction()->setObjectName("Export");
-  addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
-  addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
+  const auto addMenu = [this](const char* name, const char* caption) {
+    QMenu* menu = menuBar()->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+  };
+  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures);
+  QMenu* exportMenu = addMenu("Export", "&Export");
+  addCommand(exportMenu, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
+  addCommand(exportMenu, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  exportMenu->addSeparator();
+  addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
   // Import holds the design's import and the watch of files saved later.
-  QMenu* importMenu = menuBar()->addMenu("Import");
-  importMenu->setObjectName("ImportMenu");
-  importMenu->menuAction()->setObjectName("ImportMenu");
-  addCommand(importMenu, "Import", "Selected Textures", &MainWindow::ImportTextures);
+  QMenu* importMenu = addMenu("ImportMenu", "&Import");
+  addCommand(importMenu, "Import", "&Selected Textures", &MainWindow::ImportTextures);
   BuildEditLoopMenus(exportMenu, importMenu);
-  addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+  addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
-  QMenu* formatMenu = menuBar()->addMenu("Format");
-  formatMenu->setObjectName("Format");
-  formatMenu->menuAction()->setObjectName("Format");
+  QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
     QAction* action = formatMenu->addAction(caption);
@@ -231,11 +245,17 @@ void MainWindow::BuildMenus() {
     formats->addAction(action);
     connect(action, &QAction::triggered, this, [this, format] { format_ = format; });
   };
-  addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
-  addFormat("FormatPng", "PNG", ImageFormat::kPng);
+  addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
+  addFormat("FormatPng", "&PNG", ImageFormat::kPng);
   BuildViewMenu();
-  addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
-  addCommand(menuBar(), "Folder", "Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  addCommand(menuBar(), "Undo", "&Undo", &MainWindow::UndoLastWrite);
+  addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  // Last on the bar, as a window without a File menu has it.
+  QAction* quit = menuBar()->addAction("&Quit");
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  quit->setObjectName("Quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  LetKeysIntoMenuBar(*menuBar());
 }
 
 // The window opens at its start size and may grow from there.
@@ -259,6 +279,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
+  }
+  // A list given more room shows the whole of every cell again.
+  if (watched == textureList_ && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() > resize->oldSize().width()) WidenColumnsToContent(*textureList_, *textureRows_);
   }
   // So does Enter.
   if (rowsView && event->type() == QEvent::KeyPress) {
@@ -294,6 +319,13 @@ void MainWindow::ChooseFolder() {
       this, "Folder", QDir::currentPath(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (folder.isEmpty()) return;
   if (!SetWorkingFolder(folder)) messages_->Inform("Cannot open the folder " + folder.toStdString());
+}
+
+void MainWindow::ChooseExportFolder() {
+  const QString start = exportFolder_.empty() ? QDir::currentPath() : QString::fromStdString(exportFolder_);
+  const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
+                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
 }
 
 void MainWindow::ShowListMode() {
@@ -347,6 +379,7 @@ void MainWindow::GetTextures() {
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
+  WidenColumnsToContent(*textureList_, *textureRows_);
   SelectByName(kept);
   AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
@@ -356,12 +389,12 @@ void MainWindow::GetTextures() {
 
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ExportAllTextures() {
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ImportTextures() {
@@ -372,7 +405,7 @@ void MainWindow::ImportTextures() {
   }
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::SaveToText() {
@@ -408,7 +441,7 @@ void MainWindow::Preview() {
   if (RelistIfChanged()) return;
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = textureRows_->Row(sortedRows_->mapToSource(shownRows_->mapToSource(current)).row());
+  const TextureRow& row = textureRows_->Row(shownRows_->mapToSource(current).row());
   Run([&](Messages&) {
     const Outcome outcome =
         PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });

@@ -31,8 +31,7 @@ class GalleryView;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
-class RowFilter;
-class RowSorting;
+class ShownRowsModel;
 class TextureListModel;
 class WatchedFiles;
 
@@ -81,6 +80,7 @@ class MainWindow : public QMainWindow {
   void Preview();
   void ClosePreview();
   void ChooseFolder();
+  void ChooseExportFolder();
 
   void ShowListMode();
   // The name in Combo1, spelt as the file on disk is.
@@ -116,10 +116,12 @@ class MainWindow : public QMainWindow {
   Messages* messages_;
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
+  // Where Export writes and Import reads, until the window closes; empty is
+  // the working folder.
+  std::string exportFolder_;
 
   TextureListModel* textureRows_ = nullptr;
-  RowSorting* sortedRows_ = nullptr;
-  RowFilter* shownRows_ = nullptr;
+  ShownRowsModel* shownRows_ = nullptr;
   std::unique_ptr<ListedTextures> listedRows_;
   QTreeView* textureList_ = nullptr;
   PreviewPane* preview_ = nullptr;

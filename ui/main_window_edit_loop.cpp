@@ -20,6 +20,7 @@
 #include <set>
 
 #include "commands/command_rows.h"
+#include "commands/command_text.h"
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
 #include "commands/scan_command.h"
@@ -71,25 +72,25 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
 }
 
 void MainWindow::BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu) {
-  QAction* edit = exportMenu->addAction("Edit in Editor");
+  QAction* edit = exportMenu->addAction("Edit in &Editor");
   edit->setObjectName("EditInEditor");
   edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(edit, &QAction::triggered, this, &MainWindow::EditInEditor);
 
   importMenu->addSeparator();
-  watchAction_ = importMenu->addAction("Watch Files");
+  watchAction_ = importMenu->addAction("&Watch Files");
   watchAction_->setObjectName("WatchFiles");
   watchAction_->setCheckable(true);
   connect(watchAction_, &QAction::triggered, this, &MainWindow::WatchFiles);
 }
 
 void MainWindow::BuildViewMenu() {
-  QMenu* view = menuBar()->addMenu("View");
+  QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("View");
   view->menuAction()->setObjectName("View");
   auto* views = new QActionGroup(view);
-  listAction_ = view->addAction("List\tCtrl+G");
-  galleryAction_ = view->addAction("Gallery");
+  listAction_ = view->addAction("&List\tCtrl+G");
+  galleryAction_ = view->addAction("&Gallery");
   listAction_->setObjectName("ViewList");
   galleryAction_->setObjectName("ViewGallery");
   for (QAction* action : {listAction_, galleryAction_}) {
@@ -143,7 +144,7 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(*listedRows_, archive_, messages, format_);
+    edit = PrepareEditFiles(*listedRows_, archive_, messages, format_, exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
@@ -151,7 +152,7 @@ void MainWindow::EditInEditor() {
     statusBar()->showMessage("Edit in Editor: select the rows to edit first");
     return;
   }
-  watchedFiles_->Watch(*listedRows_, edit.rows, format_);
+  watchedFiles_->Watch(*listedRows_, edit.rows, format_, exportFolder_);
   watchAction_->setChecked(true);
   QStringList files;
   for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));
@@ -180,10 +181,10 @@ void MainWindow::WatchFiles(bool on) {
     statusBar()->showMessage("Watch Files: select the rows whose files to watch first");
     return;
   }
-  watchedFiles_->Watch(*listedRows_, rows, format_);
+  watchedFiles_->Watch(*listedRows_, rows, format_, exportFolder_);
   const std::size_t count = watchedFiles_->Files().size();
   statusBar()->showMessage("Watching " + QString::number(count) + (count == 1 ? " file" : " files") + " in " +
-                           QDir::toNativeSeparators(QDir::currentPath()) + "; each save is written into " +
+                           QString::fromStdString(FolderName(exportFolder_)) + "; each save is written into " +
                            QString::fromStdString(archive_.name));
 }
 

@@ -4,13 +4,6 @@
 #include <QFile>
 
 namespace pluckor {
-namespace {
-
-QString PathOf(const std::string& name) {
-  return QDir::current().absoluteFilePath(QFile::decodeName(QByteArray::fromStdString(name)));
-}
-
-}  // namespace
 
 WatchedFiles::WatchedFiles(ArchiveBytes& archive, QObject* parent)
     : QObject(parent), archive_(archive), watch_(ImageFormat::kBmp) {
@@ -21,12 +14,18 @@ WatchedFiles::WatchedFiles(ArchiveBytes& archive, QObject* parent)
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &WatchedFiles::FolderChanged);
 }
 
-void WatchedFiles::Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format) {
-  if (watch_.format() != format || archiveName_ != archive_.name) Stop();
-  if (watch_.empty()) watch_ = FileWatch(format);
+QString WatchedFiles::PathOf(const std::string& name) const {
+  return QDir(folder_).absoluteFilePath(QFile::decodeName(QByteArray::fromStdString(name)));
+}
+
+void WatchedFiles::Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format,
+                         const std::string& folder) {
+  if (watch_.format() != format || watch_.folder() != folder || archiveName_ != archive_.name) Stop();
+  if (watch_.empty()) watch_ = FileWatch(format, folder);
   archiveName_ = archive_.name;
+  folder_ = QDir(QFile::decodeName(QByteArray::fromStdString(folder))).absolutePath();
   watch_.Add(list, numbers);
-  if (!watcher_.directories().contains(QDir::currentPath())) watcher_.addPath(QDir::currentPath());
+  if (!watcher_.directories().contains(folder_)) watcher_.addPath(folder_);
   for (const std::string& name : watch_.Files()) WatchPath(name);
 }
 

@@ -30,9 +30,10 @@ class WatchedFiles : public QObject {
   // Lists the archive again after another program changed it (see Relist).
   void SetRelist(Relist relist) { relist_ = std::move(relist); }
 
-  // Watches the files of `numbers` of `list` too, in `format`; the files
-  // watched before in another format are dropped.
-  void Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format);
+  // Watches the files of `numbers` of `list` too, in `format` in `folder`
+  // (the working folder when empty); the files watched before in another
+  // format or folder are dropped.
+  void Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format, const std::string& folder);
   void Stop();
   bool active() const { return !watch_.empty(); }
   std::vector<std::string> Files() const { return watch_.Files(); }
@@ -49,12 +50,14 @@ class WatchedFiles : public QObject {
  private:
   void FileChanged(const QString& path);
   void FolderChanged();
+  QString PathOf(const std::string& name) const;
   void WatchPath(const std::string& name);
   void Schedule();
   void TakeSettled();
 
   ArchiveBytes& archive_;
   std::string archiveName_;
+  QString folder_;  // absolute
   FileWatch watch_;
   Relist relist_;
   QFileSystemWatcher watcher_;
