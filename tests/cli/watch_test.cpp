@@ -224,5 +224,21 @@ TEST_F(CliWatch, ListsAnArchiveChangedByAnotherProgramAgainBeforeWriting) {
   EXPECT_EQ(Archive(), changed);
 }
 
+// With --dir the files are watched in that folder, as export and import
+// take them there.
+TEST_F(CliWatch, WatchesTheFilesInTheFolderThatDirNames) {
+  fs::create_directory(folder_ / "edits");
+  ASSERT_EQ(Cli("export --dir edits CH.PAC 1"), 0);
+  CliProcess watch({"-C", folder_.string(), "watch", "--dir", "edits", "CH.PAC", "1"});
+  EXPECT_EQ(watch.NextLine(), "Watching 1 file in " + fs::canonical(folder_ / "edits").string() + "; Ctrl+C stops");
+  const fs::path file = folder_ / "edits" / Name(0);
+  ByteArray bytes = ReadFile(file);
+  bytes.back() ^= 0xFF;
+  WriteFile(folder_ / "edits" / "saving.tmp", bytes);
+  fs::rename(folder_ / "edits" / "saving.tmp", file);
+  EXPECT_EQ(watch.NextLine(), Written(Name(0), 1));
+  EXPECT_NE(Archive(), built_.bytes);
+}
+
 }  // namespace
 }  // namespace pluckor
