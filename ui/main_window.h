@@ -17,6 +17,7 @@ class QAbstractItemView;
 class QComboBox;
 class QFileSystemWatcher;
 class QMenu;
+class QTimer;
 class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
@@ -140,6 +141,7 @@ class MainWindow : public QMainWindow {
   QAction* watchAction_ = nullptr;
   WatchedFiles* watchedFiles_ = nullptr;
   QFileSystemWatcher* archiveWatcher_ = nullptr;
+  QTimer* archiveCheck_ = nullptr;
   bool archiveChangeTold_ = false;
   std::optional<TextureRow> previewed_;  // the row the preview shows
 };

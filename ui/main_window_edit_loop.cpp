@@ -66,9 +66,18 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
   connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { statusBar()->showMessage(line); });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::RepaintWrittenRow);
 
+  // The folder's notifications come once per file that an export writes, so
+  // they only start one check a moment later.
   archiveWatcher_ = new QFileSystemWatcher(this);
-  connect(archiveWatcher_, &QFileSystemWatcher::fileChanged, this, &MainWindow::NoticeArchiveChange);
-  connect(archiveWatcher_, &QFileSystemWatcher::directoryChanged, this, &MainWindow::NoticeArchiveChange);
+  archiveCheck_ = new QTimer(this);
+  archiveCheck_->setSingleShot(true);
+  archiveCheck_->setInterval(100);
+  connect(archiveCheck_, &QTimer::timeout, this, &MainWindow::NoticeArchiveChange);
+  const auto checkSoon = [this] {
+    if (!archiveCheck_->isActive()) archiveCheck_->start();
+  };
+  connect(archiveWatcher_, &QFileSystemWatcher::fileChanged, this, checkSoon);
+  connect(archiveWatcher_, &QFileSystemWatcher::directoryChanged, this, checkSoon);
 }
 
 void MainWindow::BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu) {
@@ -244,7 +253,7 @@ void MainWindow::NoticeArchiveChange() {
   // A command of ours that is writing shows the wait cursor; the archive is
   // as the list knows it once the command has ended.
   if (QApplication::overrideCursor()) {
-    QTimer::singleShot(100, this, &MainWindow::NoticeArchiveChange);
+    archiveCheck_->start();
     return;
   }
   if (!ArchiveChangedOnDisk() || archiveChangeTold_) return;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace pluckor {
 
@@ -11,7 +12,13 @@ WatchedFiles::WatchedFiles(ArchiveBytes& archive, QObject* parent)
   settle_.setTimerType(Qt::PreciseTimer);
   connect(&settle_, &QTimer::timeout, this, &WatchedFiles::TakeSettled);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &WatchedFiles::FileChanged);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &WatchedFiles::FolderChanged);
+  // An export into the folder notifies once per file it writes.
+  folderScan_.setSingleShot(true);
+  folderScan_.setInterval(20);
+  connect(&folderScan_, &QTimer::timeout, this, &WatchedFiles::ScanFolder);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (!folderScan_.isActive()) folderScan_.start();
+  });
 }
 
 QString WatchedFiles::PathOf(const std::string& name) const {
@@ -33,6 +40,7 @@ void WatchedFiles::Stop() {
   watch_.Clear();
   names_.clear();
   settle_.stop();
+  folderScan_.stop();
   if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
   if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
 }
@@ -58,8 +66,9 @@ void WatchedFiles::FileChanged(const QString& path) {
 
 // Something came, went or was renamed in the folder: a watched file that
 // the watcher lost and that is back was saved under its name.
-void WatchedFiles::FolderChanged() {
-  const QStringList watched = watcher_.files();
+void WatchedFiles::ScanFolder() {
+  const QStringList files = watcher_.files();
+  const QSet<QString> watched(files.begin(), files.end());
   for (auto name = names_.constBegin(); name != names_.constEnd(); ++name) {
     if (watched.contains(name.key()) || !QFile::exists(name.key())) continue;
     watcher_.addPath(name.key());

@@ -49,7 +49,7 @@ class WatchedFiles : public QObject {
 
  private:
   void FileChanged(const QString& path);
-  void FolderChanged();
+  void ScanFolder();
   QString PathOf(const std::string& name) const;
   void WatchPath(const std::string& name);
   void Schedule();
@@ -63,6 +63,7 @@ class WatchedFiles : public QObject {
   QFileSystemWatcher watcher_;
   QHash<QString, std::string> names_;  // the watcher's path of each watched file, and its name
   QTimer settle_;
+  QTimer folderScan_;  // one look at the folder for many notifications
 };
 
 }  // namespace pluckor
