@@ -148,7 +148,7 @@ void MainWindow::BuildControls() {
             shownRows_->SetFilter(text.toLatin1().toStdString());
             textureList_->scrollTo(textureList_->currentIndex());
           });
-  connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
+  connect(filter_, &QLineEdit::returnPressed, this, [this] { RowsView()->setFocus(); });
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
     filter_->selectAll();
@@ -161,7 +161,8 @@ void MainWindow::BuildControls() {
   // Tab goes along the top from left to right, then into the list or the
   // picture and the controls beside it.
   QWidget* previous = archiveNameBox_;
-  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, preview_}) {
+  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, gallery_,
+                                                             preview_}) {
     setTabOrder(previous, next);
     previous = next;
   }
