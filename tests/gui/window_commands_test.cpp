@@ -105,7 +105,8 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }}, {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
     command.run();
