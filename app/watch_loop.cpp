@@ -74,7 +74,9 @@ int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat for
   ::sigprocmask(SIG_BLOCK, &stops, nullptr);
   const FileDescriptor stopSignals(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
   const FileDescriptor notifications(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (stopSignals.get() < 0 || notifications.get() < 0 || ::inotify_add_watch(notifications.get(), folder.empty() ? "." : folder.c_str(), kFolderEvents) < 0) {
+  const char* watched = folder.empty() ? "." : folder.c_str();
+  if (stopSignals.get() < 0 || notifications.get() < 0 ||
+      ::inotify_add_watch(notifications.get(), watched, kFolderEvents) < 0) {
     err << "pluckor-cli: cannot watch " << FolderName(folder) << ": " << std::strerror(errno) << '\n';
     return 1;
   }

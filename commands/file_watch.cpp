@@ -69,7 +69,9 @@ void FileWatch::Add(const TextureList& list, const std::vector<int>& numbers) {
 void FileWatch::Rebind(const TextureList& list) {
   CopyList(list);
   std::unordered_map<std::string, int> numberOf;
-  for (std::size_t row = 0; row < fileNames_.size(); ++row) numberOf.emplace(fileNames_[row], static_cast<int>(row) + 1);
+  for (std::size_t row = 0; row < fileNames_.size(); ++row) {
+    numberOf.emplace(fileNames_[row], static_cast<int>(row) + 1);
+  }
   for (Watched& file : files_) {
     const auto found = numberOf.find(file.name);
     file.number = found == numberOf.end() ? 0 : found->second;
@@ -131,7 +133,8 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
     std::string failure;
     const TextureList* listed = relist ? relist(failure) : nullptr;
     if (!listed) {
-      event.line = Refusal(file.name, failure.empty() ? FailureLine(ChangedOnDisk(archive.name).failure()) : failure, archive.name);
+      if (failure.empty()) failure = FailureLine(ChangedOnDisk(archive.name).failure());
+      event.line = Refusal(file.name, failure, archive.name);
       return event;
     }
     const std::string name = file.name;

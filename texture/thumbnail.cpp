@@ -35,8 +35,8 @@ Thumbnail MakeThumbnail(const TextureRecord& record, int box, int largestEnlarge
     for (int x = 0; x < thumbnail.width; ++x) {
       const std::int64_t column = x * area.width / thumbnail.width;
       // 16 colours: byte m holds column 2m in its high nibble, 2m + 1 in its low.
-      const int entry = header.colors == 256 ? row[column]
-                                             : (column % 2 == 0 ? HighNibble(row[column / 2]) : LowNibble(row[column / 2]));
+      const std::uint8_t byte = row[header.colors == 256 ? column : column / 2];
+      const int entry = header.colors == 256 ? byte : (column % 2 == 0 ? HighNibble(byte) : LowNibble(byte));
       thumbnail.pixels[static_cast<std::size_t>(y * thumbnail.width + x)] = entries[static_cast<std::size_t>(entry)];
     }
   }

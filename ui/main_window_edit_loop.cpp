@@ -63,7 +63,8 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
     failure = outcome.message;
     return nullptr;
   });
-  connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { statusBar()->showMessage(line); });
+  connect(watchedFiles_, &WatchedFiles::eventLine, this,
+          [this](const QString& line) { statusBar()->showMessage(line); });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::RepaintWrittenRow);
 
   // The folder's notifications come once per file that an export writes, so

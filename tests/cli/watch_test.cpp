@@ -64,7 +64,8 @@ class CliProcess {
         buffered_.erase(0, end + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd readable{out_, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) return "(none)";
       char chunk[4096];
@@ -102,7 +103,8 @@ class CliWatch : public testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   int Cli(const std::string& arguments) const {
-    const std::string command = std::string(PLUCKOR_CLI) + " -C '" + folder_.string() + "' " + arguments + " >/dev/null";
+    const std::string command =
+        std::string(PLUCKOR_CLI) + " -C '" + folder_.string() + "' " + arguments + " >/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
