@@ -1,5 +1,6 @@
 #include "ui/watched_files.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -85,6 +86,12 @@ void WatchedFiles::Schedule() {
 }
 
 void WatchedFiles::TakeSettled() {
+  // A command of the window is running (its wait cursor shows) and may be
+  // writing into the archive: the saves wait until it has ended.
+  if (QApplication::overrideCursor()) {
+    settle_.start(100);
+    return;
+  }
   for (const WatchEvent& event : watch_.TakeSettled(WatchClock::now(), archive_, relist_)) {
     emit eventLine(QString::fromStdString(event.line));
     if (event.written) emit rowWritten(QString::fromLatin1(event.row.data(), static_cast<qsizetype>(event.row.size())));
