@@ -109,12 +109,6 @@ std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWri
 
 }  // namespace
 
-std::string InPlaceReport::Describe() const {
-  std::string text;
-  for (const std::string& notice : notices) text += notice + "\n";
-  return text + summary;
-}
-
 int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::vector<PlannedWrite>& plan,
                  const NewBytesOf& newBytesOf, const RowProgress& progress, InPlaceReport* report,
                  std::int64_t batchBytes) {
@@ -196,8 +190,7 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
   }
   scanned.identity = archive.Identity();
   result.written = done;
-  result.summary = Rows(static_cast<std::size_t>(done)) + " written into " + scanned.name;
-  if (journal) result.summary += "; " + journal->Summary();
+  if (journal) result.journal = journal->Size();
   if (report) *report = std::move(result);
   return done;
 }

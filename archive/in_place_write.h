@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/byte_array.h"
+#include "archive/journal_size.h"
 #include "archive/row_progress.h"
 #include "archive/scan.h"
 
@@ -33,17 +34,13 @@ struct RecordPatch {
   ByteArray bytes;
 };
 
-// What an in-place command tells the user besides its own message.
+// What an in-place command did, besides its own message.
 struct InPlaceReport {
   // What the journal showed when the command started, one line each: an
   // earlier command that did not finish, the torn end of an append.
   std::vector<std::string> notices;
   int written = 0;
-  // "3 rows written into CH.PAC; undo journal CH.PAC.undo: 2 commands, 5.1 KiB"
-  std::string summary;
-
-  // The notices, then the summary, one per line.
-  std::string Describe() const;
+  JournalSize journal;  // afterwards
 };
 
 // The old bytes that one block of the journal holds at most, unless a single

@@ -82,35 +82,33 @@ void RequireRowsAsWritten(const std::string& archivePath, const EntryHead& entry
   }
 }
 
-std::string NothingLeft(const UndoJournal& journal, bool removed) {
-  return removed ? journal.path() + " removed: nothing is left to undo"
-                 : journal.path() + " is left empty, as its folder cannot be written (" + std::strerror(errno) +
-                       "): nothing is left to undo";
+JournalLeft Emptied(const UndoJournal& journal, bool removed) {
+  if (removed) return {JournalLeft::State::kRemoved, journal.Size(), {}};
+  return {JournalLeft::State::kLeftEmpty, journal.Size(), std::strerror(errno)};
 }
 
 // What the journal holds now; one that holds no command is removed, or
 // left empty where its folder refuses.
-std::string WhatIsLeft(UndoJournal& journal) {
-  if (!journal.index().entries.empty()) return journal.Summary();
-  return NothingLeft(journal, journal.RemoveIfEmpty());
+JournalLeft WhatIsLeft(UndoJournal& journal) {
+  if (!journal.index().entries.empty()) return {JournalLeft::State::kCommands, journal.Size(), {}};
+  return Emptied(journal, journal.RemoveIfEmpty());
 }
 
 // What is left once the last entry is dropped. A journal whose entry cannot
 // be cut stays marked as undoing, so the next undo finds the bytes in place
 // and drops it then.
-std::string DropUndone(UndoJournal& journal, const std::string& archivePath) {
+JournalLeft DropUndone(UndoJournal& journal) {
   try {
     switch (journal.DropLast()) {
       case UndoJournal::Dropped::kEntryCut:
-        return journal.Summary();
+        return {JournalLeft::State::kCommands, journal.Size(), {}};
       case UndoJournal::Dropped::kFileRemoved:
-        return NothingLeft(journal, true);
+        return Emptied(journal, true);
       case UndoJournal::Dropped::kLeftEmpty:
-        return NothingLeft(journal, false);
+        return Emptied(journal, false);
     }
   } catch (const FailureError& error) {
-    return archivePath + " is restored, but " + error.what() +
-           "; the journal keeps the command marked as undone, and the next Undo drops it";
+    return {JournalLeft::State::kMarkedUndone, journal.Size(), error.what()};
   }
   return {};
 }
@@ -157,7 +155,7 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   undone.resumed = was == EntryState::kUndoing || was == EntryState::kUndoingInterrupted;
   undone.rows.reserve(rows.size());
   for (journal::JournalRow& row : rows) undone.rows.push_back(std::move(row.text));
-  undone.journalLeft = DropUndone(journal, archivePath);
+  undone.journalLeft = DropUndone(journal);
   return undone;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/failure.h"
+#include "archive/journal_size.h"
 
 namespace pluckor {
 
@@ -18,9 +19,7 @@ struct UndoneCommand {
   // stopped before it wrote anything, so there was nothing to put back.
   bool tornEndOnly = false;
   std::vector<std::string> notices;
-  // What is left: "undo journal CH.PAC.undo: 1 command, 2.0 KiB", or that
-  // the journal was removed.
-  std::string journalLeft;
+  JournalLeft journalLeft;
 };
 
 // Puts back in the archive at `archivePath` the bytes that the last command
@@ -43,7 +42,7 @@ struct CutJournal {
   bool wasDamaged = false;
   std::string damage;  // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")"
   int commandsLost = 0;
-  std::string journalLeft;
+  JournalLeft journalLeft;
 };
 
 // Cuts the journal of the archive at `archivePath` from its first damaged

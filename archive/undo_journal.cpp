@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 
 #include "archive/failure.h"
@@ -190,19 +189,7 @@ int UndoJournal::CutAtDamage() {
   return lost;
 }
 
-std::string UndoJournal::Summary() const {
-  const std::size_t count = index_.entries.size();
-  std::string size = std::to_string(index_.size) + " bytes";
-  constexpr std::int64_t kKiB = 1024;
-  if (index_.size >= 10 * kKiB) {
-    const bool mebibytes = index_.size >= 10 * kKiB * kKiB;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(index_.size) / (mebibytes ? kKiB * kKiB : kKiB),
-                  mebibytes ? "MiB" : "KiB");
-    size = text;
-  }
-  return "undo journal " + path() + ": " + std::to_string(count) + (count == 1 ? " command, " : " commands, ") + size;
-}
+JournalSize UndoJournal::Size() const { return {path(), index_.entries.size(), index_.size}; }
 
 void UndoJournal::Truncate(std::int64_t length) {
   if (System().Ftruncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");

@@ -10,6 +10,7 @@
 #include "archive/file_descriptor.h"
 #include "archive/journal_format.h"
 #include "archive/journal_reader.h"
+#include "archive/journal_size.h"
 
 namespace pluckor::journal {
 
@@ -66,8 +67,8 @@ class UndoJournal {
   // Cuts the journal where its damage begins. Returns how many entries went.
   int CutAtDamage();
 
-  // "undo journal CH.PAC.undo: 2 commands, 5.1 KiB"
-  std::string Summary() const;
+  // Its name, how many commands it holds and how many bytes.
+  JournalSize Size() const;
 
  private:
   UndoJournal(std::string path, FileDescriptor descriptor);

@@ -10,6 +10,7 @@
 #include "archive/in_place_write.h"
 #include "commands/alpha_text.h"
 #include "commands/command_rows.h"
+#include "commands/journal_text.h"
 #include "texture/record_bounds.h"
 #include "texture/row_values.h"
 
@@ -81,11 +82,13 @@ Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const 
   const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
   const int written = WriteInPlace(archive, "alpha", plan, setAlpha, progress, &report);
   if (written < static_cast<int>(plan.size())) {
-    return Outcome::Cancelled("Change Alpha stopped after " + std::to_string(written) + " of " +
-                                  std::to_string(plan.size()) + " rows.",
-                              {report.Describe(), "Undo takes back what was written."});
+    std::vector<std::string> notes = InPlaceLines(report, archive.name);
+    notes.push_back("Undo takes back what was written.");
+    return Outcome::Cancelled(
+        "Change Alpha stopped after " + std::to_string(written) + " of " + std::to_string(plan.size()) + " rows.",
+        notes);
   }
-  return Outcome::Completed(kChangedMessage + alphaText, {report.Describe()});
+  return Outcome::Completed(kChangedMessage + alphaText, InPlaceLines(report, archive.name));
 }
 
 }  // namespace

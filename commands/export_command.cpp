@@ -24,7 +24,7 @@ struct ExportTally {
 
 // Exports the rows numbered `numbers`, one file at a time.
 ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                       const RowFileNames& files, ImageFormat format, Messages& messages) {
+                       const RowFileNames& files, ImageFormat format, const std::string& folder, Messages& messages) {
   HeaderTemplates templates;
   ExportTally tally;
   tally.stopped = !VisitRows(numbers, messages, [&](int number) {
@@ -35,7 +35,7 @@ ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, con
       return;
     }
     const TextureRecord record = TextureRecord::Read(archive, row);
-    file_access::WriteNew(files.For(number), format == ImageFormat::kPng
+    file_access::WriteNew(PathInFolder(folder, files.For(number)), format == ImageFormat::kPng
                                                  ? BuildExportedPng(record)
                                                  : BuildExportedBmp(record, templates.For(colors)));
     ++tally.written;
@@ -45,12 +45,12 @@ ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, con
 
 // Runs the export of `numbers` and says how it went, `done` first.
 Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                        ImageFormat format, Messages& messages, const std::string& done) {
+                        ImageFormat format, const std::string& folder, Messages& messages, const std::string& done) {
   return RunCommand([&] {
     const RowFileNames files(list, FileExtension(format));
-    const ExportTally tally = ExportRows(list, archive, numbers, files, format, messages);
+    const ExportTally tally = ExportRows(list, archive, numbers, files, format, folder, messages);
     const std::string written =
-        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
+        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + FolderName(folder);
     if (tally.stopped) return Outcome::Cancelled("Export stopped: " + written + ".");
     std::vector<std::string> notes{numbers.empty() ? std::string("0 textures: select rows first") : written};
     if (tally.skipped > 0) {
@@ -64,12 +64,14 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
 
 }  // namespace
 
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
+Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
+                       const std::string& folder) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
-  return ExportAndReport(list, archive, SelectedRows(list), format, messages, "Textures extracted!");
+  return ExportAndReport(list, archive, SelectedRows(list), format, folder, messages, "Textures extracted!");
 }
 
-Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
+Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
+                  const std::string& folder) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   if (!messages.ConfirmOkCancel("Are you sure you want to Export All?")) return Outcome::Cancelled();
   if (list.RowCount() > kMaxExportAllRows) {
@@ -79,7 +81,7 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
   }
   std::vector<int> every(static_cast<std::size_t>(list.RowCount()));
   for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i) + 1;
-  return ExportAndReport(list, archive, every, format, messages, "All files extracted!");
+  return ExportAndReport(list, archive, every, format, folder, messages, "All files extracted!");
 }
 
 }  // namespace pluckor

@@ -5,6 +5,7 @@
 #include "archive/failure.h"
 #include "archive/journal_format.h"
 #include "archive/undo.h"
+#include "commands/journal_text.h"
 
 namespace pluckor {
 namespace {
@@ -25,7 +26,7 @@ std::string Commands(int count) { return std::to_string(count) + (count == 1 ? "
 Outcome Undo(const std::string& archiveName) {
   const UndoneCommand undone = RestoreLastCommand(archiveName);
   std::vector<std::string> notes = undone.notices;
-  notes.push_back(undone.journalLeft);
+  notes.push_back(JournalLeftLine(undone.journalLeft, archiveName));
   if (undone.tornEndOnly) {
     return Outcome::Completed(
         "Undone: a command that stopped before it wrote anything; " + archiveName + " is as it was before it", notes);
@@ -57,10 +58,10 @@ Outcome CutDamagedUndoJournal(const std::string& archiveName) {
   return RunCommand([&] {
     const CutJournal cut = CutDamagedJournal(archiveName);
     if (!cut.wasDamaged) {
-      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.", {cut.journalLeft});
+      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.", {JournalLeftLine(cut.journalLeft, archiveName)});
     }
     return Outcome::Completed(cut.damage + ": cut there; " + Commands(cut.commandsLost) + " can no longer be undone.",
-                              {cut.journalLeft});
+                              {JournalLeftLine(cut.journalLeft, archiveName)});
   });
 }
 

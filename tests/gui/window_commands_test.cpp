@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
@@ -121,10 +122,11 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   }
 }
 
-// Another program cuts or replaces the archive after Get Textures: every
-// command that reads or writes a record refuses, names the archive and says
-// what to do, and the window goes on; Get Textures again lists the new file.
-TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
+// Another program cuts or replaces the archive after Get Textures: the
+// status bar says so, and the next command that reads or writes a record
+// lists the archive again, keeping the selected row, instead of running on
+// the old list; chosen again, it runs on the archive as it is now.
+TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
   const struct {
     const char* what;
     std::function<void()> change;
@@ -161,30 +163,40 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
-    WriteChArchive();
-    GetTextures("CH.PAC");
-    ClickRow(3);
-    ChooseMenu("Export", "Selected Textures");
-    std::filesystem::remove(BmpName(kChecks) + ".kept");
-    std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
-    change.change();
-    const std::vector<unsigned char> changed = ReadFile("CH.PAC");
     for (const auto& command : commands) {
       SCOPED_TRACE(std::string(change.what) + ", " + command.command);
+      std::filesystem::remove("CH.PAC.undo");
+      WriteChArchive();
+      GetTextures("CH.PAC");
+      ClickRow(3);
+      ChooseMenu("Export", "Selected Textures");
+      std::filesystem::remove(BmpName(kChecks) + ".kept");
+      std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
+      change.change();
+      const std::vector<unsigned char> changed = ReadFile("CH.PAC");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
       messages_.texts.clear();
       command.run();
-      EXPECT_THAT(messages_.texts,
-                  ElementsAre(HasSubstr("CH.PAC changed on disk since Get Textures: pick Get Textures again")));
+      EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+                  HasSubstr("CH.PAC changed on disk, so it was listed again"));
       EXPECT_FALSE(Picture()->isVisible());
       EXPECT_EQ(ReadFile("CH.PAC"), changed);
       EXPECT_EQ(ReadFile(BmpName(kChecks)), ReadFile(BmpName(kChecks) + ".kept"));
       EXPECT_FALSE(std::filesystem::exists("CH.PAC.undo"));
+      EXPECT_TRUE(List()->selectionModel()->isRowSelected(2, {})) << "the selection by name is lost";
     }
   }
-  messages_.texts.clear();
+  // Get Textures keeps the selection of the changed archive too.
+  ClickRow(2);
+  std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
+  std::filesystem::rename("CH.PAC.new", "CH.PAC");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
   GetTextures("CH.PAC");
+  EXPECT_TRUE(List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(List()->selectionModel()->isRowSelected(2, {}));
+  messages_.texts.clear();
   DoubleClickRow(1);
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
+  EXPECT_THAT(messages_.texts, IsEmpty());
   EXPECT_TRUE(Picture()->isVisible());
 }
 

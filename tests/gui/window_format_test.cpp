@@ -23,8 +23,8 @@ TEST_F(WindowTest, FormatMenuOffersBmpCheckedAndPngOneAtATime) {
   ASSERT_TRUE(bmp && png);
   EXPECT_NE(Find<QMenu>("Format"), nullptr);
   EXPECT_EQ(Find<QMenu>("Format")->menuAction()->objectName(), "Format");
-  EXPECT_EQ(bmp->text(), "BMP");
-  EXPECT_EQ(png->text(), "PNG");
+  EXPECT_EQ(Caption(*bmp), "BMP");
+  EXPECT_EQ(Caption(*png), "PNG");
   EXPECT_TRUE(bmp->isChecked());
   EXPECT_FALSE(png->isChecked());
 
