@@ -9,6 +9,7 @@
 #include "archive/file_access.h"
 #include "archive/journal_format.h"
 #include "archive/journal_restore.h"
+#include "archive/parallel_for.h"
 #include "archive/undo_journal.h"
 
 namespace pluckor {
@@ -111,7 +112,7 @@ std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWri
 
 int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::vector<PlannedWrite>& plan,
                  const NewBytesOf& newBytesOf, const RowProgress& progress, InPlaceReport* report,
-                 std::int64_t batchBytes) {
+                 std::int64_t batchBytes, int threads) {
   const LockedArchive archive(scanned.name);
   const FileIdentity now = archive.Identity();
   if (now != scanned.identity) throw ChangedOnDisk(scanned.name);
@@ -142,11 +143,12 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
           length += plan[k].length;
         }
         newBytes.resize(static_cast<std::size_t>(length));
-        for (std::size_t k = first; k < next; ++k) {
-          const std::span<std::uint8_t> out(newBytes.data() + at[k - first], static_cast<std::size_t>(plan[k].length));
-          newBytesOf(k, block.OldBytes(k - first), out);
-          block.SetNewBytesCrc(k - first, journal::Crc32(0, out.data(), plan[k].length));
-        }
+        ForEachInParallel(next - first, threads, [&](std::size_t row) {
+          const std::size_t k = first + row;
+          const std::span<std::uint8_t> out(newBytes.data() + at[row], static_cast<std::size_t>(plan[k].length));
+          newBytesOf(k, block.OldBytes(row), out);
+          block.SetNewBytesCrc(row, journal::Crc32(0, out.data(), plan[k].length));
+        });
         const ByteArray& encoded = block.Finish();
         try {
           if (!entry) {

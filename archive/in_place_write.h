@@ -59,10 +59,12 @@ inline constexpr std::int64_t kWriteBatchBytes = std::int64_t{8} << 20;
 // naming the row and the position, when the command cannot start or a write
 // fails, having put back what the command had written. Afterwards `scanned`
 // describes the archive as it now is. `report`, when given, receives what
-// the user should be told.
+// the user should be told. A batch's new bytes are made on up to `threads`
+// threads at once (see ForEachInParallel); `newBytesOf` must then be safe to
+// call from several threads for different rows.
 int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::vector<PlannedWrite>& plan,
                  const NewBytesOf& newBytesOf, const RowProgress& progress = {}, InPlaceReport* report = nullptr,
-                 std::int64_t batchBytes = kWriteBatchBytes);
+                 std::int64_t batchBytes = kWriteBatchBytes, int threads = 1);
 
 // The same for new bytes known beforehand.
 int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const std::vector<RecordPatch>& patches,

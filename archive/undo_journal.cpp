@@ -117,11 +117,13 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
     throw FailureError({path(), std::nullopt, "a command's name is longer than the journal holds (65535 bytes)"});
   }
   const std::int64_t start = index_.intactEnd;
-  ByteArray bytes = EncodeHead(command, stamp, plannedRows, start);
-  const auto headSize = static_cast<std::int64_t>(bytes.size());
-  bytes.insert(bytes.end(), firstBlock.begin(), firstBlock.end());
+  const ByteArray head = EncodeHead(command, stamp, plannedRows, start);
+  const auto headSize = static_cast<std::int64_t>(head.size());
   try {
-    WriteAt(bytes, start);
+    // Two writes rather than a copy of the block, which may be megabytes;
+    // until the sync neither counts.
+    WriteAt(head, start);
+    WriteAt(firstBlock, start + headSize);
     Sync();
   } catch (const FailureError&) {
     System().Ftruncate(descriptor_.get(), start);  // best effort: the entry never counted
@@ -135,7 +137,7 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
   entry.plannedRows = plannedRows;
   entry.command = command;
   index_.entries.push_back(std::move(entry));
-  index_.size = start + static_cast<std::int64_t>(bytes.size());
+  index_.size = start + headSize + static_cast<std::int64_t>(firstBlock.size());
   return index_.entries.back();
 }
 

@@ -20,7 +20,8 @@ namespace pluckor {
 // Every selected row's file is read and checked first (ReadImportFile); a
 // file that does not fit its texture refuses the whole command, with a line
 // naming each such file and why, and nothing is written. Then the rows go
-// into the archive in one WriteRecordPatches. The closing message says how
+// into the archive in one WriteInPlace, each file read once more, whole. The
+// files are checked and read on several threads. The closing message says how
 // many textures were written where, and names the rows whose palette was
 // rebuilt and those whose files are numbered.
 //

@@ -1,8 +1,11 @@
 #include "texture/import_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 #include "archive/file_access.h"
+#include "archive/regular_file.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_reader.h"
 #include "texture/palette_entries.h"
@@ -26,27 +29,53 @@ bool IsExportedLayout(const ByteArray& file, const TexturePlacement& texture) {
 }
 
 // An exported file comes back as it went out: after the 54-byte header, the
-// palette and then the record's pixel bytes.
+// palette and then the record's pixel bytes. `body` takes the pixel bytes
+// (already there when `pixels` is empty), then the palette.
+void PutExportedBody(std::span<const std::uint8_t> bmpPalette, std::span<const std::uint8_t> pixels,
+                     std::span<std::uint8_t> body) {
+  std::copy(pixels.begin(), pixels.end(), body.begin());
+  SwapRedAndBlueInto(bmpPalette, body.data() + (body.size() - bmpPalette.size()), kOpaqueArchiveAlpha);
+}
+
 ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
-  const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};
-  ImportedBody body{ByteArray(bmp.begin() + paletteEnd, bmp.end()), {}};
-  const ByteArray rgba = SwapRedAndBlue(std::span(bmp).subspan(kBmpHeaderSize, 4 * static_cast<std::size_t>(colors)),
-                                        kOpaqueArchiveAlpha);
-  body.bytes.insert(body.bytes.end(), rgba.begin(), rgba.end());
+  const auto paletteEnd = static_cast<std::size_t>(kBmpHeaderSize + 4 * std::int64_t{colors});
+  ImportedBody body{ByteArray(bmp.size() - kBmpHeaderSize), {}};
+  const std::span<const std::uint8_t> file(bmp);
+  PutExportedBody(file.subspan(kBmpHeaderSize, paletteEnd - kBmpHeaderSize), file.subspan(paletteEnd), body.bytes);
   return body;
 }
 
-ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& texture) {
+// The most bytes a file for the texture may hold.
+std::int64_t LongestFileFor(const TexturePlacement& texture) {
   const std::int64_t pixels =
       std::min(std::int64_t{std::max(texture.width, 0)} * std::max(texture.height, 0), std::int64_t{1} << 32);
-  const std::int64_t most = std::max<std::int64_t>(texture.filesize, kFileOverhead + kFileBytesPerPixel * pixels);
-  return file_access::ReadWhole(fileName, [&](std::int64_t length) {
-    if (length > most) {
-      throw Refusal("is " + std::to_string(length) + " bytes long, far more than a picture of " +
-                        std::to_string(texture.width) + " × " + std::to_string(texture.height) + " needs",
-                    FailureKind::kLength);
-    }
-  });
+  return std::max<std::int64_t>(texture.filesize, kFileOverhead + kFileBytesPerPixel * pixels);
+}
+
+void RequireLengthFits(std::int64_t length, const TexturePlacement& texture) {
+  if (length > LongestFileFor(texture)) {
+    throw Refusal("is " + std::to_string(length) + " bytes long, far more than a picture of " +
+                      std::to_string(texture.width) + " × " + std::to_string(texture.height) + " needs",
+                  FailureKind::kLength);
+  }
+}
+
+ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& texture) {
+  return file_access::ReadWhole(fileName, [&](std::int64_t length) { RequireLengthFits(length, texture); });
+}
+
+ImportedBody BodyOfFile(const TextureRecord& record, const ByteArray& file, ImageFormat format) {
+  const TexturePlacement& texture = record.placement();
+  const auto length = static_cast<std::int64_t>(file.size());
+  if (format == ImageFormat::kPng) {
+    RequirePictureLayout(record);
+    return BodyFromPicture(record, ReadPng(file, texture.width, texture.height), format);
+  }
+  // An exported file of its exact length goes back byte for byte; any other
+  // file is for the BMP reader to judge by its header.
+  if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
+  RequirePictureLayout(record);
+  return BodyFromPicture(record, ReadBmp(file, texture.width, texture.height), format);
 }
 
 }  // namespace
@@ -59,18 +88,33 @@ bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePl
 }
 
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format) {
-  const TexturePlacement& texture = record.placement();
-  const ByteArray file = ReadCapped(fileName, texture);
-  const auto length = static_cast<std::int64_t>(file.size());
-  if (format == ImageFormat::kPng) {
-    RequirePictureLayout(record);
-    return BodyFromPicture(record, ReadPng(file, texture.width, texture.height), format);
+  return BodyOfFile(record, ReadCapped(fileName, record.placement()), format);
+}
+
+void ImportFileInto(const TexturePlacement& texture, const std::string& fileName, ImageFormat format,
+                    const std::function<TextureRecord()>& recordOf, std::span<std::uint8_t> body) {
+  const file_access::RegularFile file = file_access::OpenRegularFile(fileName, O_RDONLY, "cannot open");
+  const int fd = file.descriptor.get();
+  const std::int64_t length = file.identity.size;
+  if (format == ImageFormat::kBmp && length == std::int64_t{texture.filesize} - 10 && texture.colors >= 0) {
+    const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+    if (paletteEnd <= length) {
+      ByteArray head(static_cast<std::size_t>(paletteEnd));
+      file_access::ReadAt(fileName, fd, head.data(), paletteEnd, 0);
+      if (IsExportedBmp(head, length, texture)) {
+        if (static_cast<std::int64_t>(body.size()) != length - kBmpHeaderSize) throw Refusal("changed size");
+        file_access::ReadAt(fileName, fd, body.data(), length - paletteEnd, paletteEnd);
+        PutExportedBody(std::span<const std::uint8_t>(head).subspan(kBmpHeaderSize), {}, body);
+        return;
+      }
+    }
   }
-  // An exported file of its exact length goes back byte for byte; any other
-  // file is for the BMP reader to judge by its header.
-  if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
-  RequirePictureLayout(record);
-  return BodyFromPicture(record, ReadBmp(file, texture.width, texture.height), format);
+  RequireLengthFits(length, texture);
+  ByteArray bytes(static_cast<std::size_t>(length));
+  file_access::ReadAt(fileName, fd, bytes.data(), length, 0);
+  const ImportedBody imported = BodyOfFile(recordOf(), bytes, format);
+  if (imported.bytes.size() != body.size()) throw Refusal("changed size");
+  std::copy(imported.bytes.begin(), imported.bytes.end(), body.begin());
 }
 
 }  // namespace pluckor

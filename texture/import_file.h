@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 
 #include "texture/image_format.h"
@@ -22,6 +24,14 @@ namespace pluckor {
 // file's name; a missing or unreadable file, or a record that cannot take a
 // picture, throws FailureError.
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format);
+
+// Writes what ReadImportFile makes of the row's file into `body`, the
+// record's bytes after its 64-byte header, and throws what it throws, or
+// "changed size" when the body would not be `body`'s length. The export's
+// own BMP goes from the file into `body` with no copy between; only any
+// other file asks `recordOf` for the record it needs.
+void ImportFileInto(const TexturePlacement& texture, const std::string& fileName, ImageFormat format,
+                    const std::function<TextureRecord()>& recordOf, std::span<std::uint8_t> body);
 
 // Whether a BMP file of `length` bytes that begins with `header` (its first
 // 54 bytes at least) is one that ReadImportFile takes byte for byte: the

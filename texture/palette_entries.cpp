@@ -5,12 +5,18 @@
 namespace pluckor {
 
 ByteArray SwapRedAndBlue(std::span<const std::uint8_t> palette, std::optional<std::uint8_t> fourth) {
-  ByteArray swapped;
-  swapped.reserve(palette.size());
-  for (std::size_t at = 0; at + 4 <= palette.size(); at += 4) {
-    swapped.insert(swapped.end(), {palette[at + 2], palette[at + 1], palette[at], fourth.value_or(palette[at + 3])});
-  }
+  ByteArray swapped(palette.size() / 4 * 4);
+  SwapRedAndBlueInto(palette, swapped.data(), fourth);
   return swapped;
+}
+
+void SwapRedAndBlueInto(std::span<const std::uint8_t> palette, std::uint8_t* out, std::optional<std::uint8_t> fourth) {
+  for (std::size_t at = 0; at + 4 <= palette.size(); at += 4) {
+    out[at] = palette[at + 2];
+    out[at + 1] = palette[at + 1];
+    out[at + 2] = palette[at];
+    out[at + 3] = fourth.value_or(palette[at + 3]);
+  }
 }
 
 std::vector<Rgba> ShownPalette(std::span<const std::uint8_t> palette, ImageFormat format) {

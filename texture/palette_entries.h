@@ -17,6 +17,9 @@ namespace pluckor {
 // which turns either order into the other; the fourth byte is kept, or is
 // `fourth` when given.
 ByteArray SwapRedAndBlue(std::span<const std::uint8_t> palette, std::optional<std::uint8_t> fourth = std::nullopt);
+// The same written to `out`, which has room for the whole palette.
+void SwapRedAndBlueInto(std::span<const std::uint8_t> palette, std::uint8_t* out,
+                        std::optional<std::uint8_t> fourth = std::nullopt);
 
 // The archive's palette as a picture file of `format` shows it: for PNG with
 // the alpha scaled (ShownAlpha), for BMP, which carries no alpha, opaque.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -559,6 +560,97 @@ TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
   // Untouched PNG files come back byte for byte, so a file that went into the
   // other row would show.
   EXPECT_EQ(ReadFile("CH.PAC"), built.bytes);
+}
+
+
+// Enough rows that the files are checked and read on several threads, each
+// texture's pixels its own, so that a file that went into another row
+// would show.
+class ImportOfManyRows : public testing::Test {
+ protected:
+  static constexpr int kRows = 120;
+
+  void SetUp() override {
+    std::vector<fixture::TextureSpec> textures;
+    for (int k = 0; k < kRows; ++k) {
+      fixture::TextureSpec texture = fixture::Picture(k % 2 ? Pattern::kRings : Pattern::kChecker,
+                                                      "t" + std::to_string(k), 8, 8, k % 3 ? 16 : 256);
+      texture.pixels[0] = static_cast<std::uint8_t>(k);
+      textures.push_back(std::move(texture));
+    }
+    built_ = fixture::Build(test_support::OneSection(Layout::kCh, 0, std::move(textures)));
+    scanned_ = test_support::WriteAndScan(built_, Layout::kCh);
+    ASSERT_EQ(scanned_.list.RowCount(), kRows);
+    scanned_.list.SelectAll();
+  }
+
+  Outcome Export(ImageFormat format) {
+    RecordingMessages messages;
+    return Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, format));
+  }
+  Outcome ImportAll(RecordingMessages& messages, ImageFormat format = ImageFormat::kBmp) {
+    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
+  }
+  const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
+  std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
+
+  ScratchFolder folder_;
+  fixture::BuiltArchive built_;
+  test_support::Scanned scanned_;
+};
+
+TEST_F(ImportOfManyRows, EveryRowTakesItsOwnFile) {
+  // Untouched PNG files, decoded on every thread, come back byte for byte.
+  ASSERT_FALSE(Export(ImageFormat::kPng).failed());
+  RecordingMessages pngMessages;
+  ASSERT_FALSE(ImportAll(pngMessages, ImageFormat::kPng).failed()) << pngMessages.informed.back();
+  EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+
+  // Every exported BMP given a pixel byte of its own, taken byte for byte.
+  ASSERT_FALSE(Export(ImageFormat::kBmp).failed());
+  ByteArray expected = built_.bytes;
+  for (int number = 1; number <= kRows; ++number) {
+    const TextureRow& row = RowAt(number);
+    ByteArray bmp = ReadFile(BmpOf(number));
+    const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(row, kColors));
+    bmp[pixelsAt] = static_cast<std::uint8_t>(0xFF - number);
+    WriteFile(BmpOf(number), bmp);
+    const auto offset = static_cast<std::size_t>(RowValue(row, kOffset));
+    const auto filesize = static_cast<std::size_t>(RowValue(row, kFilesize));
+    const auto colors = static_cast<std::size_t>(RowValue(row, kColors));
+    expected[offset + 64] = static_cast<std::uint8_t>(0xFF - number);
+    for (std::size_t e = 0; e < colors; ++e) expected[offset + filesize - 4 * colors + 4 * e + 3] = 128;
+  }
+  RecordingMessages messages;
+  ASSERT_FALSE(ImportAll(messages).failed()) << messages.informed.back();
+  EXPECT_TRUE(messages.informed.back().starts_with("Files Imported Successfully!\n120 rows written into CH.PAC"))
+      << messages.informed.back();
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
+}
+
+TEST_F(ImportOfManyRows, ScatteredBadFilesAreAllNamedInListOrderAndNothingIsWritten) {
+  ASSERT_FALSE(Export(ImageFormat::kBmp).failed());
+  std::filesystem::remove(BmpOf(7));
+  ByteArray longer = ReadFile(BmpOf(61));
+  longer.push_back(0);
+  WriteFile(BmpOf(61), longer);
+  ByteArray notBmp = ReadFile(BmpOf(118));
+  notBmp[0] = 'X';
+  WriteFile(BmpOf(118), notBmp);
+  RecordingMessages messages;
+  const Outcome outcome = ImportAll(messages);
+  ASSERT_TRUE(outcome.failed());
+  std::size_t previous = 0;
+  for (const int number : {7, 61, 118}) {
+    const std::size_t at = outcome.message.find(BmpOf(number));
+    ASSERT_NE(at, std::string::npos) << BmpOf(number) << " unnamed in: " << outcome.message;
+    EXPECT_GT(at, previous) << outcome.message;
+    previous = at;
+  }
+  EXPECT_EQ(std::count(outcome.message.begin(), outcome.message.end(), '\n'), 4) << outcome.message;
+  EXPECT_TRUE(outcome.message.ends_with("\nNothing was written into CH.PAC.")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+  EXPECT_FALSE(test_support::Exists("CH.PAC.undo"));
 }
 
 }  // namespace

@@ -7,7 +7,13 @@ namespace pluckor::test_support {
 RecordingSystemCalls::RecordingSystemCalls() { installed_.emplace(*this); }
 RecordingSystemCalls::~RecordingSystemCalls() = default;
 
+std::string RecordingSystemCalls::PathOf(int fd) {
+  const std::lock_guard<std::recursive_mutex> hold(lock_);
+  return paths_[fd];
+}
+
 bool RecordingSystemCalls::Enter(Call call) {
+  const std::lock_guard<std::recursive_mutex> hold(lock_);
   if (before) before(call);
   calls.push_back(call);
   if (killAt && calls.size() - 1 == *killAt) {
@@ -24,22 +30,29 @@ bool RecordingSystemCalls::Enter(Call call) {
 int RecordingSystemCalls::Open(const char* path, int flags, mode_t mode) {
   if (!Enter({"open", path})) return -1;
   const int fd = SystemCalls::Open(path, flags, mode);
-  if (fd >= 0) paths_[fd] = path;
+  if (fd >= 0) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    paths_[fd] = path;
+  }
   return fd;
 }
 
 int RecordingSystemCalls::Fstat(int fd, struct stat* info) {
-  return Enter({"fstat", paths_[fd]}) ? SystemCalls::Fstat(fd, info) : -1;
+  return Enter({"fstat", PathOf(fd)}) ? SystemCalls::Fstat(fd, info) : -1;
 }
 
 ssize_t RecordingSystemCalls::Pread(int fd, void* out, std::size_t length, off_t offset) {
-  if (!Enter({"pread", paths_[fd], offset, static_cast<std::int64_t>(length)})) return -1;
+  if (!Enter({"pread", PathOf(fd), offset, static_cast<std::int64_t>(length)})) return -1;
   return SystemCalls::Pread(fd, out, length, offset);
 }
 
 ssize_t RecordingSystemCalls::Pwrite(int fd, const void* data, std::size_t length, off_t offset) {
-  if (!Enter({"pwrite", paths_[fd], offset, static_cast<std::int64_t>(length)})) return -1;
-  if (killAt && calls.size() - 1 == *killAt) {
+  if (!Enter({"pwrite", PathOf(fd), offset, static_cast<std::int64_t>(length)})) return -1;
+  const bool killed = [&] {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return killAt && calls.size() - 1 == *killAt;
+  }();
+  if (killed) {
     // A kill stops a write between two pages of the file: its first pages
     // are written, up to the boundary nearest its middle.
     constexpr off_t kPage = 4096;
@@ -50,20 +63,20 @@ ssize_t RecordingSystemCalls::Pwrite(int fd, const void* data, std::size_t lengt
   return SystemCalls::Pwrite(fd, data, length, offset);
 }
 
-int RecordingSystemCalls::Fsync(int fd) { return Enter({"fsync", paths_[fd]}) ? SystemCalls::Fsync(fd) : -1; }
+int RecordingSystemCalls::Fsync(int fd) { return Enter({"fsync", PathOf(fd)}) ? SystemCalls::Fsync(fd) : -1; }
 
 int RecordingSystemCalls::Fdatasync(int fd) {
-  return Enter({"fdatasync", paths_[fd]}) ? SystemCalls::Fdatasync(fd) : -1;
+  return Enter({"fdatasync", PathOf(fd)}) ? SystemCalls::Fdatasync(fd) : -1;
 }
 
 int RecordingSystemCalls::Flock(int fd, int operation) {
-  Call call{"flock", paths_[fd]};
+  Call call{"flock", PathOf(fd)};
   call.operation = operation;
   return Enter(call) ? SystemCalls::Flock(fd, operation) : -1;
 }
 
 int RecordingSystemCalls::Ftruncate(int fd, off_t length) {
-  return Enter({"ftruncate", paths_[fd], length}) ? SystemCalls::Ftruncate(fd, length) : -1;
+  return Enter({"ftruncate", PathOf(fd), length}) ? SystemCalls::Ftruncate(fd, length) : -1;
 }
 
 int RecordingSystemCalls::Unlink(const char* path) {

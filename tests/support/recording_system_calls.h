@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,10 @@ class RecordingSystemCalls : public SystemCalls {
  private:
   // Records the call; false when it is to fail.
   bool Enter(Call call);
+  std::string PathOf(int fd);
 
+  // The commands read files on several threads at once.
+  std::recursive_mutex lock_;
   std::map<int, std::string> paths_;
   std::optional<ScopedSystemCalls> installed_;
 };

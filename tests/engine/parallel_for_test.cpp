@@ -1,0 +1,90 @@
+#include "archive/parallel_for.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pluckor {
+namespace {
+
+TEST(ForEachInParallel, RunsEveryIndexOnceAndUsesThreadsOnlyForEnoughOfThem) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{400}}) {
+    SCOPED_TRACE(count);
+    std::vector<std::atomic<int>> runs(count);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    ASSERT_TRUE(ForEachInParallel(count, 4, [&](std::size_t index) {
+      ++runs[index];
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }));
+    for (std::size_t index = 0; index < count; ++index) EXPECT_EQ(runs[index], 1) << index;
+    if (count == 400) {
+      EXPECT_GT(threads.size(), 1u);
+      EXPECT_LE(threads.size(), 4u);
+    } else if (count > 0) {
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
+}
+
+TEST(ForEachInParallel, RethrowsTheLowestIndexThatThrewAfterEveryIndexBelowItRan) {
+  std::vector<std::atomic<int>> runs(1000);
+  try {
+    ForEachInParallel(1000, 4, [&](std::size_t index) {
+      ++runs[index];
+      // The later failure comes first in time.
+      std::this_thread::sleep_for(index == 300 ? std::chrono::microseconds(20000) : std::chrono::microseconds(20));
+      if (index == 300 || index == 310) throw std::runtime_error(std::to_string(index));
+    });
+    FAIL() << "nothing thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "300");
+  }
+  for (std::size_t index = 0; index <= 300; ++index) EXPECT_EQ(runs[index], 1) << index;
+  int after = 0;
+  for (std::size_t index = 301; index < 1000; ++index) after += runs[index];
+  EXPECT_LT(after, 699) << "indices went on being begun after the failure";
+}
+
+TEST(ForEachInParallel, StopsBeginningIndicesWhenTheCallingThreadIsToldTo) {
+  std::atomic<int> ran{0};
+  std::vector<std::size_t> seen;
+  const std::thread::id caller = std::this_thread::get_id();
+  const bool finished = ForEachInParallel(
+      1000, 4,
+      [&](std::size_t) {
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      },
+      [&](std::size_t done) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        seen.push_back(done);
+        return done < 100;
+      });
+  EXPECT_FALSE(finished);
+  EXPECT_GE(ran, 100);
+  EXPECT_LT(ran, 1000);
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_GT(seen[k], seen[k - 1]);
+  // Told once all have finished, never: there is nothing left to stop.
+  std::vector<std::size_t> told;
+  EXPECT_TRUE(ForEachInParallel(5, 4, [](std::size_t) {}, [&](std::size_t done) {
+    told.push_back(done);
+    return true;
+  }));
+  EXPECT_EQ(told, (std::vector<std::size_t>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace pluckor
