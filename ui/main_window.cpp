@@ -233,11 +233,12 @@ void MainWindow::BuildMenus() {
   addCommand(exportMenu, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
   exportMenu->addSeparator();
   addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
-  // Import holds the design's import and the watch of files saved later.
-  QMenu* importMenu = addMenu("ImportMenu", "&Import");
-  addCommand(importMenu, "Import", "&Selected Textures", &MainWindow::ImportTextures);
-  addCommand(importMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
-  BuildEditLoopMenus(exportMenu, importMenu);
+  addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  // What else writes files back into the archive: saves as they happen, and
+  // the textures of a pack. Import itself stays one click.
+  QMenu* writeBackMenu = addMenu("WriteBack", "&Write Back");
+  BuildEditLoopMenus(exportMenu, writeBackMenu);
+  addCommand(writeBackMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");

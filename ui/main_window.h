@@ -94,7 +94,7 @@ class MainWindow : public QMainWindow {
   // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
   // preview, Edit in Editor, watched files, the archive changed on disk.
   void BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace);
-  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu);
+  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* writeBackMenu);
   void BuildViewMenu();
   // The list or the gallery, whichever View shows.
   QAbstractItemView* RowsView() const;

@@ -63,7 +63,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   // Edited elsewhere: one colour all over, and two alternating colours.
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
               ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
@@ -85,14 +85,14 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   DoubleClickRow(2);
   messages_.texts.clear();
 
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
@@ -110,7 +110,7 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
@@ -159,7 +159,7 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
     std::function<void()> run;
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
-                  {"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
@@ -254,7 +254,7 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   ChooseMenu("Export", "Selected Textures");
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   TypeArchiveName("Ch.Pac");
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
   TypeAlpha("7f");
   ClickChangeAlpha();
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ImportOfARowWithoutItsBmp",
                     [](WindowTest& test) {
                       test.ClickRow(1);
-                      test.ChooseMenu("Import", "Selected Textures");
+                      test.ChooseMenu("Import");
                     },
                     ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
                     ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
-        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import", "Selected Textures"); },
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
                     ElementsAre("Files Imported Successfully!\n0 textures: select rows first"), Unchanged},
         CommandCase{"AlphaWithNoRowSelected",
                     [](WindowTest& test) {

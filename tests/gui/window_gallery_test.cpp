@@ -99,7 +99,7 @@ TEST_F(GalleryTest, SharesTheListsRowsOrderAndSelection) {
   EXPECT_TRUE(std::filesystem::exists("0_large.bmp"));
   EXPECT_FALSE(std::filesystem::exists("0_wide.bmp"));
   messages_.texts.clear();
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ASSERT_FALSE(messages_.texts.empty());
   EXPECT_EQ(messages_.texts.front().rfind("Files Imported Successfully!", 0), 0u) << messages_.texts.front();
 }
