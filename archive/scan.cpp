@@ -360,6 +360,11 @@ std::string OnDiskName(const std::string& typed) {
 
 ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress) {
+  return WalkArchiveAs(archiveName, LayoutOf(archiveName), list, archive, progress);
+}
+
+ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress) {
   list.Clear();
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
@@ -369,7 +374,6 @@ ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBy
   } catch (const FailureError& error) {
     throw InFolder(archiveName, error);
   }
-  const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
   if (layout && !Walk(archive, *layout, list, progress)) return ScanEnd::kStopped;
   return ScanEnd::kListed;
 }

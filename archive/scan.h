@@ -38,4 +38,9 @@ enum class ScanEnd { kListed, kStopped };
 ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress = {});
 
+// The same, walked with `layout` whatever the file's name, as for an
+// untouched copy of an archive kept under another name.
+ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress = {});
+
 }  // namespace pluckor

@@ -58,7 +58,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   // Edited elsewhere: one colour all over, and two alternating colours.
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_THAT(StatusLine(), StartsWith("2 rows written into CH.PAC; undo journal CH.PAC.undo: "));
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
@@ -80,14 +80,14 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   DoubleClickRow(2);
   messages_.texts.clear();
 
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_THAT(messages_.texts, ElementsAre("Files Imported Successfully!"));
   EXPECT_THAT(StatusLine(), StartsWith("1 row written into CH.PAC"));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
@@ -106,7 +106,8 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }}, {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
     command.run();
@@ -138,7 +139,7 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
     std::function<void()> run;
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
-                  {"Import", [this] { ChooseMenu("Import"); }},
+                  {"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
@@ -222,7 +223,7 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   ChooseMenu("Export", "Selected Textures");
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   TypeArchiveName("Ch.Pac");
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
   EXPECT_THAT(StatusLine(), HasSubstr("written into ch.pac; undo journal ch.pac.undo"));
   TypeAlpha("7f");
@@ -335,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ImportOfARowWithoutItsBmp",
                     [](WindowTest& test) {
                       test.ClickRow(1);
-                      test.ChooseMenu("Import");
+                      test.ChooseMenu("Import", "Selected Textures");
                     },
                     ElementsAre(HasSubstr("0_wide.bmp")), "", Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
@@ -355,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
                     ElementsAre("Textures extracted!"), "0 textures: select rows first", NoBmpWritten},
-        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import", "Selected Textures"); },
                     ElementsAre("Files Imported Successfully!"), "0 textures: select rows first", Unchanged},
         CommandCase{"AlphaWithNoRowSelected",
                     [](WindowTest& test) {

@@ -129,7 +129,7 @@ TEST_F(FolderTest, ExportToPicksTheFolderOfExportAndImport) {
   bmp.back() ^= 0xFF;
   WriteFile(exported, bmp);
   const std::vector<unsigned char> archive = ReadFile("CH.PAC");
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_NE(ReadFile("CH.PAC"), archive);
 
   // A cancelled dialog keeps the folder.

@@ -44,7 +44,7 @@ struct AccessKeyCase {
 TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   const AccessKeyCase cases[] = {
       {"GetTextures", {Qt::Key_G}},           {"SingleTexture", {Qt::Key_E, Qt::Key_S}},
-      {"AllTextures", {Qt::Key_E, Qt::Key_A}}, {"Import", {Qt::Key_I}},
+      {"AllTextures", {Qt::Key_E, Qt::Key_A}}, {"Import", {Qt::Key_I, Qt::Key_S}},
       {"SaveToText", {Qt::Key_S}},            {"FormatPng", {Qt::Key_R, Qt::Key_P}},
       {"FormatBmp", {Qt::Key_R, Qt::Key_B}},  {"Undo", {Qt::Key_U}},
   };
@@ -74,6 +74,7 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   };
   checkUnique(window_->menuBar()->actions());
   checkUnique(Find<QMenu>("Export")->actions());
+  checkUnique(Find<QMenu>("ImportMenu")->actions());
   checkUnique(Find<QMenu>("Format")->actions());
 }
 

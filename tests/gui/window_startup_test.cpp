@@ -102,9 +102,12 @@ TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
             QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026", "Quit"}));
   auto* exportMenu = Find<QMenu>("Export");
-  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "", "Export To\u2026"}));
-  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "ExportTo", "Import", "SaveToText",
-                           "Format", "Undo", "Folder", "Quit"}) {
+  EXPECT_EQ(Captions(exportMenu->actions()),
+            QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "", "Export To\u2026"}));
+  EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()),
+            QStringList({"Selected Textures", "Apply Texture Pack\u2026"}));
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo", "Import",
+                           "ApplyTexturePack", "SaveToText", "Format", "Undo", "Folder", "Quit"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
   }
 }
