@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
-#include <algorithm>
+#include <array>
 
 #include "ui/texture_list_model.h"
 
@@ -18,20 +18,26 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   option.initFrom(&list);
   option.font = list.font();
   option.fontMetrics = list.fontMetrics();
+  // Every byte of a cell is one Latin-1 character: the cell whose
+  // characters' widths add up to the most is the widest, found without
+  // measuring thousands of texts one by one.
+  std::array<int, 256> advance{};
+  for (int byte = 0; byte < 256; ++byte) advance[byte] = option.fontMetrics.horizontalAdvance(QChar(byte));
   for (int column = 0; column < rows.columnCount(); ++column) {
-    const auto text = [&](int row) -> const std::string& {
-      const TextureRow& listed = rows.Row(row);
-      return column == 0 ? listed.text : listed.subItems[static_cast<std::size_t>(column - 1)];
-    };
-    // Only the longest texts can be the widest: each byte is one character
-    // of about one width, and digits all have the same.
-    std::size_t longest = 0;
-    for (int row = 0; row < rows.RowCount(); ++row) longest = std::max(longest, text(row).size());
-    int widest = header.sectionSizeHint(column);
+    int widestRow = 0;
+    int widestSum = -1;
     for (int row = 0; row < rows.RowCount(); ++row) {
-      if (text(row).size() + 1 < longest) continue;
-      widest = std::max(widest, list.itemDelegate()->sizeHint(option, rows.index(row, column)).width());
+      const TextureRow& listed = rows.Row(row);
+      const std::string& text = column == 0 ? listed.text : listed.subItems[static_cast<std::size_t>(column - 1)];
+      int sum = 0;
+      for (const char byte : text) sum += advance[static_cast<unsigned char>(byte)];
+      if (sum > widestSum) {
+        widestSum = sum;
+        widestRow = row;
+      }
     }
+    const int widest = std::max(header.sectionSizeHint(column),
+                                list.itemDelegate()->sizeHint(option, rows.index(widestRow, column)).width());
     if (widest > header.sectionSize(column)) header.resizeSection(column, widest);
   }
 }
