@@ -21,8 +21,9 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   // Every byte of a cell is one Latin-1 character: the cell whose
   // characters' widths add up to the most is the widest, found without
   // measuring thousands of texts one by one.
-  std::array<int, 256> advance{};
-  for (int byte = 0; byte < 256; ++byte) advance[byte] = option.fontMetrics.horizontalAdvance(QChar(byte));
+  // Each character is measured once, when it first turns up.
+  std::array<int, 256> advance;
+  advance.fill(-1);
   for (int column = 0; column < rows.columnCount(); ++column) {
     int widestRow = 0;
     int widestSum = -1;
@@ -30,7 +31,11 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
       const TextureRow& listed = rows.Row(row);
       const std::string& text = column == 0 ? listed.text : listed.subItems[static_cast<std::size_t>(column - 1)];
       int sum = 0;
-      for (const char byte : text) sum += advance[static_cast<unsigned char>(byte)];
+      for (const char byte : text) {
+        int& width = advance[static_cast<unsigned char>(byte)];
+        if (width < 0) width = option.fontMetrics.horizontalAdvance(QChar(static_cast<unsigned char>(byte)));
+        sum += width;
+      }
       if (sum > widestSum) {
         widestSum = sum;
         widestRow = row;
