@@ -18,16 +18,6 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t le
   return crc;
 }
 
-void PutLE(ByteArray& out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint64_t GetLE(const std::uint8_t* in, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
-
 ByteArray EncodeState(EntryState state, std::int64_t rowsWritten) {
   ByteArray block;
   PutLE(block, static_cast<std::uint32_t>(state), 4);

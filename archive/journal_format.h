@@ -66,9 +66,6 @@ inline std::string JournalPath(const std::string& archivePath) { return archiveP
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t length);
 
-void PutLE(ByteArray& out, std::uint64_t value, int width);
-std::uint64_t GetLE(const std::uint8_t* in, int width);
-
 // The state block as it is written at kStateAt.
 ByteArray EncodeState(EntryState state, std::int64_t rowsWritten);
 

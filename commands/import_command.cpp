@@ -39,8 +39,13 @@ PreparedImport Prepare(const TextureList& list, const ArchiveBytes& scanned, con
     try {
       const TextureRecord record = TextureRecord::Read(scanned, row);
       ImportedBody body = ReadImportFile(record, name, format);
-      if (!body.paletteChange.empty()) {
-        prepared.changed.push_back(row.text + " (" + name + ", " + body.paletteChange + ")");
+      if (const std::optional<PaletteChange>& change = body.paletteChange) {
+        const std::string how =
+            change->coloursMerged == 0
+                ? CountOf(change->entriesChanged, "colour added", "colours added")
+                : "reduced to " + std::to_string(record.placement().colors) + " colours, " +
+                      CountOf(change->entriesChanged, "entry", "entries") + " changed";
+        prepared.changed.push_back(row.text + " (" + name + ", " + change->pictureKind + ", " + how + ")");
       }
       prepared.patches.push_back({row.text, record.placement().offset + kRecordHeaderSize, std::move(body.bytes)});
     } catch (const FailureError& error) {

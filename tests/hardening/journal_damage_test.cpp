@@ -124,7 +124,6 @@ ByteArray JournalAround(const ByteArray& body, std::uint64_t claimedLength) {
 
 ByteArray Body(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offset, std::uint64_t length,
                std::size_t oldBytes) {
-  using journal::PutLE;
   ByteArray body;
   PutLE(body, 5, 2);
   body.insert(body.end(), {'a', 'l', 'p', 'h', 'a'});
