@@ -19,6 +19,7 @@
 #include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
+#include "ui/message_boxes.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -460,6 +461,39 @@ TEST_F(WindowTest, ARefusalOfManyFilesFitsTheScreenWithTheWholeTextInItsDetails)
   const QSize screen = window.screen()->availableGeometry().size();
   EXPECT_LE(refusal.size.width(), screen.width());
   EXPECT_LE(refusal.size.height(), screen.height());
+}
+
+// However the text is made, the box stays within the screen and its
+// details hold the whole of it.
+TEST_F(WindowTest, EveryMessageBoxFitsTheScreen) {
+  const auto lines = [](int count, int length) {
+    std::string text;
+    for (int line = 0; line < count; ++line) text += (line ? "\n" : "") + std::string(static_cast<std::size_t>(length), 'x');
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool shortened;
+  } cases[] = {{"one line", "Done!", false},
+               {"20 lines", lines(20, 40), false},
+               {"21 lines", lines(21, 40), true},
+               {"8 long lines", lines(8, 1000), true},
+               {"a line of 5000 characters", lines(1, 5000), true}};
+  MessageBoxes boxes(window_.get());
+  for (const auto& test : cases) {
+    std::vector<ShownBox> shown;
+    AnswerBoxes({QMessageBox::Ok}, shown);
+    boxes.Inform(test.text);
+    ASSERT_EQ(shown.size(), 1u) << test.what;
+    EXPECT_LE(shown[0].text.split('\n').size(), 20) << test.what;
+    EXPECT_LE(shown[0].text.size(), 2100) << test.what;
+    EXPECT_EQ(shown[0].details, test.shortened ? QString::fromStdString(test.text) : QString()) << test.what;
+    EXPECT_EQ(shown[0].text == QString::fromStdString(test.text), !test.shortened) << test.what;
+    const QSize screen = window_->screen()->availableGeometry().size();
+    EXPECT_LE(shown[0].size.width(), screen.width()) << test.what;
+    EXPECT_LE(shown[0].size.height(), screen.height()) << test.what;
+  }
 }
 
 }  // namespace
