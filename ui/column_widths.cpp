@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
+#include <algorithm>
 #include <array>
 
 #include "ui/texture_list_model.h"
@@ -20,29 +21,33 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   option.fontMetrics = list.fontMetrics();
   // Every byte of a cell is one Latin-1 character: the cell whose
   // characters' widths add up to the most is the widest, found without
-  // measuring thousands of texts one by one.
-  // Each character is measured once, when it first turns up.
+  // measuring thousands of texts one by one. Each character is measured
+  // once, when it first turns up, and one pass over the rows serves every
+  // column, as a row's texts lie together in memory.
   std::array<int, 256> advance;
   advance.fill(-1);
-  for (int column = 0; column < rows.columnCount(); ++column) {
-    int widestRow = 0;
-    int widestSum = -1;
-    for (int row = 0; row < rows.RowCount(); ++row) {
-      const TextureRow& listed = rows.Row(row);
-      const std::string& text = column == 0 ? listed.text : listed.subItems[static_cast<std::size_t>(column - 1)];
+  std::array<int, kSubItemCount + 1> widestRow{};
+  std::array<int, kSubItemCount + 1> widestSum;
+  widestSum.fill(-1);
+  for (int row = 0; row < rows.RowCount(); ++row) {
+    const TextureRow& listed = rows.Row(row);
+    for (std::size_t column = 0; column < widestSum.size(); ++column) {
+      const std::string& text = column == 0 ? listed.text : listed.subItems[column - 1];
       int sum = 0;
       for (const char byte : text) {
         int& width = advance[static_cast<unsigned char>(byte)];
         if (width < 0) width = option.fontMetrics.horizontalAdvance(QChar(static_cast<unsigned char>(byte)));
         sum += width;
       }
-      if (sum > widestSum) {
-        widestSum = sum;
-        widestRow = row;
+      if (sum > widestSum[column]) {
+        widestSum[column] = sum;
+        widestRow[column] = row;
       }
     }
-    const int widest = std::max(header.sectionSizeHint(column),
-                                list.itemDelegate()->sizeHint(option, rows.index(widestRow, column)).width());
+  }
+  for (int column = 0; column < static_cast<int>(widestRow.size()); ++column) {
+    const QModelIndex widestCell = rows.index(widestRow[static_cast<std::size_t>(column)], column);
+    const int widest = std::max(header.sectionSizeHint(column), list.itemDelegate()->sizeHint(option, widestCell).width());
     if (widest > header.sectionSize(column)) header.resizeSection(column, widest);
   }
 }
