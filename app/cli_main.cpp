@@ -15,6 +15,7 @@
 
 #include "app/console_messages.h"
 #include "app/row_selection.h"
+#include "app/watch_loop.h"
 #include "app/version.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
@@ -67,9 +68,10 @@ struct Request {
   std::string alpha;
   std::string format = "bmp";
   std::string filesFolder;  // where export writes and import reads; empty: the working folder
-  std::string original;  // pack: the untouched copy of the archive
-  std::string pack;      // pack, apply: the texture pack's zip file
+  std::string original;     // pack: the untouched copy of the archive
+  std::string pack;         // pack, apply: the texture pack's zip file
   std::vector<std::string> rows;
+  bool dropDamaged = false;
 };
 
 // Scans the archive and runs the chosen command on its rows.
@@ -88,7 +90,9 @@ int Run(const CLI::App& command, const Request& request) {
   // Every command, its journal and its report use the name the file has.
   const std::string archiveName = OnDiskName(request.archive);
   // Undo works from the journal alone; the archive need not scan.
-  if (name == "undo") return Finish(UndoLastCommand(archiveName));
+  if (name == "undo") {
+    return Finish(request.dropDamaged ? CutDamagedUndoJournal(archiveName) : UndoLastCommand(archiveName));
+  }
 
   PlainTextureList list;
   ArchiveBytes archive;
@@ -115,6 +119,7 @@ int Run(const CLI::App& command, const Request& request) {
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format, folder));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format, folder));
   if (name == "import") return Finish(ImportSelected(list, archive, messages, format, folder));
+  if (name == "watch") return WatchRowFiles(list, archive, format, folder, std::cout, std::cerr);
   return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
@@ -159,6 +164,11 @@ int main(int argc, char** argv) {
   addFileOptions(importRows);
   addArchive(importRows);
   importRows->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* watch = app.add_subcommand(
+      "watch", "Watch the rows' BMP or PNG files and write each one back into ARCHIVE when it is saved, until Ctrl+C");
+  addFileOptions(watch);
+  addArchive(watch);
+  watch->add_option("ROW", request.rows, rowHelp)->required();
   CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");
   addArchive(alpha);
   alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")
@@ -184,6 +194,9 @@ int main(int argc, char** argv) {
   CLI::App* undo = app.add_subcommand(
       "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
   addArchive(undo);
+  undo->add_flag("--drop-damaged", request.dropDamaged,
+                 "Undo nothing: cut a damaged journal from its first damaged entry to its end, so that the commands "
+                 "before it can be undone, and say how many commands that loses");
 
   try {
     app.parse(argc, argv);

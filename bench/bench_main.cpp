@@ -15,10 +15,13 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/list_benchmarks.h"
 #include "bench/results_table.h"
+#include "bench/watch_benchmarks.h"
+#include "bench/write_benchmarks.h"
 
 #ifdef PLUCKOR_BENCH_WINDOW
 #include <QApplication>
 
+#include "bench/gallery_benchmarks.h"
 #include "bench/window_benchmarks.h"
 #endif
 
@@ -51,6 +54,7 @@ fs::path PrepareWorkFolder(const fs::path& archives, const fs::path& work, const
 }
 
 constexpr std::int64_t kSessionPeakLimit = 96 * kMegabyte;
+constexpr std::int64_t kGalleryPeakLimit = 160 * kMegabyte;
 
 #ifdef PLUCKOR_BENCH_WINDOW
 const std::string kSession = "window, every command";
@@ -64,9 +68,9 @@ const char* const kBaselineLegend =
     "tables only         per texture table one pread of its count and entries, then per record one 32-byte pread\n"
     "                    of the header fields the list shows, at the positions the scan found\n"
     "tables only, mapped the same bytes copied out of a read-only mapping of the whole file\n"
-    "minimum I/O         one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
+    "minimum durable I/O one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
     "                    old bytes of every row read and appended to a new journal with one write, then fsync;\n"
-    "                    then one pwrite per row\n"
+    "                    then one pwrite per row and one fdatasync\n"
     "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder\n"
     "read + compare      per existing file one open and one read, compared with the bytes it should hold\n"
     "overwrite in place  per existing file one open without truncating and one write of the same length\n";
@@ -98,8 +102,16 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
 #ifdef PLUCKOR_BENCH_WINDOW
     const std::vector<Result> window = BenchmarkWindow(name, repetitions);
     results.insert(results.end(), window.begin(), window.end());
+    const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
+    results.insert(results.end(), gallery.begin(), gallery.end());
 #endif
+    const std::vector<Result> watch = BenchmarkWatch(name, repetitions);
+    results.insert(results.end(), watch.begin(), watch.end());
     memory.push_back({kSession, name, MeasureSession(name).peakBytes, kSessionPeakLimit});
+    memory.push_back(ImportPeak(name, name));
+#ifdef PLUCKOR_BENCH_WINDOW
+    memory.push_back({"window, every thumbnail", name, MeasureGallerySession(name).peakBytes, kGalleryPeakLimit});
+#endif
     ChangeInto(start);
   }
   if (large) {
@@ -107,6 +119,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
       Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
+      memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(list.archiveBytes)));
     }
   }
 
@@ -148,9 +161,13 @@ int main(int argc, char** argv) {
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
       ->group("");
+  std::string galleryOnce;
+  app.add_option("--gallery-once", galleryOnce, "Scroll the gallery of ARCHIVE through every row once")
+      ->option_text("ARCHIVE")
+      ->group("");
   try {
     app.parse(argc, argv);
-    if (commandsOnce.empty() && (archives.empty() || work.empty())) throw CLI::RequiredError("ARCHIVES and WORK");
+    if (commandsOnce.empty() && galleryOnce.empty() && (archives.empty() || work.empty())) throw CLI::RequiredError("ARCHIVES and WORK");
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }
@@ -160,6 +177,12 @@ int main(int argc, char** argv) {
       pluckor::bench::RunSession(commandsOnce);
       return 0;
     }
+#ifdef PLUCKOR_BENCH_WINDOW
+    if (!galleryOnce.empty()) {
+      pluckor::bench::RunGallerySession(galleryOnce);
+      return 0;
+    }
+#endif
     return pluckor::bench::RunAll(archives, work,
                                   large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
                                   repetitions);

@@ -20,5 +20,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 // the working folder, so that the figures hold the commands' own memory and
 // none of the benchmark's.
 ChildRun MeasureSession(const std::string& archiveName);
+// The same as `pluckor-bench --gallery-once archiveName`.
+ChildRun MeasureGallerySession(const std::string& archiveName);
 
 }  // namespace pluckor::bench

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "archive/in_place_write.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "commands/messages.h"
@@ -20,8 +23,18 @@ namespace pluckor {
 // into the archive in one WriteRecordPatches. The closing message says how
 // many textures were written where, and names the rows whose palette was
 // rebuilt and those whose files are numbered.
+//
+// `facts`, when given, receives what the import did in facts rather than
+// words, for a front end that says it its own way (the file watch).
+struct ImportFacts {
+  InPlaceReport written;
+  // Each picture that could not be imported and why, phrased to follow the
+  // file's name: {"3_face.png", "is 20 × 20, but the texture is 16 × 16"}.
+  std::vector<std::pair<std::string, std::string>> refusedFiles;
+};
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
+                       ImportFacts* facts = nullptr);
 
 // Import in the window's preview mode, which acts on no row: it says how to
 // get back to the list and writes nothing.

@@ -51,6 +51,13 @@ ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& textur
 
 }  // namespace
 
+bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture) {
+  const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
+  return length >= kBmpHeaderSize && static_cast<std::int64_t>(header.size()) >= kBmpHeaderSize &&
+         IsExportedLayout(header, texture) && length == exportedLength && texture.colors >= 0 &&
+         exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+}
+
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format) {
   const TexturePlacement& texture = record.placement();
   const ByteArray file = ReadCapped(fileName, texture);
@@ -61,11 +68,7 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
   }
   // An exported file of its exact length goes back byte for byte; any other
   // file is for the BMP reader to judge by its header.
-  const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
-  if (length == exportedLength && length >= kBmpHeaderSize && IsExportedLayout(file, texture) &&
-      texture.colors >= 0 && exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors}) {
-    return ExportedBody(file, texture.colors);
-  }
+  if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
   RequirePictureLayout(record);
   return BodyFromPicture(record, ReadBmp(file, texture.width, texture.height), format);
 }

@@ -54,17 +54,6 @@ TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow&
   return TextureRecord(std::move(bytes), placement, archive.name, row.text);
 }
 
-ByteArray TextureRecord::ReadPart(const ArchiveBytes& archive, const TextureRow& row, std::int64_t first,
-                                  std::int64_t length, const std::string& outsideRecord) {
-  const TexturePlacement placement = PlacementInside(archive, row);
-  if (!RangeFits(first, length, placement.filesize)) {
-    throw FailureError({archive.name, placement.offset + first, "row " + row.text + ": " + outsideRecord});
-  }
-  ByteArray bytes(static_cast<std::size_t>(length));
-  archive.ReadInto(placement.offset + first, length, bytes.data());
-  return bytes;
-}
-
 TextureRecord TextureRecord::FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName,
                                        std::string rowText) {
   return TextureRecord(std::move(bytes), placement, std::move(archiveName), std::move(rowText));

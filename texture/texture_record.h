@@ -45,11 +45,6 @@ class TextureRecord {
  public:
   // The row's Filesize bytes from its Offset, as the archive holds them now.
   static TextureRecord Read(const ArchiveBytes& archive, const TextureRow& row);
-  // Only the `length` bytes from byte `first` of the row's record, which must
-  // lie inside it, for a command that needs no more (the alpha change reads
-  // a palette). Throws `outsideRecord` as the reason when they do not.
-  static ByteArray ReadPart(const ArchiveBytes& archive, const TextureRow& row, std::int64_t first,
-                            std::int64_t length, const std::string& outsideRecord);
   // A record already in memory, as the fuzzers and tests hold one.
   static TextureRecord FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName = {},
                                  std::string rowText = {});

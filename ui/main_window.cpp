@@ -38,6 +38,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/column_widths.h"
 #include "ui/command_progress.h"
+#include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
 #include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
@@ -107,6 +108,7 @@ void MainWindow::BuildControls() {
   layout->Add(preview_, pictureStart, kGrows);
   previewControls_ = new PreviewControls(*preview_, pictureStart, *layout);
   connect(preview_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
+  BuildEditLoop(client, *layout, FromTwips(240, 720, 8415, 6495));
 
   archiveNameBox_ = new QComboBox(client);
   archiveNameBox_->setObjectName("Combo1");
@@ -150,7 +152,7 @@ void MainWindow::BuildControls() {
             shownRows_->SetFilter(text.toLatin1().toStdString());
             textureList_->scrollTo(textureList_->currentIndex());
           });
-  connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
+  connect(filter_, &QLineEdit::returnPressed, this, [this] { RowsView()->setFocus(); });
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
     filter_->selectAll();
@@ -163,7 +165,8 @@ void MainWindow::BuildControls() {
   // Tab goes along the top from left to right, then into the list or the
   // picture and the controls beside it.
   QWidget* previous = archiveNameBox_;
-  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, preview_}) {
+  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, gallery_,
+                                                             preview_}) {
     setTabOrder(previous, next);
     previous = next;
   }
@@ -239,9 +242,11 @@ void MainWindow::BuildMenus() {
   addCommand(exportMenu, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
   exportMenu->addSeparator();
   addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
+  // Import holds the design's import and the watch of files saved later.
   QMenu* importMenu = addMenu("ImportMenu", "&Import");
   addCommand(importMenu, "Import", "&Selected Textures", &MainWindow::ImportTextures);
   addCommand(importMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
+  BuildEditLoopMenus(exportMenu, importMenu);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");
@@ -256,6 +261,7 @@ void MainWindow::BuildMenus() {
   };
   addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
   addFormat("FormatPng", "&PNG", ImageFormat::kPng);
+  BuildViewMenu();
   addCommand(menuBar(), "Undo", "&Undo", &MainWindow::UndoLastWrite);
   addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
   // Last on the bar, as a window without a File menu has it.
@@ -280,7 +286,10 @@ void MainWindow::ShowFolderInCaption() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list previews the current row, not the
   // row under the pointer; with no row under it the list still answers.
-  if (watched == textureList_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+  if (!gallery_) return QMainWindow::eventFilter(watched, event);
+  const bool rowsView = watched == textureList_ || watched == static_cast<QObject*>(gallery_);
+  if ((watched == textureList_->viewport() || watched == gallery_->viewport()) &&
+      event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
@@ -291,7 +300,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (resize->size().width() > resize->oldSize().width()) WidenColumnsToContent(*textureList_, *textureRows_);
   }
   // So does Enter.
-  if (watched == textureList_ && event->type() == QEvent::KeyPress) {
+  if (rowsView && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Preview();
@@ -305,6 +314,7 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   if (!QDir::setCurrent(folder)) return false;
   textureRows_->Clear();
   archive_ = {};
+  AfterListing();
   countLabel_->clear();
   ShowListMode();
   preview_->ClearImage();
@@ -333,7 +343,7 @@ void MainWindow::ChooseExportFolder() {
 }
 
 void MainWindow::ShowListMode() {
-  textureList_->show();
+  RowsView()->show();
   preview_->hide();
   previewControls_->Hide();
 }
@@ -402,34 +412,43 @@ void MainWindow::GetTextures() {
 void MainWindow::ListArchive() {
   // The box shows the name as the file has it, which every command then uses.
   archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
+  // The same archive, changed by another program, keeps its selected rows.
+  const std::set<std::string> kept =
+      ArchiveName() == archive_.name && ArchiveChangedOnDisk() ? SelectedNames() : std::set<std::string>{};
   Run([this](Messages& messages) {
     const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
   WidenColumnsToContent(*textureList_, *textureRows_);
+  SelectByName(kept);
+  AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
 }
 
 void MainWindow::ExportSelectedTextures() {
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ExportAllTextures() {
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import acts on no row, so there is nothing to refuse.
-  if (textureList_->isHidden()) {
+  if (RowsView()->isHidden()) {
     Run([](Messages&) { return ImportInPreviewMode(); });
     return;
   }
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::WriteTexturePack() {
+  if (RelistIfChanged()) return;
   const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
                                                         nullptr, QFileDialog::DontUseNativeDialog);
   if (original.isEmpty()) return;
@@ -443,6 +462,7 @@ void MainWindow::WriteTexturePack() {
 
 void MainWindow::ApplyTexturePackFile() {
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
@@ -450,11 +470,13 @@ void MainWindow::ApplyTexturePackFile() {
 }
 
 void MainWindow::SaveToText() {
+  if (RelistIfChanged()) return;
   Run([this](Messages&) { return SaveListReport(*listedRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
@@ -493,6 +515,7 @@ void MainWindow::Preview() {
     messages_->Inform("List Empty!");
     return;
   }
+  if (RelistIfChanged()) return;
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
   const TextureRow& row = textureRows_->Row(shownRows_->mapToSource(current).row());
@@ -502,7 +525,8 @@ void MainWindow::Preview() {
     if (!outcome.failed()) {
       preview_->show();
       previewControls_->ShowFor(row.text);
-      textureList_->hide();
+      previewed_ = row;
+      RowsView()->hide();
       preview_->setFocus();
     }
     return outcome;
@@ -510,11 +534,14 @@ void MainWindow::Preview() {
 }
 
 void MainWindow::ClosePreview() {
-  textureList_->show();
+  RowsView()->show();
+  (galleryChosen_ ? static_cast<QAbstractItemView*>(textureList_) : static_cast<QAbstractItemView*>(gallery_))->hide();
+  previewed_.reset();
   preview_->ClearImage();
   preview_->hide();
   previewControls_->Hide();
-  textureList_->setFocus();
+  RowsView()->setFocus();
+  RowsView()->scrollTo(textureList_->selectionModel()->currentIndex());
 }
 
 }  // namespace pluckor

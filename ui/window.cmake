@@ -4,8 +4,11 @@ add_library(pluckor_window
   busy_cursor.cpp
   column_widths.cpp
   command_progress.cpp
+  editor_launch.cpp
+  gallery_view.cpp
   listed_textures.cpp
   main_window.cpp
+  main_window_edit_loop.cpp
   menu_keys.cpp
   message_boxes.cpp
   palette_strip.cpp
@@ -14,6 +17,8 @@ add_library(pluckor_window
   row_filter.cpp
   shown_rows_model.cpp
   texture_list_model.cpp
+  thumbnail_cache.cpp
+  watched_files.cpp
   window_icon.cpp
 )
 pluckor_headers(pluckor_window PUBLIC ui)

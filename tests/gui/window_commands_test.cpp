@@ -1,7 +1,9 @@
 // The commands behind the menus and the Change Alpha button, as the window
 // runs them on a listed archive.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,11 +12,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
@@ -119,10 +125,11 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   }
 }
 
-// Another program cuts or replaces the archive after Get Textures: every
-// command that reads or writes a record refuses, names the archive and says
-// what to do, and the window goes on; Get Textures again lists the new file.
-TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
+// Another program cuts or replaces the archive after Get Textures: the
+// status bar says so, and the next command that reads or writes a record
+// lists the archive again, keeping the selected row, instead of running on
+// the old list; chosen again, it runs on the archive as it is now.
+TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
   const struct {
     const char* what;
     std::function<void()> change;
@@ -134,6 +141,21 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
          std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
          std::filesystem::rename("CH.PAC.new", "CH.PAC");
        }},
+      // As `touch -r` sets the times back after a same-size rewrite: only
+      // the change time shows it.
+      {"rewritten in place with its times set back",
+       [] {
+         struct stat info {};
+         ASSERT_EQ(::stat("CH.PAC", &info), 0);
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         {
+           std::fstream file("CH.PAC", std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(3000);
+           file.write("rewritten", 9);
+         }
+         const timespec times[2] = {info.st_atim, info.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, "CH.PAC", times, 0), 0);
+       }},
   };
   const struct {
     const char* command;
@@ -144,30 +166,40 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
-    WriteChArchive();
-    GetTextures("CH.PAC");
-    ClickRow(3);
-    ChooseMenu("Export", "Selected Textures");
-    std::filesystem::remove(BmpName(kChecks) + ".kept");
-    std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
-    change.change();
-    const std::vector<unsigned char> changed = ReadFile("CH.PAC");
     for (const auto& command : commands) {
       SCOPED_TRACE(std::string(change.what) + ", " + command.command);
+      std::filesystem::remove("CH.PAC.undo");
+      WriteChArchive();
+      GetTextures("CH.PAC");
+      ClickRow(3);
+      ChooseMenu("Export", "Selected Textures");
+      std::filesystem::remove(BmpName(kChecks) + ".kept");
+      std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
+      change.change();
+      const std::vector<unsigned char> changed = ReadFile("CH.PAC");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
       messages_.texts.clear();
       command.run();
-      EXPECT_THAT(messages_.texts,
-                  ElementsAre(HasSubstr("CH.PAC changed on disk since Get Textures: pick Get Textures again")));
+      EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+                  HasSubstr("CH.PAC changed on disk, so it was listed again"));
       EXPECT_FALSE(Picture()->isVisible());
       EXPECT_EQ(ReadFile("CH.PAC"), changed);
       EXPECT_EQ(ReadFile(BmpName(kChecks)), ReadFile(BmpName(kChecks) + ".kept"));
       EXPECT_FALSE(std::filesystem::exists("CH.PAC.undo"));
+      EXPECT_TRUE(List()->selectionModel()->isRowSelected(2, {})) << "the selection by name is lost";
     }
   }
-  messages_.texts.clear();
+  // Get Textures keeps the selection of the changed archive too.
+  ClickRow(2);
+  std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
+  std::filesystem::rename("CH.PAC.new", "CH.PAC");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
   GetTextures("CH.PAC");
+  EXPECT_TRUE(List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(List()->selectionModel()->isRowSelected(2, {}));
+  messages_.texts.clear();
   DoubleClickRow(1);
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
+  EXPECT_THAT(messages_.texts, IsEmpty());
   EXPECT_TRUE(Picture()->isVisible());
 }
 
@@ -324,6 +356,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fixture::BuiltArchive& archive) {
                       Unchanged(archive);
                       EXPECT_TRUE(std::filesystem::exists("CH.PAC"));
+                    }},
+        // A damaged journal is refused and kept as it is, and the window
+        // goes on.
+        CommandCase{"UndoOfADamagedJournal",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                      std::filesystem::resize_file("CH.PAC.undo", std::filesystem::file_size("CH.PAC.undo") - 1);
+                      test.ChooseMenu("Undo");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre("Alpha value of Selected Files changed to 7f",
+                                AllOf(StartsWith("CH.PAC.undo is damaged at byte "),
+                                      HasSubstr(" (entry 1 of 1, \"alpha\"): nothing undone; the file is kept")),
+                                AllOf(StartsWith("Error!\nCH.PAC.undo is damaged at byte "),
+                                      HasSubstr("nothing was written into CH.PAC; the file is kept"))),
+                    "",
+                    [](const fixture::BuiltArchive& archive) {
+                      EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
         CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
                     ElementsAre(HasSubstr("nothing to undo")), "", Unchanged},

@@ -45,6 +45,7 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   const AccessKeyCase cases[] = {
       {"GetTextures", {Qt::Key_G}},           {"SingleTexture", {Qt::Key_E, Qt::Key_S}},
       {"AllTextures", {Qt::Key_E, Qt::Key_A}}, {"Import", {Qt::Key_I, Qt::Key_S}},
+      {"ViewGallery", {Qt::Key_V, Qt::Key_G}},  {"ViewList", {Qt::Key_V, Qt::Key_L}},
       {"SaveToText", {Qt::Key_S}},            {"FormatPng", {Qt::Key_R, Qt::Key_P}},
       {"FormatBmp", {Qt::Key_R, Qt::Key_B}},  {"Undo", {Qt::Key_U}},
   };

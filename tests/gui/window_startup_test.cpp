@@ -100,14 +100,17 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 
 TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026", "Quit"}));
+            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "View", "Undo", "Folder\u2026",
+                         "Quit"}));
   auto* exportMenu = Find<QMenu>("Export");
-  EXPECT_EQ(Captions(exportMenu->actions()),
-            QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "", "Export To\u2026"}));
+  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "",
+                                                         "Export To\u2026", "Edit in Editor"}));
   EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()),
-            QStringList({"Selected Textures", "Apply Texture Pack\u2026"}));
-  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo", "Import",
-                           "ApplyTexturePack", "SaveToText", "Format", "Undo", "Folder", "Quit"}) {
+            QStringList({"Selected Textures", "Apply Texture Pack\u2026", "", "Watch Files"}));
+  EXPECT_EQ(Captions(Find<QMenu>("View")->actions()), QStringList({"List\tCtrl+G", "Gallery"}));
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo",
+                           "EditInEditor", "Import", "ApplyTexturePack", "WatchFiles", "SaveToText", "Format",
+                           "ViewList", "ViewGallery", "Undo", "Folder", "Quit"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
   }
 }
