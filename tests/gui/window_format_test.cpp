@@ -68,7 +68,8 @@ TEST_F(WindowTest, ExportAndImportFollowTheFormat) {
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr(std::string(kSmall.rowText) + ".bmp: cannot open")));
   ChooseMenu("Export", "Selected Textures");
   EXPECT_TRUE(std::filesystem::exists(std::string(kSmall.rowText) + ".bmp"));
-  EXPECT_THAT(messages_.texts.back(), StartsWith("Textures extracted!\n1 file written into "));
+  EXPECT_EQ(messages_.texts.back(), "Textures extracted!");
+  EXPECT_THAT(StatusLine(), StartsWith("1 file written into "));
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   };
   checkUnique(window_->menuBar()->actions());
   checkUnique(Find<QMenu>("Export")->actions());
+  checkUnique(Find<QMenu>("WriteBack")->actions());
   checkUnique(Find<QMenu>("Format")->actions());
+  checkUnique(Find<QMenu>("View")->actions());
 }
 
 TEST_F(KeysTest, F10AndALoneAltOpenTheMenuBarAndEscReturns) {

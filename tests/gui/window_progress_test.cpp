@@ -114,7 +114,7 @@ class LongCommandTest : public WindowTest {
     return archive.get() != original_[position];
   }
 
-  // The rows that the message says were written, checked against `total`.
+  // The rows that the status line says were written, checked against `total`.
   static int WrittenRows(const std::string& message, int total) {
     std::smatch match;
     const std::regex written("(\\d+) rows? written into CH\\.PAC; undo journal CH\\.PAC\\.undo: 1 command");
@@ -133,8 +133,7 @@ class LongCommandTest : public WindowTest {
     messages_.texts.clear();
     ChooseMenu("Undo");
     EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"" + command + "\" on " +
-                                                        std::to_string(written) + " rows of CH.PAC: "),
-                                             "Done!"));
+                                                        std::to_string(written) + " rows of CH.PAC: ")));
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
   }
 
@@ -159,10 +158,10 @@ TEST_F(LongCommandTest, ImportCancelledKeepsTheRowsWrittenAndUndoTakesThemBack) 
   }
   ASSERT_EQ(messages_.texts.size(), 1u);
   const std::string& message = messages_.texts.front();
-  const int written = WrittenRows(message, kLongRows);
+  const int written = WrittenRows(StatusLine(), kLongRows);
   EXPECT_THAT(message, StartsWith("Import stopped after " + std::to_string(written) + " of " +
                                   std::to_string(kLongRows) +
-                                  " textures; what it wrote stays written, and Undo takes it back.\n"));
+                                  " textures; what it wrote stays written, and Undo takes it back."));
 
   // The first rows hold their inverted pixels and the alpha 80 hex of BMP
   // files; the rest are as they were.
@@ -187,9 +186,9 @@ TEST_F(LongCommandTest, ChangeAlphaCancelledKeepsTheRowsWrittenAndUndoTakesThemB
   }
   ASSERT_EQ(messages_.texts.size(), 1u);
   const std::string& message = messages_.texts.front();
-  const int written = WrittenRows(message, kLongRows);
+  const int written = WrittenRows(StatusLine(), kLongRows);
   EXPECT_THAT(message, StartsWith("Change Alpha stopped after " + std::to_string(written) + " of " +
-                                  std::to_string(kLongRows) + " rows.\n"));
+                                  std::to_string(kLongRows) + " rows."));
 
   std::vector<unsigned char> expected = original_;
   for (std::size_t k = 0; k < static_cast<std::size_t>(written); ++k) {
