@@ -446,6 +446,8 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
+  // The thumbnails were of the bytes before.
+  gallery_->RefreshAll();
 }
 
 void MainWindow::WriteTexturePack() {
@@ -468,6 +470,7 @@ void MainWindow::ApplyTexturePackFile() {
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
   Run([&](Messages& messages) { return ApplyTexturePack(*listedRows_, archive_, pack.toStdString(), messages); });
+  gallery_->RefreshAll();
 }
 
 void MainWindow::SaveToText() {
@@ -481,6 +484,7 @@ void MainWindow::ChangeAlpha() {
   Run([this](Messages& messages) {
     return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
+  gallery_->RefreshAll();
 }
 
 // The list and the copy of the archive are read again, so that they show

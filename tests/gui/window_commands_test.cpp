@@ -39,19 +39,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr std::size_t kBmpHeaderSize = 54;
-
-// Overwrites every pixel byte of an exported BMP with `value`.
-void FillBmpPixels(const std::string& name, int colors, unsigned char value) {
-  std::vector<unsigned char> bmp = ReadFile(name);
-  ASSERT_GT(bmp.size(), kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)) << name;
-  std::fill(bmp.begin() + static_cast<std::ptrdiff_t>(kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)),
-            bmp.end(), value);
-  WriteFile(name, bmp);
-}
-
-std::string BmpName(const TestTexture& texture) { return std::string(texture.rowText) + ".bmp"; }
-
 TEST_F(WindowTest, RoundTripThroughTheMenus) {
   WriteChArchive();
   GetTextures("CH.PAC");

@@ -104,6 +104,18 @@ TEST_F(GalleryTest, SharesTheListsRowsOrderAndSelection) {
   EXPECT_EQ(messages_.texts.front().rfind("Files Imported Successfully!", 0), 0u) << messages_.texts.front();
 }
 
+// A thumbnail seen before an Import is painted again from the new bytes.
+TEST_F(GalleryTest, CellsShowWhatImportWrote) {
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  PressKey(Qt::Key_G, Qt::ControlModifier);
+  ASSERT_TRUE(ShowsTexture(ShownThumbnail(1, {32, 24}), {"0_small", 32, 24, 256},
+                           [](int x, int y) { return TestIndex(kSmall, x / 4, y / 4); }));
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  ChooseMenu("Import");
+  EXPECT_TRUE(ShowsTexture(ShownThumbnail(1, {32, 24}), {"0_small", 32, 24, 256}, [](int, int) { return 5; }));
+}
+
 TEST_F(GalleryTest, EnterOpensThePreviewAndEscReturnsToTheGallery) {
   PressKey(Qt::Key_G, Qt::ControlModifier);
   ClickCell(2);
