@@ -1,12 +1,17 @@
 #include "commands/export_command.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
+#include "commands/parallel_rows.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
 #include "texture/file_names.h"
@@ -16,31 +21,68 @@
 namespace pluckor {
 namespace {
 
+// Encoding, comparing and writing the files take four threads: more only
+// wait on the folder's lock in the file system.
+constexpr int kExportWorkers = 4;
+
 struct ExportTally {
-  int written = 0;
-  int skipped = 0;  // rows of a colour count that no file format takes
+  std::atomic<int> written = 0;
+  std::atomic<int> skipped = 0;  // rows of a colour count that no file format takes
   bool stopped = false;
 };
 
-// Exports the rows numbered `numbers`, one file at a time.
-ExportTally ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                       const RowFileNames& files, ImageFormat format, Messages& messages) {
-  HeaderTemplates templates;
-  ExportTally tally;
-  tally.stopped = !VisitRows(numbers, messages, [&](int number) {
-    const TextureRow& row = list.Row(number);
-    const std::int32_t colors = RowValue(row, kColors);
-    if (!HeaderTemplateName(colors)) {
-      ++tally.skipped;
-      return;
-    }
-    const TextureRecord record = TextureRecord::Read(archive, row);
-    file_access::WriteNew(files.For(number), format == ImageFormat::kPng
-                                                 ? BuildExportedPng(record)
-                                                 : BuildExportedBmp(record, templates.For(colors)));
-    ++tally.written;
-  });
-  return tally;
+// Loads each header template once, for whichever worker needs it first.
+class SharedTemplates {
+ public:
+  const ByteArray& For(std::int32_t colors) {
+    const std::lock_guard lock(mutex_);
+    return templates_.For(colors);
+  }
+
+ private:
+  std::mutex mutex_;
+  HeaderTemplates templates_;
+};
+
+// Exports the rows numbered `numbers`, each row's file written whole by one
+// of the workers. The archive's identity is checked before the first row and
+// after the last, not per record.
+void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
+                const RowFileNames& files, ImageFormat format, Messages& messages, ExportTally& tally) {
+  if (numbers.empty()) return;
+  archive.RequireUnchanged();
+  // The workers touch neither the list nor `files`, only what they hold now.
+  struct Job {
+    const TextureRow* row;
+    const std::string* file;
+  };
+  std::vector<Job> jobs;
+  jobs.reserve(numbers.size());
+  for (const int number : numbers) jobs.push_back({&list.Row(number), &files.For(number)});
+  SharedTemplates templates;
+  tally.stopped = VisitRowsInParallel(jobs.size(), kExportWorkers, messages, [&](std::size_t index) {
+                    const TextureRow& row = *jobs[index].row;
+                    const std::int32_t colors = RowValue(row, kColors);
+                    if (!HeaderTemplateName(colors)) {
+                      ++tally.skipped;
+                      return;
+                    }
+                    const TextureRecord record = TextureRecord::ReadFromCheckedArchive(archive, row);
+                    file_access::WriteNew(*jobs[index].file, format == ImageFormat::kPng
+                                                                 ? BuildExportedPng(record)
+                                                                 : BuildExportedBmp(record, templates.For(colors)));
+                    ++tally.written;
+                  }).stopped;
+  archive.RequireUnchanged();
+}
+
+// Removes what an export of this list killed before its renames left: the
+// temporary files of the rows' own file names.
+int RemoveLeftovers(const TextureList& list, const RowFileNames& files) {
+  std::unordered_set<std::string_view> names;
+  names.reserve(static_cast<std::size_t>(list.RowCount()));
+  for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
+  return file_access::RemoveLeftoverTemporaries(".", [&](std::string_view target) { return names.contains(target); });
 }
 
 // Runs the export of `numbers` and says how it went, `done` first.
@@ -48,7 +90,9 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
                         ImageFormat format, Messages& messages, const std::string& done) {
   return RunCommand([&] {
     const RowFileNames files(list, FileExtension(format));
-    const ExportTally tally = ExportRows(list, archive, numbers, files, format, messages);
+    const int leftovers = RemoveLeftovers(list, files);
+    ExportTally tally;
+    ExportRows(list, archive, numbers, files, format, messages, tally);
     const std::string written =
         CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
     if (tally.stopped) return Outcome::Cancelled("Export stopped: " + written + ".");
@@ -58,6 +102,10 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
                       " skipped: only textures of 256 or 16 colours can be exported.");
     }
     if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
+    if (leftovers > 0) {
+      notes.push_back("Removed " + CountOf(static_cast<std::size_t>(leftovers), "temporary file", "temporary files") +
+                      " that an earlier export left unfinished.");
+    }
     return Outcome::Completed(done, notes);
   });
 }

@@ -33,10 +33,10 @@ const RecordHeader& TextureRecord::header() const {
 namespace {
 
 // The row's placement, once the archive is checked to be the scanned file
-// and the record to lie inside it.
-TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row) {
+// (unless the command did so already) and the record to lie inside it.
+TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row, bool checkIdentity = true) {
   const TexturePlacement placement = TexturePlacement::Of(row);
-  archive.RequireUnchanged();
+  if (checkIdentity) archive.RequireUnchanged();
   if (!RangeFits(placement.offset, placement.filesize, archive.size())) {
     throw FailureError({archive.name, placement.offset,
                         "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
@@ -48,7 +48,12 @@ TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& 
 }  // namespace
 
 TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow& row) {
-  const TexturePlacement placement = PlacementInside(archive, row);
+  archive.RequireUnchanged();
+  return ReadFromCheckedArchive(archive, row);
+}
+
+TextureRecord TextureRecord::ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row) {
+  const TexturePlacement placement = PlacementInside(archive, row, false);
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   archive.ReadInto(placement.offset, placement.filesize, bytes.data());
   return TextureRecord(std::move(bytes), placement, archive.name, row.text);

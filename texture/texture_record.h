@@ -45,6 +45,9 @@ class TextureRecord {
  public:
   // The row's Filesize bytes from its Offset, as the archive holds them now.
   static TextureRecord Read(const ArchiveBytes& archive, const TextureRow& row);
+  // The same for a command that checked the archive's identity once for all
+  // its rows (ArchiveBytes::RequireUnchanged) instead of once per record.
+  static TextureRecord ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row);
   // Only the `length` bytes from byte `first` of the row's record, which must
   // lie inside it, for a command that needs no more (the alpha change reads
   // a palette). Throws `outsideRecord` as the reason when they do not.
