@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -48,17 +49,25 @@ void WriteAll(const std::string& path, int fd, const ByteArray& data) {
 }
 
 // Whether the regular file `info` describes at `path` holds exactly `data`.
+// Export compares thousands of files in a row, so this makes no call it can
+// spare: the descriptor stays non-blocking (reads of a regular file never
+// block), and each thread reuses one buffer.
 bool HoldsExactly(const std::string& path, const struct stat& info, const ByteArray& data) {
   if (info.st_size != static_cast<std::int64_t>(data.size())) return false;
-  try {
-    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW, "cannot open");
-    if (file.identity.inode != info.st_ino || file.identity.size != info.st_size) return false;
-    ByteArray held(data.size());
-    ReadAt(path, file.descriptor.get(), held.data(), static_cast<std::int64_t>(held.size()), 0);
-    return held == data;
-  } catch (const FailureError&) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_ino != info.st_ino || opened.st_dev != info.st_dev || opened.st_size != info.st_size) {
     return false;  // whatever stands in the way, writing anew settles it
   }
+  thread_local ByteArray held;
+  held.resize(data.size());
+  try {
+    ReadAt(path, file.get(), held.data(), static_cast<std::int64_t>(held.size()), 0);
+  } catch (const FailureError&) {
+    return false;
+  }
+  return std::equal(data.begin(), data.end(), held.begin());
 }
 
 std::string RandomSuffix() {

@@ -31,15 +31,26 @@ struct ExportTally {
   bool stopped = false;
 };
 
-// Loads each header template once, for whichever worker needs it first.
+// Loads each header template once, for whichever worker needs it first;
+// after that the workers read it without taking the lock.
 class SharedTemplates {
  public:
   const ByteArray& For(std::int32_t colors) {
-    const std::lock_guard lock(mutex_);
-    return templates_.For(colors);
+    Slot& slot = colors == 16 ? header16_ : header256_;
+    std::call_once(slot.loaded, [&] {
+      const std::lock_guard lock(mutex_);
+      slot.header = &templates_.For(colors);
+    });
+    return *slot.header;
   }
 
  private:
+  struct Slot {
+    std::once_flag loaded;  // a load that throws leaves it unset, for the next row to try again
+    const ByteArray* header = nullptr;
+  };
+  Slot header256_;
+  Slot header16_;
   std::mutex mutex_;
   HeaderTemplates templates_;
 };
@@ -77,12 +88,17 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
 }
 
 // Removes what an export of this list killed before its renames left: the
-// temporary files of the rows' own file names.
+// temporary files of the rows' own file names. The names are gathered only
+// when the folder holds a file of the temporary files' pattern at all.
 int RemoveLeftovers(const TextureList& list, const RowFileNames& files) {
   std::unordered_set<std::string_view> names;
-  names.reserve(static_cast<std::size_t>(list.RowCount()));
-  for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
-  return file_access::RemoveLeftoverTemporaries(".", [&](std::string_view target) { return names.contains(target); });
+  return file_access::RemoveLeftoverTemporaries(".", [&](std::string_view target) {
+    if (names.empty()) {
+      names.reserve(static_cast<std::size_t>(list.RowCount()));
+      for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
+    }
+    return names.contains(target);
+  });
 }
 
 // Runs the export of `numbers` and says how it went, `done` first.
