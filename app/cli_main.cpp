@@ -83,14 +83,16 @@ int Run(const CLI::App& command, const Request& request) {
   }
   const std::string name = command.get_name();
   ConsoleMessages messages(std::cout);
+  // Every command, its journal and its report use the name the file has.
+  const std::string archiveName = OnDiskName(request.archive);
   // Undo works from the journal alone; the archive need not scan.
-  if (name == "undo") return Finish(UndoLastCommand(request.archive));
-  if (name == "list") return List(request.archive);
+  if (name == "undo") return Finish(UndoLastCommand(archiveName));
+  if (name == "list") return List(archiveName);
 
   PlainTextureList list;
   ArchiveBytes archive;
-  const Outcome scan = ScanArchive(request.archive, list, archive);
-  if (!scan.failed() && !IsKnownArchiveName(request.archive)) WarnOfUnknownName(request.archive);
+  const Outcome scan = ScanArchive(archiveName, list, archive);
+  if (!scan.failed() && !IsKnownArchiveName(archiveName)) WarnOfUnknownName(archiveName);
   if (scan.failed()) return Fail(scan.message);
 
   try {
@@ -100,7 +102,7 @@ int Run(const CLI::App& command, const Request& request) {
     return kUsageError;
   }
   const ImageFormat format = request.format == "png" ? ImageFormat::kPng : ImageFormat::kBmp;
-  if (name == "report") return Finish(SaveListReport(list, request.archive));
+  if (name == "report") return Finish(SaveListReport(list, archiveName));
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
   if (name == "import") return Finish(ImportSelected(list, archive, messages, format));

@@ -413,6 +413,23 @@ std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
 
 bool IsKnownArchiveName(const std::string& name) { return LayoutOf(name).has_value(); }
 
+std::string OnDiskName(const std::string& typed) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path(typed);
+  if (typed.empty() || fs::exists(fs::symlink_status(path, error))) return typed;
+  const std::string leaf = path.filename().string();
+  const fs::path folder = path.parent_path();
+  std::optional<fs::path> found;
+  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!SameNameIgnoringCase(entry->path().filename().string(), leaf)) continue;
+    if (found) return typed;  // which of them is meant, only the user knows
+    found = folder / entry->path().filename();
+  }
+  return found ? found->string() : typed;
+}
+
 TextureRow RowText(const ScannedRow& row) {
   std::string text = std::to_string(row.section);
   text += '_';

@@ -20,6 +20,12 @@ enum class ArchiveLayout { kCh, kCh2 };
 std::optional<ArchiveLayout> LayoutOf(const std::string& name);
 bool IsKnownArchiveName(const std::string& name);
 
+// The name of the file that `typed` means, spelt as it is on disk: `typed`
+// itself when it names an entry, else its folder's one entry whose name
+// differs from it only in letter case ("CH.PAC" finds "ch.pac"). With no
+// such entry, or more than one, `typed` as it is.
+std::string OnDiskName(const std::string& typed);
+
 // How a walk of the archive ended.
 enum class ScanEnd { kListed, kStopped };
 

@@ -39,8 +39,6 @@ class TextureList {
   virtual int RowCount() const = 0;
   virtual const TextureRow& Row(int number) const = 0;
   virtual bool IsSelected(int number) const = 0;
-  // False while the list area shows the preview instead of the list.
-  virtual bool IsVisible() const = 0;
 };
 
 // A texture list kept in memory, with a selected flag per row.
@@ -61,17 +59,14 @@ class PlainTextureList : public TextureList {
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   const TextureRow& Row(int number) const override { return rows_.at(static_cast<std::size_t>(number - 1)); }
   bool IsSelected(int number) const override { return selected_.at(static_cast<std::size_t>(number - 1)); }
-  bool IsVisible() const override { return visible_; }
 
   void Select(int number, bool selected = true) { selected_.at(static_cast<std::size_t>(number - 1)) = selected; }
   void SelectAll() { selected_.assign(rows_.size(), true); }
-  void SetVisible(bool visible) { visible_ = visible; }
   const std::vector<TextureRow>& rows() const { return rows_; }
 
  private:
   std::vector<TextureRow> rows_;
   std::vector<bool> selected_;
-  bool visible_ = true;
 };
 
 }  // namespace pluckor

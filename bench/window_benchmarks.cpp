@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
+#include "commands/command_rows.h"
 #include "ui/main_window.h"
 #include "ui/texture_list_model.h"
 
@@ -39,6 +41,7 @@ class WindowUnderTest {
 
   QTreeView& list() { return *list_; }
   TextureListModel& rows() { return *rows_; }
+  MainWindow& window() { return window_; }
 
   void Trigger(const char* command) { Find<QAction>(command)->trigger(); }
 
@@ -144,18 +147,18 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
   // have; what a command pays before its first row is reading it once.
   window.ClickGetTextures(archiveName);
   window.WaitForFilledPaint();
-  std::vector<int> scattered;
-  for (int line = 0; line < window.rows().rowCount(); line += 2) scattered.push_back(line);
-  TextureListModel& list = window.rows();
-  int selected = 0;
-  const double selectionRead = MeasureMedian(repetitions, {[&] { list.SelectLines(scattered); },
-                                                           [&] {
-                                                             selected = 0;
-                                                             for (int number = 1; number <= list.RowCount(); ++number) {
-                                                               selected += list.IsSelected(number) ? 1 : 0;
-                                                             }
-                                                           }});
-  if (selected != static_cast<int>(scattered.size())) throw std::runtime_error("the selection was read wrong");
+  QAbstractItemModel& shown = window.window().ShownRows();
+  QItemSelection scattered;
+  for (int line = 0; line < shown.rowCount(); line += 2) {
+    scattered.select(shown.index(line, 0), shown.index(line, shown.columnCount() - 1));
+  }
+  const TextureList& list = window.window().ListedRows();
+  std::size_t selected = 0;
+  const double selectionRead = MeasureMedian(
+      repetitions,
+      {[&] { window.window().RowSelection().select(scattered, QItemSelectionModel::ClearAndSelect); },
+       [&] { selected = SelectedRows(list).size(); }});
+  if (selected != static_cast<std::size_t>(scattered.size())) throw std::runtime_error("the selection was read wrong");
 
   const std::string rowCount = std::to_string(rows.size());
   return {{"list fill " + rowCount + " rows", archiveName, fill.operation, fill.baseline, Goal::Ratio(10)},

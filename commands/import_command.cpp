@@ -61,8 +61,9 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
+Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
+
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
-  if (!list.IsVisible()) return Outcome::Completed(kImportNeedsTheList);
   const std::vector<int> numbers = SelectedRows(list);
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {

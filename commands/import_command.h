@@ -10,8 +10,7 @@ namespace pluckor {
 
 // Writes the file of `format` of each selected row (named by RowFileNames)
 // back over that texture's pixel bytes and palette, in place, into the
-// archive that `scanned` was read from. Acts only while the list is visible;
-// in preview mode it says so and writes nothing.
+// archive that `scanned` was read from.
 //
 // Every selected row's file is read and checked first (ReadImportFile); a
 // file that does not fit its texture refuses the whole command, with a line
@@ -21,5 +20,9 @@ namespace pluckor {
 // rebuilt and those whose files are numbered.
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
                        ImageFormat format = ImageFormat::kBmp);
+
+// Import in the window's preview mode, which acts on no row: it says how to
+// get back to the list and writes nothing.
+Outcome ImportInPreviewMode();
 
 }  // namespace pluckor

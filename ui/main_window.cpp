@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -30,9 +31,12 @@
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
 #include "ui/command_progress.h"
+#include "ui/listed_textures.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
+#include "ui/row_filter.h"
+#include "ui/row_sorting.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
 
@@ -101,6 +105,9 @@ void MainWindow::BuildControls() {
   archiveNameBox_->setObjectName("Combo1");
   archiveNameBox_->setEditable(true);
   archiveNameBox_->setInsertPolicy(QComboBox::NoInsert);
+  // A completion in another letter case would put "CH.PAC" over a typed
+  // "ch.pac", which names another file.
+  archiveNameBox_->completer()->setCaseSensitivity(Qt::CaseSensitive);
   archiveNameBox_->addItems({QString::fromStdString(kChArchiveName), QString::fromStdString(kCh2ArchiveName)});
   archiveNameBox_->setCurrentIndex(-1);
   archiveNameBox_->setEditText(kPlaceholderName);
@@ -132,7 +139,10 @@ void MainWindow::BuildControls() {
   filter_->setToolTip("Shows the rows whose name contains the text, or matches it with * and ?");
   filter_->setClearButtonEnabled(true);
   connect(filter_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { textureRows_->SetFilter(text.toLatin1().toStdString()); });
+          [this](const QString& text) {
+            shownRows_->SetFilter(text.toLatin1().toStdString());
+            textureList_->scrollTo(textureList_->currentIndex());
+          });
   connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
@@ -150,9 +160,11 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BuildList(QWidget* client) {
   textureRows_ = new TextureListModel(this);
+  sortedRows_ = new RowSorting(*textureRows_, this);
+  shownRows_ = new RowFilter(*sortedRows_, this);
   textureList_ = new QTreeView(client);
   textureList_->setObjectName("ListView1");
-  textureList_->setModel(textureRows_);
+  textureList_->setModel(shownRows_);
   textureList_->setRootIsDecorated(false);
   textureList_->setItemsExpandable(false);
   textureList_->setUniformRowHeights(true);  // keeps a list of 30,000 rows quick
@@ -162,7 +174,8 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  textureRows_->AttachView(textureList_);
+  listedRows_ =
+      std::make_unique<ListedTextures>(*textureRows_, *sortedRows_, *shownRows_, *textureList_->selectionModel());
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -177,8 +190,9 @@ void MainWindow::BuildList(QWidget* client) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
   textureList_->setSortingEnabled(true);
-  connect(header, &QHeaderView::sortIndicatorChanged, this, [header](int column) {
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
     if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+    textureList_->scrollTo(textureList_->currentIndex());
   });
 }
 
@@ -257,6 +271,12 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   return true;
 }
 
+QAbstractItemModel& MainWindow::ShownRows() const { return *shownRows_; }
+
+QItemSelectionModel& MainWindow::RowSelection() const { return *textureList_->selectionModel(); }
+
+const TextureList& MainWindow::ListedRows() const { return *listedRows_; }
+
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
       this, "Folder", QDir::currentPath(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -270,7 +290,7 @@ void MainWindow::ShowListMode() {
   previewControls_->Hide();
 }
 
-std::string MainWindow::ArchiveName() const { return archiveNameBox_->currentText().toStdString(); }
+std::string MainWindow::ArchiveName() const { return OnDiskName(archiveNameBox_->currentText().toStdString()); }
 
 // The list's offsets belong to the archive it was scanned from; written into
 // another file they would damage it.
@@ -305,6 +325,8 @@ void MainWindow::GetTextures() {
     return;
   }
   ShowListMode();
+  // The box shows the name as the file has it, which every command then uses.
+  archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
   Run([this](Messages& messages) {
     const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
     return textureRows_->Refill(
@@ -316,27 +338,31 @@ void MainWindow::GetTextures() {
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*textureRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*textureRows_, archive_, messages, format_); });
+  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::ImportTextures() {
-  // In preview mode the import does nothing, so there is nothing to refuse.
-  if (textureRows_->IsVisible() && RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*textureRows_, archive_, messages, format_); });
+  // In preview mode the import acts on no row, so there is nothing to refuse.
+  if (textureList_->isHidden()) {
+    Run([](Messages&) { return ImportInPreviewMode(); });
+    return;
+  }
+  if (RefusesForeignArchive()) return;
+  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
 }
 
 void MainWindow::SaveToText() {
-  Run([this](Messages&) { return SaveListReport(*textureRows_, ArchiveName()); });
+  Run([this](Messages&) { return SaveListReport(*listedRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(*textureRows_, alphaEdit_->text().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
 }
 
@@ -359,7 +385,7 @@ void MainWindow::Preview() {
   }
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = textureRows_->ShownRow(current.row());
+  const TextureRow& row = textureRows_->Row(sortedRows_->mapToSource(shownRows_->mapToSource(current)).row());
   Run([&](Messages&) {
     const Outcome outcome =
         PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });

@@ -10,7 +10,9 @@
 #include "commands/outcome.h"
 #include "texture/image_format.h"
 
+class QAbstractItemModel;
 class QComboBox;
+class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +20,12 @@ class QTreeView;
 
 namespace pluckor {
 
+class ListedTextures;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
+class RowFilter;
+class RowSorting;
 class TextureListModel;
 
 // Form1, the one window: the archive name, the texture list with its preview
@@ -40,6 +45,13 @@ class MainWindow : public QMainWindow {
   // whose rows belong to the folder before. False, with nothing changed,
   // when the folder cannot be entered.
   bool SetWorkingFolder(const QString& folder);
+
+  // The rows as the list shows them, sorted and filtered, and the selection
+  // in them: a second view of the rows shares both with the list.
+  QAbstractItemModel& ShownRows() const;
+  QItemSelectionModel& RowSelection() const;
+  // The list as the commands read it.
+  const TextureList& ListedRows() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +75,7 @@ class MainWindow : public QMainWindow {
   void ChooseFolder();
 
   void ShowListMode();
+  // The name in Combo1, spelt as the file on disk is.
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
   // Runs a command under the wait cursor, with a progress dialog once it
@@ -75,6 +88,9 @@ class MainWindow : public QMainWindow {
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
 
   TextureListModel* textureRows_ = nullptr;
+  RowSorting* sortedRows_ = nullptr;
+  RowFilter* shownRows_ = nullptr;
+  std::unique_ptr<ListedTextures> listedRows_;
   QTreeView* textureList_ = nullptr;
   PreviewPane* preview_ = nullptr;
   PreviewControls* previewControls_ = nullptr;

@@ -1,12 +1,37 @@
 #include "ui/message_boxes.h"
 
 #include <QMessageBox>
+#include <QStringList>
 
 namespace pluckor {
 namespace {
 
+// A box shows at most this many lines, each at most kLongestLine characters;
+// the whole text is under Show Details…, so that no box outgrows the screen.
+constexpr qsizetype kMostLines = 20;
+constexpr qsizetype kLongestLine = 300;
+
+// The text as the box shows it: the first lines, "… and N more" and the last
+// line, which says what the command left as it was.
+QString Shortened(const QString& text) {
+  QStringList lines = text.split('\n');
+  if (lines.size() > kMostLines) {
+    const qsizetype left = lines.size() - (kMostLines - 1);
+    const QString last = lines.back();
+    lines.resize(kMostLines - 2);
+    lines << QStringLiteral("\u2026 and %1 more").arg(left) << last;
+  }
+  for (QString& line : lines) {
+    if (line.size() > kLongestLine) line = line.left(kLongestLine - 1) + QChar(0x2026);
+  }
+  return lines.join('\n');
+}
+
 QMessageBox::StandardButton Show(QWidget* parent, const std::string& text, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(QMessageBox::NoIcon, kMessageBoxTitle, QString::fromStdString(text), buttons, parent);
+  const QString whole = QString::fromStdString(text);
+  const QString shown = Shortened(whole);
+  QMessageBox box(QMessageBox::NoIcon, kMessageBoxTitle, shown, buttons, parent);
+  if (shown != whole) box.setDetailedText(whole);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

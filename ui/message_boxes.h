@@ -11,7 +11,9 @@ namespace pluckor {
 inline const QString kMessageBoxTitle = QStringLiteral("Tavrik Texture Pluckor");
 
 // Shows every message in a modal box over `parent`, with OK, or with OK and
-// Cancel for a question, and waits for the answer.
+// Cancel for a question, and waits for the answer. A text too long for the
+// screen shows its first lines, how many more there are and its last line,
+// and the whole of it under Show Details….
 class MessageBoxes : public Messages {
  public:
   explicit MessageBoxes(QWidget* parent) : parent_(parent) {}

@@ -3,12 +3,14 @@ add_library(pluckor_window
   anchor_layout.cpp
   busy_cursor.cpp
   command_progress.cpp
+  listed_textures.cpp
   main_window.cpp
   message_boxes.cpp
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
+  row_sorting.cpp
   texture_list_model.cpp
   window_icon.cpp
 )

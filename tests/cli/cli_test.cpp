@@ -256,6 +256,12 @@ TEST_F(CliTest, NamesOtherThanTheTwoArchivesListNothingWithAWarning) {
   EXPECT_NE(run.err.find("in any letter case"), std::string::npos) << run.err;
 }
 
+
+// The position of the alpha byte of a row's first palette entry.
+std::size_t FirstAlphaByte(const TextureRow& row) {
+  return std::stoul(row.subItems[1]) + std::stoul(row.subItems[4]) + 11;
+}
+
 TEST_F(CliTest, ALowerCaseArchiveNameListsItsLayoutsRows) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
   std::filesystem::rename(folder_ / "CH.PAC", folder_ / "ch.pac");
@@ -264,9 +270,27 @@ TEST_F(CliTest, ALowerCaseArchiveNameListsItsLayoutsRows) {
   EXPECT_EQ(run.out, TabSeparated(built.rows));
 }
 
-// The position of the alpha byte of a row's first palette entry.
-std::size_t FirstAlphaByte(const TextureRow& row) {
-  return std::stoul(row.subItems[1]) + std::stoul(row.subItems[4]) + 11;
+// A name in another letter case finds the file, and every command, the
+// journal and the report go by the name the file has.
+TEST_F(CliTest, ANameInAnotherLetterCaseWorksOnTheFileUnderItsOwnName) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  std::filesystem::rename(folder_ / "CH.PAC", folder_ / "ch.pac");
+  EXPECT_EQ(Cli("list CH.PAC").out, TabSeparated(built.rows));
+  CliRun run = Cli("alpha CH.PAC 3f 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
+                                  "1 row written into ch.pac; undo journal ch.pac.undo: 1 command, "))
+      << run.out;
+  EXPECT_EQ(ReadFile(folder_ / "ch.pac")[FirstAlphaByte(built.rows.front())], 0x3F);
+  EXPECT_EQ(Cli("report Ch.Pac").out, "List saved to ch.pac.txt\n");
+  run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Undone: \"alpha\" on 1 row of ch.pac")) << run.out;
+  EXPECT_EQ(ReadFile(folder_ / "ch.pac"), built.bytes);
+  EXPECT_TRUE(fs::exists(folder_ / "ch.pac.txt"));
+  for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt", "Ch.Pac.txt"}) {
+    EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  }
 }
 
 TEST_F(CliTest, UndoTakesBackOneCommandAtATimeAndExitsWithOneWhenNothingIsLeft) {

@@ -284,14 +284,11 @@ TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
 }
 
 TEST_F(Import, PreviewModeAndNoSelectionSayWhatToDoAndWriteNothing) {
-  scanned_.list.SelectAll();
-  scanned_.list.SetVisible(false);
   RecordingMessages preview;
-  EXPECT_FALSE(Shown(preview, ImportSelected(scanned_.list, scanned_.archive, preview)).failed());
+  EXPECT_FALSE(Shown(preview, ImportInPreviewMode()).failed());
   ASSERT_EQ(preview.informed.size(), 1u);
   EXPECT_TRUE(Contains(preview.informed[0], "click the picture to return to the list")) << preview.informed[0];
 
-  scanned_.list.SetVisible(true);
   RecordingMessages none;
   EXPECT_FALSE(ImportRows({}, none).failed());
   EXPECT_EQ(none.informed, std::vector<std::string>{"Files Imported Successfully!\n0 textures: select rows first"});

@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 
+#include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
 
@@ -19,9 +23,12 @@ namespace pluckor::gui_test {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::size_t kBmpHeaderSize = 54;
@@ -189,6 +196,49 @@ TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
   for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
+// Game files copied on Linux often come in lower case. A name in another
+// letter case than the file finds it, and from Get Textures on the box shows
+// the file's own name, which every command, the journal and the report use;
+// leaving the box keeps what was typed.
+TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnName) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  std::filesystem::rename("CH.PAC", "ch.pac");
+  auto* box = Find<QComboBox>("Combo1");
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  for (const char* typed : {"ch.pac", "CH.PAC"}) {
+    TypeArchiveName(typed);
+    box->lineEdit()->setFocus();
+    PressKey(Qt::Key_Tab);
+    EXPECT_FALSE(box->lineEdit()->hasFocus());
+    EXPECT_EQ(box->currentText(), typed);
+  }
+  ChooseMenu("Get Textures");
+  EXPECT_EQ(box->currentText(), "ch.pac");
+  ASSERT_EQ(ListedRows(), archive.rows);
+
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  TypeArchiveName("Ch.Pac");
+  ChooseMenu("Import");
+  EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  ChooseMenu("Save To Text");
+  ChooseMenu("Undo");
+  ChooseMenu("Undo");
+  EXPECT_EQ(ReadFile("ch.pac"), archive.bytes);
+  EXPECT_THAT(messages_.texts, Contains(HasSubstr("written into ch.pac; undo journal ch.pac.undo")));
+  EXPECT_THAT(messages_.texts, Contains("List saved to ch.pac.txt"));
+  EXPECT_THAT(messages_.texts, Contains(StartsWith("Undone: \"import\" on 1 row of ch.pac")));
+  EXPECT_THAT(messages_.texts, Each(Not(HasSubstr("CH.PAC"))));
+  EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
+  for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt", "ch.pac.undo"}) {
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  }
+}
+
 struct CommandCase {
   const char* label;
   std::function<void(WindowTest&)> run;
@@ -306,6 +356,8 @@ struct ShownBox {
   QString title;
   QString text;
   QMessageBox::StandardButtons buttons;
+  QString details;
+  QSize size;
 };
 
 // Answers the next message boxes in turn with `answers`, noting what each
@@ -315,7 +367,7 @@ void AnswerBoxes(std::vector<QMessageBox::StandardButton> answers, std::vector<S
   QObject::connect(timer, &QTimer::timeout, [timer, answers, &shown] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    shown.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+    shown.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->detailedText(), box->size()});
     QTest::mouseClick(box->button(answers[shown.size() - 1]), Qt::LeftButton);
     if (shown.size() == answers.size()) timer->deleteLater();
   });
@@ -346,6 +398,39 @@ TEST_F(WindowTest, RealMessageBoxesHaveTheTitleTheTextAndTheirButtons) {
     EXPECT_EQ(shown[i].buttons, expected[i].second) << expected[i].first.toStdString();
   }
   NoBmpWritten({});
+}
+
+// An import of 500 rows without their files refuses with a line per file:
+// the box shows the first lines, the count of the rest and the last line,
+// fits the screen, and holds every line under Show Details….
+TEST_F(WindowTest, ARefusalOfManyFilesFitsTheScreenWithTheWholeTextInItsDetails) {
+  const std::vector<TextureRow> rows = fixture::WriteLargeArchive("CH.PAC", fixture::Layout::kCh, {500, 3}).rows;
+  MainWindow window;
+  window.show();
+  std::vector<ShownBox> shown;
+  AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok}, shown);
+  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+  window.findChild<QAction*>("GetTextures")->trigger();
+  window.findChild<QTreeView*>("ListView1")->selectAll();
+  window.findChild<QAction*>("Import")->trigger();
+
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].details, "");
+  const ShownBox& refusal = shown[1];
+  const QStringList lines = refusal.text.split('\n');
+  ASSERT_EQ(lines.size(), 20);
+  EXPECT_THAT(lines[0].toStdString(), HasSubstr(rows.front().text + ".bmp"));
+  EXPECT_EQ(lines[18], "\u2026 and 482 more");
+  EXPECT_EQ(lines[19], "Nothing was written into CH.PAC.");
+  const QStringList details = refusal.details.split('\n');
+  ASSERT_EQ(details.size(), 501);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_THAT(details[static_cast<qsizetype>(row)].toStdString(), HasSubstr(rows[row].text + ".bmp"));
+  }
+  EXPECT_EQ(details.back(), lines.back());
+  const QSize screen = window.screen()->availableGeometry().size();
+  EXPECT_LE(refusal.size.width(), screen.width());
+  EXPECT_LE(refusal.size.height(), screen.height());
 }
 
 }  // namespace

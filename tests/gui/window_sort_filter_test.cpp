@@ -74,6 +74,16 @@ TEST_F(SortFilterTest, ACaptionSortsUpThenDownThenBackToTheArchivesOrder) {
   }
 }
 
+// Numbers inside names count as numbers, wherever they stand in the name.
+TEST_F(SortFilterTest, NamesSortNaturally) {
+  WriteChArchiveOf({{"0_60_gem", 8, 6, 16}, {"0_tex10", 8, 6, 16}, {"0_7_rings", 8, 6, 16}, {"0_tex9", 8, 6, 16}});
+  GetTextures("CH.PAC");
+  ClickCaption(kFileNameColumn);
+  EXPECT_THAT(ShownNames(), ElementsAre("0_7_rings", "0_60_gem", "0_tex9", "0_tex10"));
+  ClickCaption(kFileNameColumn);
+  EXPECT_THAT(ShownNames(), ElementsAre("0_tex10", "0_tex9", "0_60_gem", "0_7_rings"));
+}
+
 TEST_F(SortFilterTest, TheSelectionAndTheCurrentRowFollowTheirRowsThroughASort) {
   ClickRow(2);  // 0_small
   ClickCaption(kWidthColumn);
