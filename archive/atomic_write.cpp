@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -184,23 +183,22 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
   return WriteResult::kWritten;
 }
 
-int RemoveLeftoverTemporaries(const std::string& folder,
-                              const std::function<bool(std::string_view target)>& isOurs) {
+std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder) {
+  std::vector<LeftoverTemporary> found;
   DIR* listing = ::opendir(folder.c_str());
-  if (!listing) return 0;
-  int removed = 0;
+  if (!listing) return found;
   while (const dirent* entry = ::readdir(listing)) {
     const std::optional<std::string_view> target = TemporaryTarget(entry->d_name);
-    if (!target || !isOurs(*target)) continue;
+    if (!target) continue;
     // Only a plain file: a link or anything else under such a name is not ours.
     struct stat info {};
     if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
       continue;
     }
-    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    found.push_back({entry->d_name, std::string(*target)});
   }
   ::closedir(listing);
-  return removed;
+  return found;
 }
 
 }  // namespace pluckor::file_access

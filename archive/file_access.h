@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
@@ -41,10 +41,14 @@ enum class WriteResult { kWritten, kUnchanged };
 // one. A regular file that already holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
 
-// Removes the temporary files that a WriteNew killed before its rename left
-// in `folder`: plain files named "<target>.tmp-" and six letters or digits,
-// for the targets `isOurs` claims. Returns how many it removed.
-int RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(std::string_view target)>& isOurs);
+// The temporary files that a WriteNew killed before its rename left in
+// `folder`: plain files (not links) named "<target>.tmp-" and six letters or
+// digits. Nothing when the folder cannot be read.
+struct LeftoverTemporary {
+  std::string name;
+  std::string target;
+};
+std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder);
 
 // Positioned reads and writes of exactly `length` bytes on an open file,
 // going on after a short transfer. A failure names `path` and the position
