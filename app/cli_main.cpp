@@ -18,9 +18,11 @@
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
 #include "commands/alpha_text.h"
+#include "commands/apply_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/list_command.h"
+#include "commands/pack_command.h"
 #include "commands/report_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
@@ -73,6 +75,8 @@ struct Request {
   std::string archive;
   std::string alpha;
   std::string format = "bmp";
+  std::string original;  // pack: the untouched copy of the archive
+  std::string pack;      // pack, apply: the texture pack's zip file
   std::vector<std::string> rows;
 };
 
@@ -102,6 +106,8 @@ int Run(const CLI::App& command, const Request& request) {
     return kUsageError;
   }
   const ImageFormat format = request.format == "png" ? ImageFormat::kPng : ImageFormat::kBmp;
+  if (name == "pack") return Finish(CreateTexturePack(list, archive, request.original, request.pack, messages));
+  if (name == "apply") return Finish(ApplyTexturePack(list, archive, request.pack, messages));
   if (name == "report") return Finish(SaveListReport(list, archiveName));
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
@@ -114,8 +120,8 @@ int Run(const CLI::App& command, const Request& request) {
 
 int main(int argc, char** argv) {
   using pluckor::Request;
-  CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back "
-               "and sets their palette alpha. Every file is named relative to the working folder.",
+  CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back, "
+               "sets their palette alpha and shares the changes as texture packs. Every file is named relative to the working folder.",
                "pluckor-cli"};
   app.set_version_flag("--version", std::string("pluckor-cli ") + pluckor::kVersion);
   app.require_subcommand(1, 1);
@@ -161,6 +167,15 @@ int main(int argc, char** argv) {
           },
           "HEX"));
   alpha->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* pack = app.add_subcommand(
+      "pack", "Write PACK, a zip of the textures that differ between ARCHIVE and ORIGINAL, its untouched copy");
+  addArchive(pack);
+  pack->add_option("ORIGINAL", request.original, "an untouched copy of ARCHIVE, read with ARCHIVE's layout")
+      ->required();
+  pack->add_option("PACK", request.pack, "the texture pack to write, a .zip file")->required();
+  CLI::App* apply = app.add_subcommand("apply", "Write the textures of PACK into ARCHIVE, all or nothing, as one undo");
+  addArchive(apply);
+  apply->add_option("PACK", request.pack, "a texture pack written by pluckor-cli pack or the window")->required();
   CLI::App* undo = app.add_subcommand(
       "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
   addArchive(undo);

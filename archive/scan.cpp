@@ -453,17 +453,9 @@ class ListedRows : public ScannedRows {
   TextureList& list_;
 };
 
-}  // namespace
-
-ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
-                    const RowProgress& progress) {
-  list.Clear();
-  ListedRows rows(list);
-  return WalkArchive(archiveName, rows, archive, progress);
-}
-
-ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBytes& archive,
-                    const RowProgress& progress) {
+// Opens the archive and walks it with `layout` into `rows`.
+ScanEnd WalkInto(const std::string& archiveName, std::optional<ArchiveLayout> layout, ScannedRows& rows,
+                 ArchiveBytes& archive, const RowProgress& progress) {
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
   archive.name = archiveName;
@@ -472,9 +464,27 @@ ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBy
   } catch (const FailureError& error) {
     throw InFolder(archiveName, error);
   }
-  const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
   if (layout && !Walk(archive, *layout, rows, progress)) return ScanEnd::kStopped;
   return ScanEnd::kListed;
+}
+
+}  // namespace
+
+ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+                    const RowProgress& progress) {
+  return WalkArchiveAs(archiveName, LayoutOf(archiveName), list, archive, progress);
+}
+
+ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress) {
+  list.Clear();
+  ListedRows rows(list);
+  return WalkInto(archiveName, layout, rows, archive, progress);
+}
+
+ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBytes& archive,
+                    const RowProgress& progress) {
+  return WalkInto(archiveName, LayoutOf(archiveName), rows, archive, progress);
 }
 
 }  // namespace pluckor

@@ -70,5 +70,9 @@ ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBy
 // The same walk into any ScannedRows, which it does not empty first.
 ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBytes& archive,
                     const RowProgress& progress = {});
+// The same, walked with `layout` whatever the file's name, as for an
+// untouched copy of an archive kept under another name.
+ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress = {});
 
 }  // namespace pluckor

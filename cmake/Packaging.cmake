@@ -23,12 +23,13 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 A desktop tool for modding the textures of one game, kept in the archives
 CH.PAC and CH2.PAC. It lists every texture, previews it, exports it to a file,
 writes an edited file back into the archive in place, sets the palette alpha
-of chosen textures and saves the list as a text report. It comes as a window,
+of chosen textures, saves the list as a text report and shares the changed
+textures as texture packs that apply to another copy. It comes as a window,
 pluckor, and a batch front end, pluckor-cli, which run the same commands.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # dpkg-shlibdeps names Debian's runtime packages of every library the
-# programs link: Qt 6, libpng, libimagequant and the C++ runtime.
+# programs link: Qt 6, libpng, libimagequant, libzip and the C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -5,21 +5,28 @@
 // behind its layout byte, SEED_FOLDER/preview each texture record,
 // SEED_FOLDER/import the exported BMP and PNG of each texture of CH.PAC
 // behind the row and mode bytes that fuzz_import reads, and
-// SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC.
+// SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC, and
+// SEED_FOLDER/pack a texture pack of such a change, whole and as its first
+// row's manifest and picture (see pack_input.h).
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
 #include "commands/export_command.h"
+#include "commands/pack_command.h"
 #include "commands/scan_command.h"
 #include "fuzz/import_input.h"
+#include "fuzz/pack_input.h"
+#include "pack/pack_manifest.h"
+#include "pack/pack_zip_reader.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
 #include "texture/png_export.h"
@@ -86,6 +93,24 @@ void WriteJournalSeeds(const fs::path& seeds) {
     WriteSeed(seeds / "journal", names[command], {},
               pluckor::file_access::ReadWhole(pluckor::kChArchiveName + ".undo"));
   }
+  // The archive now differs from the fixture in every row's alpha.
+  const pluckor::Outcome pack =
+      pluckor::CreateTexturePack(list, archive, (fixtures / pluckor::kChArchiveName).string(), "pack.zip", messages);
+  if (pack.failed()) throw pluckor::FailureError({"pack.zip", std::nullopt, pack.message});
+  WriteSeed(seeds / "pack", "alpha", {0}, pluckor::file_access::ReadWhole("pack.zip"));
+  // Its first row alone, as manifest text and picture.
+  const pluckor::PackZipReader zip = pluckor::PackZipReader::Open("pack.zip");
+  const ByteArray json = zip.ReadEntry(pluckor::kManifestEntry, 1 << 20, "the manifest");
+  pluckor::PackManifest manifest =
+      pluckor::ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), "pack.zip");
+  manifest.rows.resize(1);
+  const ByteArray png = zip.ReadEntry(manifest.rows[0].file, 1 << 20, "the texture");
+  manifest.rows[0].file = pluckor::fuzz::kPackInputPng;
+  const std::string text = pluckor::ManifestJson(manifest);
+  ByteArray seed(text.begin(), text.end());
+  seed.push_back(0);
+  seed.insert(seed.end(), png.begin(), png.end());
+  WriteSeed(seeds / "pack", "alpha-row", {1}, seed);
   fs::current_path(fixtures);
   fs::remove_all(work);
 }
@@ -99,7 +124,7 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path seeds = fs::absolute(argv[2]);
-    for (const char* target : {"scan", "export", "preview", "import", "journal"}) {
+    for (const char* target : {"scan", "export", "preview", "import", "journal", "pack"}) {
       fs::create_directories(seeds / target);
     }
     fs::current_path(argv[1]);

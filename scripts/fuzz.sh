@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-5}"
-targets=(scan preview export import journal)
+targets=(scan preview export import journal pack)
 
 bash "$root/scripts/install-deps.sh"
 

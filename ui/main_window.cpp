@@ -23,6 +23,8 @@
 #include "commands/alpha_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
+#include "commands/apply_command.h"
+#include "commands/pack_command.h"
 #include "commands/preview_command.h"
 #include "commands/report_command.h"
 #include "commands/scan_command.h"
@@ -209,7 +211,11 @@ void MainWindow::BuildMenus() {
   exportMenu->menuAction()->setObjectName("Export");
   addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
   addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
-  addCommand(menuBar(), "Import", "Import", &MainWindow::ImportTextures);
+  addCommand(exportMenu, "TexturePack", "Texture Pack\u2026", &MainWindow::WriteTexturePack);
+  QMenu* importMenu = menuBar()->addMenu("Import");
+  importMenu->setObjectName("ImportMenu");
+  addCommand(importMenu, "Import", "Selected Textures", &MainWindow::ImportTextures);
+  addCommand(importMenu, "ApplyTexturePack", "Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = menuBar()->addMenu("Format");
@@ -353,6 +359,26 @@ void MainWindow::ImportTextures() {
   }
   if (RefusesForeignArchive()) return;
   Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
+}
+
+void MainWindow::WriteTexturePack() {
+  const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
+                                                        nullptr, QFileDialog::DontUseNativeDialog);
+  if (original.isEmpty()) return;
+  const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir::currentPath() + "/mod.zip",
+                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
+  if (pack.isEmpty()) return;
+  Run([&](Messages& messages) {
+    return CreateTexturePack(*listedRows_, archive_, original.toStdString(), pack.toStdString(), messages);
+  });
+}
+
+void MainWindow::ApplyTexturePackFile() {
+  if (RefusesForeignArchive()) return;
+  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
+                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
+  if (pack.isEmpty()) return;
+  Run([&](Messages& messages) { return ApplyTexturePack(*listedRows_, archive_, pack.toStdString(), messages); });
 }
 
 void MainWindow::SaveToText() {

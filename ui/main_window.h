@@ -67,6 +67,10 @@ class MainWindow : public QMainWindow {
   void ExportSelectedTextures();
   void ExportAllTextures();
   void ImportTextures();
+  // Export → Texture Pack… and Import → Apply Texture Pack…: each asks for
+  // its files, then runs the command.
+  void WriteTexturePack();
+  void ApplyTexturePackFile();
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();

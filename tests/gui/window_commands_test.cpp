@@ -57,7 +57,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   // Edited elsewhere: one colour all over, and two alternating colours.
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
               ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
@@ -79,14 +79,14 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   DoubleClickRow(2);
   messages_.texts.clear();
 
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
@@ -104,7 +104,8 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }}, {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
     command.run();
@@ -136,7 +137,7 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
     std::function<void()> run;
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
-                  {"Import", [this] { ChooseMenu("Import"); }},
+                  {"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
@@ -221,7 +222,7 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   ChooseMenu("Export", "Selected Textures");
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   TypeArchiveName("Ch.Pac");
-  ChooseMenu("Import");
+  ChooseMenu("Import", "Selected Textures");
   EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
   TypeAlpha("7f");
   ClickChangeAlpha();
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ImportOfARowWithoutItsBmp",
                     [](WindowTest& test) {
                       test.ClickRow(1);
-                      test.ChooseMenu("Import");
+                      test.ChooseMenu("Import", "Selected Textures");
                     },
                     ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
                     ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
-        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import", "Selected Textures"); },
                     ElementsAre("Files Imported Successfully!\n0 textures: select rows first"), Unchanged},
         CommandCase{"AlphaWithNoRowSelected",
                     [](WindowTest& test) {

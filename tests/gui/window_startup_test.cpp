@@ -102,9 +102,11 @@ TEST_F(WindowTest, MenusAndTabOrder) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
             QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026"}));
   auto* exportMenu = Find<QMenu>("Export");
-  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures"}));
-  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "Import", "SaveToText", "Format",
-                           "Undo", "Folder"}) {
+  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026"}));
+  EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()),
+            QStringList({"Selected Textures", "Apply Texture Pack\u2026"}));
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "Import",
+                           "ApplyTexturePack", "SaveToText", "Format", "Undo", "Folder"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
   }
 

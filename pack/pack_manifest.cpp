@@ -1,0 +1,181 @@
+#include "pack/pack_manifest.h"
+
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+#include "archive/failure.h"
+#include "archive/journal_format.h"
+#include "archive/scan.h"
+
+namespace pluckor {
+namespace {
+
+using nlohmann::json;
+
+// A manifest nests three deep (the object, its rows, a row); anything much
+// deeper is refused while it is parsed, before it can take the stack.
+constexpr int kDeepestNesting = 8;
+
+class ManifestReader {
+ public:
+  explicit ManifestReader(const std::string& packName) : packName_(packName) {}
+
+  [[noreturn]] void Refuse(const std::string& reason) const {
+    throw FailureError({packName_, std::nullopt, kManifestEntry + ": " + reason});
+  }
+
+  const json& Field(const json& object, const char* key, json::value_t type, const std::string& where) const {
+    const auto found = object.find(key);
+    if (found == object.end()) Refuse(where + "has no \"" + key + "\"");
+    const bool numberWanted = type == json::value_t::number_integer;
+    const bool fits = numberWanted ? found->is_number_integer() : found->type() == type;
+    if (!fits) Refuse(where + "\"" + key + "\" is not " + Kind(type));
+    return *found;
+  }
+
+  std::string Text(const json& object, const char* key, const std::string& where) const {
+    return Field(object, key, json::value_t::string, where).get<std::string>();
+  }
+
+  std::int64_t Integer(const json& object, const char* key, const std::string& where, std::int64_t least,
+                       std::int64_t most) const {
+    const json& value = Field(object, key, json::value_t::number_integer, where);
+    // Unsigned values above the signed range are out of range too.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(most)) {
+      Refuse(where + "\"" + key + "\" is out of range");
+    }
+    const auto number = value.get<std::int64_t>();
+    if (number < least || number > most) Refuse(where + "\"" + key + "\" is out of range");
+    return number;
+  }
+
+  std::uint32_t Crc(const json& object, const char* key, const std::string& where) const {
+    const std::string text = Text(object, key, where);
+    std::uint32_t crc = 0;
+    bool hex = text.size() == 8;
+    for (const char c : text) {
+      const bool digit = c >= '0' && c <= '9';
+      const bool letter = c >= 'a' && c <= 'f';
+      hex = hex && (digit || letter);
+      crc = crc << 4 | static_cast<std::uint32_t>(digit ? c - '0' : c - 'a' + 10);
+    }
+    if (!hex) Refuse(where + "\"" + key + "\" is not 8 lower-case hexadecimal digits");
+    return crc;
+  }
+
+ private:
+  static std::string Kind(json::value_t type) {
+    switch (type) {
+      case json::value_t::string: return "a string";
+      case json::value_t::array: return "an array";
+      case json::value_t::object: return "an object";
+      default: return "an integer";
+    }
+  }
+
+  const std::string& packName_;
+};
+
+PackRow ReadRow(const ManifestReader& reader, const json& row, std::size_t index) {
+  const std::string where = "row " + std::to_string(index + 1) + " ";
+  if (!row.is_object()) reader.Refuse(where + "is not an object");
+  constexpr std::int64_t kInt32 = std::numeric_limits<std::int32_t>::max();
+  PackRow result;
+  result.name = reader.Text(row, "name", where);
+  result.offset = reader.Integer(row, "offset", where, 0, std::numeric_limits<std::int64_t>::max());
+  result.filesize = static_cast<std::int32_t>(reader.Integer(row, "filesize", where, 0, kInt32));
+  result.width = static_cast<std::int32_t>(reader.Integer(row, "width", where, 0, kInt32));
+  result.length = static_cast<std::int32_t>(reader.Integer(row, "length", where, 0, kInt32));
+  result.colors = static_cast<std::int32_t>(reader.Integer(row, "colors", where, 0, kInt32));
+  result.file = reader.Text(row, "file", where);
+  if (!IsPlainEntryName(result.file)) reader.Refuse(where + "names the file \"" + result.file + "\", not a plain name");
+  result.originalCrc32 = reader.Crc(row, "original_crc32", where);
+  result.crc32 = reader.Crc(row, "crc32", where);
+  return result;
+}
+
+}  // namespace
+
+std::uint32_t RecordCrc32(std::span<const std::uint8_t> record) {
+  return journal::Crc32(0, record.data(), static_cast<std::int64_t>(record.size()));
+}
+
+std::string ManifestArchiveName(const std::string& archiveName) {
+  const std::optional<ArchiveLayout> layout = LayoutOf(archiveName);
+  if (!layout) return archiveName;
+  return *layout == ArchiveLayout::kCh ? kChArchiveName : kCh2ArchiveName;
+}
+
+std::string Crc32Text(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", crc);
+  return text;
+}
+
+bool IsPlainEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string ManifestJson(const PackManifest& manifest) {
+  // Written in the order a reader expects the fields.
+  using ordered = nlohmann::ordered_json;
+  ordered rows = ordered::array();
+  for (const PackRow& row : manifest.rows) {
+    rows.push_back({{"name", row.name},
+                    {"offset", row.offset},
+                    {"filesize", row.filesize},
+                    {"width", row.width},
+                    {"length", row.length},
+                    {"colors", row.colors},
+                    {"file", row.file},
+                    {"original_crc32", Crc32Text(row.originalCrc32)},
+                    {"crc32", Crc32Text(row.crc32)}});
+  }
+  const ordered document = {
+      {"format", kPackFormat}, {"version", kPackVersion}, {"archive", manifest.archive}, {"rows", std::move(rows)}};
+  return document.dump(2) + "\n";
+}
+
+PackManifest ParseManifest(std::string_view text, const std::string& packName) {
+  const ManifestReader reader(packName);
+  json document;
+  try {
+    document = json::parse(text, [&](int depth, json::parse_event_t, json&) {
+      if (depth > kDeepestNesting) reader.Refuse("nests deeper than a manifest does");
+      return true;
+    });
+  } catch (const json::exception& error) {
+    reader.Refuse(std::string("is not valid JSON (") + error.what() + ")");
+  }
+  if (!document.is_object()) reader.Refuse("is not a JSON object");
+  const std::string format = reader.Text(document, "format", "");
+  if (format != kPackFormat) reader.Refuse("has the format \"" + format + "\", not \"" + kPackFormat + "\"");
+  const std::int64_t version =
+      reader.Integer(document, "version", "", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (version > kPackVersion) {
+    reader.Refuse("is of version " + std::to_string(version) + ", made by a newer Pluckor; this one reads version " +
+                  std::to_string(kPackVersion));
+  }
+  if (version < 1) reader.Refuse("has the version " + std::to_string(version) + ", which no Pluckor writes");
+
+  PackManifest manifest;
+  manifest.archive = reader.Text(document, "archive", "");
+  const json& rows = reader.Field(document, "rows", json::value_t::array, "");
+  manifest.rows.reserve(rows.size());
+  std::set<std::pair<std::string, std::int64_t>> records;
+  std::set<std::string> files;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    PackRow row = ReadRow(reader, rows[k], k);
+    if (!records.emplace(row.name, row.offset).second) {
+      reader.Refuse("row " + row.name + " at offset " + std::to_string(row.offset) + " is listed twice");
+    }
+    if (!files.insert(row.file).second) reader.Refuse("the file " + row.file + " is named by two rows");
+    manifest.rows.push_back(std::move(row));
+  }
+  return manifest;
+}
+
+}  // namespace pluckor

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive/byte_array.h"
+
+struct zip;
+
+namespace pluckor {
+
+// A texture pack's zip file, open for reading through libzip. Opening checks
+// the zip's structure (its central directory against the local headers) and
+// that every entry has a plain file name, none twice; reading an entry checks
+// its CRC-32. Every refusal is a FailureError naming the pack.
+class PackZipReader {
+ public:
+  // The zip file at `path`, which has to be a regular file.
+  static PackZipReader Open(const std::string& path);
+
+  PackZipReader(PackZipReader&& other) noexcept;
+  PackZipReader& operator=(PackZipReader&&) = delete;
+  ~PackZipReader();
+
+  const std::string& name() const { return name_; }
+  bool Holds(const std::string& entry) const;
+
+  // The whole of entry `entry`, refused when its declared size, or the bytes
+  // it really gives, come to more than `mostBytes`: at most `mostBytes` + 1
+  // bytes of it are ever decompressed. `what` says in a refusal what the
+  // entry is for ("the texture 3_face").
+  ByteArray ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const;
+
+ private:
+  PackZipReader(struct zip* archive, std::string name);
+  [[noreturn]] void Refuse(const std::string& reason) const;
+  void RequirePlainNames() const;
+
+  struct zip* zip_;
+  std::string name_;
+};
+
+}  // namespace pluckor

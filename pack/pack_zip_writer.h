@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/byte_array.h"
+#include "pack/pack_manifest.h"
+
+namespace pluckor {
+
+// The bytes of a pack's zip file: pack.json first, deflated, then one entry
+// per manifest row, named by its `file`, holding `pngs` at the same index as
+// they are (stored, since a PNG is compressed already). Nothing else.
+ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs);
+
+}  // namespace pluckor

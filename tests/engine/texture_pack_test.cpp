@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands/apply_command.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
+#include "commands/pack_command.h"
+#include "commands/scan_command.h"
+#include "commands/undo_command.h"
+#include "tests/engine/test_support.h"
+#include "tests/fixture/pictures.h"
+#include "texture/png_codec.h"
+#include "texture/row_values.h"
+
+namespace pluckor {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Layout;
+using fixture::Pattern;
+using nlohmann::json;
+using test_support::ReadFile;
+using test_support::RecordingMessages;
+using test_support::ScratchFolder;
+using test_support::WriteFile;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Zip files for the tests, through libzip directly, so that what a test
+// checks never goes through the pack's own reader or writer.
+struct ZipEntry {
+  std::string name;
+  ByteArray bytes;
+  bool deflate = false;
+};
+
+ByteArray ZipOf(const std::vector<ZipEntry>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  for (const ZipEntry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(zip, entry.bytes.data(), entry.bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    EXPECT_GE(index, 0) << entry.name;
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+  }
+  EXPECT_EQ(zip_close(zip), 0);
+  zip_stat_t stat;
+  zip_source_open(buffer);
+  zip_source_stat(buffer, &stat);
+  ByteArray bytes(stat.size);
+  zip_source_read(buffer, bytes.data(), bytes.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
+std::vector<ZipEntry> EntriesOf(const ByteArray& file) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(file.data(), file.size(), 0, &error);
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  EXPECT_NE(zip, nullptr);
+  std::vector<ZipEntry> entries;
+  for (zip_int64_t k = 0; zip != nullptr && k < zip_get_num_entries(zip, 0); ++k) {
+    zip_stat_t stat;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(k), 0, &stat);
+    ZipEntry entry{stat.name, ByteArray(stat.size), stat.comp_method != ZIP_CM_STORE};
+    zip_file_t* opened = zip_fopen_index(zip, static_cast<zip_uint64_t>(k), 0);
+    EXPECT_EQ(zip_fread(opened, entry.bytes.data(), entry.bytes.size()), static_cast<zip_int64_t>(stat.size));
+    zip_fclose(opened);
+    entries.push_back(std::move(entry));
+  }
+  if (zip != nullptr) zip_discard(zip);
+  return entries;
+}
+
+// Sets the uncompressed size that the local and the central header of entry
+// `name` declare, leaving its data as it is.
+void DeclareSize(ByteArray& zip, const std::string& name, std::uint32_t size) {
+  const auto put = [&](std::size_t at) {
+    for (int k = 0; k < 4; ++k) zip[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(size >> (8 * k));
+  };
+  for (std::size_t at = 0; at + 46 + name.size() <= zip.size(); ++at) {
+    const bool local = zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 3 && zip[at + 3] == 4;
+    const bool central = zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2;
+    const std::size_t nameAt = at + (local ? 30 : 46);
+    if ((local || central) && std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(nameAt))) {
+      put(at + (local ? 22 : 24));
+    }
+  }
+}
+
+// Gives every header of entry `from` the name `to`, of the same length.
+void RenameEntry(ByteArray& zip, const std::string& from, const std::string& to) {
+  for (auto at = zip.begin(); (at = std::search(at, zip.end(), from.begin(), from.end())) != zip.end();) {
+    at = std::copy(to.begin(), to.end(), at);
+  }
+}
+
+ByteArray BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::uint32_t Crc32Of(const ByteArray& bytes, std::size_t first, std::size_t length) {
+  return static_cast<std::uint32_t>(::crc32(0, bytes.data() + first, static_cast<uInt>(length)));
+}
+
+// Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and
+// the archive after three of them were imported edited.
+class TexturePack : public testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::Scanned scanned = test_support::WriteAndScan(
+        fixture::Build(test_support::OneSection(Layout::kCh, 0,
+                                                {fixture::Picture(Pattern::kGradient, "one", 16, 8, 256),
+                                                 fixture::Picture(Pattern::kChecker, "two", 16, 16, 16),
+                                                 fixture::Picture(Pattern::kRings, "three", 8, 8, 256),
+                                                 fixture::Picture(Pattern::kStripes, "four", 8, 8, 16)})),
+        Layout::kCh);
+    ASSERT_EQ(scanned.list.RowCount(), 4);
+    original_ = ReadFile("CH.PAC");
+    WriteFile("untouched.pac", original_);
+    RecordingMessages messages;
+    ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, messages).failed());
+    for (int number = 1; number <= 3; ++number) {
+      const std::string bmp = scanned.list.Row(number).text + ".bmp";
+      ByteArray file = ReadFile(bmp);
+      file.back() ^= 0x5A;
+      WriteFile(bmp, file);
+      scanned.list.Select(number);
+    }
+    ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages).failed());
+    modded_ = ReadFile("CH.PAC");
+    ASSERT_NE(modded_, original_);
+    rows_ = scanned.list.rows();
+  }
+
+  Outcome Pack(const std::string& original, const std::string& pack, RecordingMessages& messages) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    return CreateTexturePack(scanned.list, scanned.archive, original, pack, messages);
+  }
+
+  // Makes mod.zip, then turns CH.PAC into a fresh untouched copy, its own
+  // bytes changed by `edit`, without a journal.
+  void PackThenStartOver(const std::function<void(ByteArray&)>& edit = {}) {
+    RecordingMessages messages;
+    const Outcome outcome = Pack("untouched.pac", "mod.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    ByteArray copy = original_;
+    if (edit) edit(copy);
+    fs::remove("CH.PAC");
+    fs::remove("CH.PAC.undo");
+    WriteFile("CH.PAC", copy);
+  }
+
+  Outcome Apply(const std::string& pack, RecordingMessages& messages) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    return ApplyTexturePack(scanned.list, scanned.archive, pack, messages);
+  }
+
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(rows_[number - 1], kOffset)); }
+  std::size_t FilesizeOf(int number) const {
+    return static_cast<std::size_t>(RowValue(rows_[number - 1], kFilesize));
+  }
+  // Row `number`'s record in `into` as `from` holds it.
+  void CopyRecord(int number, const ByteArray& from, ByteArray& into) const {
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(OffsetOf(number)), FilesizeOf(number),
+                into.begin() + static_cast<std::ptrdiff_t>(OffsetOf(number)));
+  }
+
+  ScratchFolder folder_;
+  ByteArray original_;
+  ByteArray modded_;
+  std::vector<TextureRow> rows_;
+};
+
+TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
+  RecordingMessages messages;
+  const Outcome outcome = Pack("untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "mod.zip").string());
+
+  // The PNG files that the export writes of the modded archive.
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, "pack.json");
+  const json manifest = json::parse(entries[0].bytes);
+  EXPECT_EQ(manifest["format"], "pluckor-pack");
+  EXPECT_EQ(manifest["version"], 1);
+  EXPECT_EQ(manifest["archive"], "CH.PAC");
+  ASSERT_EQ(manifest["rows"].size(), 3u);
+  for (int number = 1; number <= 3; ++number) {
+    const json& row = manifest["rows"][static_cast<std::size_t>(number - 1)];
+    const TextureRow& listed = rows_[static_cast<std::size_t>(number - 1)];
+    SCOPED_TRACE(listed.text);
+    EXPECT_EQ(row["name"], listed.text);
+    EXPECT_EQ(row["offset"], RowValue(listed, kOffset));
+    EXPECT_EQ(row["filesize"], RowValue(listed, kFilesize));
+    EXPECT_EQ(row["width"], RowValue(listed, kWidth));
+    EXPECT_EQ(row["length"], RowValue(listed, kLength));
+    EXPECT_EQ(row["colors"], RowValue(listed, kColors));
+    EXPECT_EQ(row["file"], listed.text + ".png");
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32Of(original_, OffsetOf(number), FilesizeOf(number)));
+    EXPECT_EQ(row["original_crc32"], crc);
+    std::snprintf(crc, sizeof crc, "%08x", Crc32Of(modded_, OffsetOf(number), FilesizeOf(number)));
+    EXPECT_EQ(row["crc32"], crc);
+    EXPECT_EQ(entries[static_cast<std::size_t>(number)].name, listed.text + ".png");
+    EXPECT_EQ(entries[static_cast<std::size_t>(number)].bytes, ReadFile(listed.text + ".png"));
+  }
+}
+
+TEST_F(TexturePack, AppliedToAnUntouchedCopyGivesTheModdedBytesOnceAndOneUndoTakesItBack) {
+  PackThenStartOver();
+  RecordingMessages messages;
+  Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("3 rows written into CH.PAC from mod.zip; undo journal CH.PAC.undo: 1 command, "))
+      << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+
+  outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "Nothing written into CH.PAC: all 3 rows of mod.zip already applied");
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+
+  ASSERT_FALSE(UndoLastCommand("CH.PAC").failed());
+  EXPECT_EQ(ReadFile("CH.PAC"), original_);
+  EXPECT_FALSE(test_support::Exists("CH.PAC.undo"));
+}
+
+TEST_F(TexturePack, RowsAlreadyAppliedAreSkippedAndCounted) {
+  PackThenStartOver([&](ByteArray& copy) { CopyRecord(2, modded_, copy); });
+  RecordingMessages messages;
+  const Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("2 rows written into CH.PAC from mod.zip (1 already applied); "))
+      << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+}
+
+TEST_F(TexturePack, ARowChangedOtherwiseIsAConflictAndNothingIsWritten) {
+  PackThenStartOver([&](ByteArray& copy) { copy[OffsetOf(3) + 64] ^= 1; });
+  const ByteArray before = ReadFile("CH.PAC");
+  RecordingMessages messages;
+  const Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_TRUE(Contains(outcome.message, "row " + rows_[2].text + ": holds neither the texture mod.zip was made from"))
+      << outcome.message;
+  EXPECT_TRUE(Contains(outcome.message, "another mod or an edit changed it")) << outcome.message;
+  EXPECT_TRUE(Contains(outcome.message, "Nothing was written into CH.PAC.")) << outcome.message;
+  EXPECT_FALSE(Contains(outcome.message, rows_[0].text)) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), before);
+  EXPECT_FALSE(test_support::Exists("CH.PAC.undo"));
+}
+
+TEST_F(TexturePack, IsRefusedWhenThereIsNothingToPackOrTheCopiesDoNotMatch) {
+  WriteFile("same.pac", modded_);
+  ByteArray wider = original_;
+  // Row 2's Width, in its record's header, which the scan lists.
+  wider[OffsetOf(2) + 32] = 8;
+  WriteFile("other.pac", wider);
+  const struct {
+    const char* original;
+    const char* pack;
+    std::string reason;
+  } cases[] = {
+      {"same.pac", "mod.zip", "nothing to pack: CH.PAC and same.pac hold the same textures"},
+      {"other.pac", "mod.zip",
+       "at byte " + rows_[1].SubItemText(kOffset) + ": row " + rows_[1].text + ": its Width is 16, but 8 in other.pac"},
+      {"missing.pac", "mod.zip", "missing.pac"},
+      {"untouched.pac", "CH.PAC", "is CH.PAC itself"},
+      {"untouched.pac", "untouched.pac", "is untouched.pac itself"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.original) + " -> " + test.pack);
+    RecordingMessages messages;
+    const Outcome outcome = Pack(test.original, test.pack, messages);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_TRUE(Contains(outcome.message, test.reason)) << outcome.message;
+    EXPECT_FALSE(test_support::Exists("mod.zip"));
+    EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+    EXPECT_EQ(ReadFile("untouched.pac"), original_);
+  }
+}
+
+// What a hostile pack is made of: the good pack's manifest and PNG entries,
+// changed by each case before they are zipped.
+struct PackParts {
+  json manifest;
+  std::vector<ZipEntry> pngs;
+  std::vector<ZipEntry> extra;
+
+  ByteArray Zip() const {
+    std::vector<ZipEntry> entries{{"pack.json", BytesOf(manifest.dump()), true}};
+    entries.insert(entries.end(), pngs.begin(), pngs.end());
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return ZipOf(entries);
+  }
+};
+
+TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
+  PackThenStartOver();
+  const ByteArray good = ReadFile("mod.zip");
+  std::vector<ZipEntry> entries = EntriesOf(good);
+  const PackParts parts{json::parse(entries[0].bytes), {entries.begin() + 1, entries.end()}, {}};
+  const std::string firstPng = parts.pngs[0].name;
+  const auto changed = [&](const std::function<void(PackParts&)>& change) {
+    PackParts copy = parts;
+    change(copy);
+    return copy.Zip();
+  };
+  const auto withManifest = [&](const std::string& text) {
+    return ZipOf({{"pack.json", BytesOf(text), true}, parts.pngs[0]});
+  };
+  const auto withEntry = [&](const std::string& name) {
+    return changed([&](PackParts& p) { p.extra.push_back({name, {1, 2, 3}}); });
+  };
+  const auto firstRow = [&](const std::function<void(json&)>& change) {
+    return changed([&](PackParts& p) { change(p.manifest["rows"][0]); });
+  };
+  ByteArray wrongCrc = parts.Zip();
+  const ByteArray pngSignature = {0x89, 'P', 'N', 'G'};
+  const auto pngAt = std::search(wrongCrc.begin(), wrongCrc.end(), pngSignature.begin(), pngSignature.end());
+  pngAt[40] ^= 0xFF;
+  ByteArray twice = changed([](PackParts& p) { p.extra.push_back({"pack.jsoN", BytesOf("{}")}); });
+  RenameEntry(twice, "pack.jsoN", "pack.json");
+  ByteArray growing = parts.Zip();
+  DeclareSize(growing, firstPng, 16);
+  const Rgba palette[4] = {};
+  const std::uint8_t indices[4] = {};
+  const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
+  std::string deep(5000, '[');
+  deep += std::string(5000, ']');
+
+  const struct {
+    const char* name;
+    ByteArray pack;
+    std::string reason;
+  } cases[] = {
+      {"not a zip", BytesOf("this is a text file, not a zip file"), "not a texture pack"},
+      {"truncated", ByteArray(good.begin(), good.end() - 30), "not a texture pack"},
+      {"wrong CRC", wrongCrc, firstPng + ": CRC error"},
+      {"no pack.json", changed([](PackParts& p) { p.manifest = nullptr; }), "pack.json: is not a JSON object"},
+      {"missing pack.json", ZipOf(parts.pngs), "holds no pack.json"},
+      {"malformed pack.json", withManifest("{\"format\": \"pluckor-pack\", "), "pack.json: is not valid JSON"},
+      {"deep pack.json", withManifest(deep), "pack.json: nests deeper than a manifest does"},
+      {"unknown format", changed([](PackParts& p) { p.manifest["format"] = "zip-mod"; }),
+       "has the format \"zip-mod\", not \"pluckor-pack\""},
+      {"higher version", changed([](PackParts& p) { p.manifest["version"] = 2; }),
+       "is of version 2, made by a newer Pluckor"},
+      {"entry in a folder", withEntry("textures/readme.txt"), "\"textures/readme.txt\" is not a plain file name"},
+      {"entry above the folder", withEntry("../readme.txt"), "\"../readme.txt\" is not a plain file name"},
+      {"entry at an absolute path", withEntry("/tmp/readme.txt"), "\"/tmp/readme.txt\" is not a plain file name"},
+      {"entry with a backslash", withEntry("..\\readme.txt"), "is not a plain file name"},
+      {"two entries of one name", twice, "not a texture pack: two of its entries have the same name"},
+      {"file named with a folder", firstRow([](json& row) { row["file"] = "../0_one.png"; }),
+       "names the file \"../0_one.png\", not a plain name"},
+      {"file the zip does not hold", firstRow([](json& row) { row["file"] = "missing.png"; }),
+       "names missing.png for row " + rows_[0].text + ", but the zip file holds no such file"},
+      {"PNG of the wrong size",
+       changed([&](PackParts& p) { p.pngs[0].bytes = tiny; }), firstPng + " is 2 × 2"},
+      {"declared zip bomb",
+       changed([&](PackParts& p) { p.pngs[0] = {firstPng, ByteArray(8 << 20), true}; }),
+       firstPng + " unpacks to more than the"},
+      {"entry larger than declared", growing, firstPng + " unpacks to more bytes than its zip entry declares"},
+      {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
+      {"more rows than the archive",
+       changed([](PackParts& p) {
+         json& rows = p.manifest["rows"];
+         for (int k = 1; k <= 2; ++k) {
+           json row = rows[0];
+           row["offset"] = row["offset"].get<int>() + k;
+           row["file"] = "copy" + std::to_string(k) + ".png";
+           rows.push_back(row);
+         }
+       }),
+       "the pack has 5 rows, more than the 4 that CH.PAC holds"},
+      {"pack for the other archive", changed([](PackParts& p) { p.manifest["archive"] = "CH2.PAC"; }),
+       "a texture pack for CH2.PAC, not for CH.PAC"},
+      {"row not in the archive", firstRow([](json& row) { row["offset"] = row["offset"].get<int>() + 4; }),
+       "row " + rows_[0].text + " at offset " + std::to_string(OffsetOf(1) + 4) + " is not in CH.PAC"},
+      {"row of another width", firstRow([](json& row) { row["width"] = 99; }),
+       "row " + rows_[0].text + ": its Width is 99 in the pack, but 16 in the archive"},
+      {"row named twice", changed([](PackParts& p) { p.manifest["rows"].push_back(p.manifest["rows"][0]); }),
+       "is listed twice"},
+      {"a field missing", firstRow([](json& row) { row.erase("offset"); }), "row 1 has no \"offset\""},
+      {"a field of another type", firstRow([](json& row) { row["width"] = "16"; }),
+       "row 1 \"width\" is not an integer"},
+      {"a CRC-32 not in hex", firstRow([](json& row) { row["crc32"] = "A8760A20"; }),
+       "not 8 lower-case hexadecimal digits"},
+      {"a PNG that is not what the manifest promises", firstRow([](json& row) { row["crc32"] = "00000000"; }),
+       "not the 00000000 that pack.json promises"},
+  };
+  const std::vector<std::string> files = folder_.Files();
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    WriteFile("hostile.zip", test.pack);
+    RecordingMessages messages;
+    const Outcome outcome = Apply("hostile.zip", messages);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_TRUE(outcome.message.starts_with("hostile.zip: ")) << outcome.message;
+    EXPECT_TRUE(Contains(outcome.message, test.reason)) << outcome.message;
+    EXPECT_EQ(ReadFile("CH.PAC"), original_);
+    fs::remove("hostile.zip");
+    EXPECT_EQ(folder_.Files(), files);
+  }
+}
+
+}  // namespace
+}  // namespace pluckor
