@@ -37,25 +37,22 @@ struct ExportTally {
 };
 
 // Loads each header template once, for whichever worker needs it first;
-// after that the workers read it without taking the lock.
+// after that the workers read it without taking the lock. A load that fails
+// leaves its slot empty, so the next row that needs it tries again.
 class SharedTemplates {
  public:
   const ByteArray& For(std::int32_t colors) {
-    Slot& slot = colors == 16 ? header16_ : header256_;
-    std::call_once(slot.loaded, [&] {
-      const std::lock_guard lock(mutex_);
-      slot.header = &templates_.For(colors);
-    });
-    return *slot.header;
+    std::atomic<const ByteArray*>& slot = colors == 16 ? header16_ : header256_;
+    if (const ByteArray* header = slot.load(std::memory_order_acquire)) return *header;
+    const std::lock_guard lock(mutex_);
+    const ByteArray& header = templates_.For(colors);
+    slot.store(&header, std::memory_order_release);
+    return header;
   }
 
  private:
-  struct Slot {
-    std::once_flag loaded;  // a load that throws leaves it unset, for the next row to try again
-    const ByteArray* header = nullptr;
-  };
-  Slot header256_;
-  Slot header16_;
+  std::atomic<const ByteArray*> header256_{nullptr};
+  std::atomic<const ByteArray*> header16_{nullptr};
   std::mutex mutex_;
   HeaderTemplates templates_;
 };
