@@ -78,6 +78,7 @@ struct Request {
   std::string original;  // pack: the untouched copy of the archive
   std::string pack;      // pack, apply: the texture pack's zip file
   std::vector<std::string> rows;
+  bool dropDamaged = false;
 };
 
 // Scans the archive and runs the chosen command on its rows.
@@ -90,7 +91,9 @@ int Run(const CLI::App& command, const Request& request) {
   // Every command, its journal and its report use the name the file has.
   const std::string archiveName = OnDiskName(request.archive);
   // Undo works from the journal alone; the archive need not scan.
-  if (name == "undo") return Finish(UndoLastCommand(archiveName));
+  if (name == "undo") {
+    return Finish(request.dropDamaged ? CutDamagedUndoJournal(archiveName) : UndoLastCommand(archiveName));
+  }
   if (name == "list") return List(archiveName);
 
   PlainTextureList list;
@@ -179,6 +182,9 @@ int main(int argc, char** argv) {
   CLI::App* undo = app.add_subcommand(
       "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
   addArchive(undo);
+  undo->add_flag("--drop-damaged", request.dropDamaged,
+                 "Undo nothing: cut a damaged journal from its first damaged entry to its end, so that the commands "
+                 "before it can be undone, and say how many commands that loses");
 
   try {
     app.parse(argc, argv);

@@ -9,6 +9,7 @@
 
 #include "archive/failure.h"
 #include "archive/regular_file.h"
+#include "archive/system_calls.h"
 
 namespace pluckor {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::chrono::milliseconds kLockPoll{50};
 
 void Lock(const std::string& path, int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kArchiveLockWait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (System().Flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) FailWithErrno(path, "cannot lock it");
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -39,7 +40,7 @@ LockedArchive::LockedArchive(const std::string& path)
 FileIdentity LockedArchive::Identity() const { return file_access::IdentityOf(path_, descriptor_.get()); }
 
 void LockedArchive::SyncData() const {
-  if (::fdatasync(descriptor_.get()) != 0) FailWithErrno(path_, "cannot make the written bytes durable");
+  if (System().Fdatasync(descriptor_.get()) != 0) FailWithErrno(path_, "cannot make the written bytes durable");
 }
 
 }  // namespace pluckor

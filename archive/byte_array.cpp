@@ -17,9 +17,22 @@ std::int32_t ReadLE(std::int64_t first, std::int64_t last, const ByteArray& byte
                         "a field of " + std::to_string(width) + " bytes runs past the end (length " +
                             std::to_string(size) + ")"});
   }
-  std::uint32_t value = 0;
-  for (std::int64_t i = last; i >= first; --i) value = (value << 8) | bytes[static_cast<std::size_t>(i)];
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(GetLE(bytes.data() + first, static_cast<int>(width)));
+}
+
+std::uint64_t GetLE(const std::uint8_t* in, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
+  return value;
+}
+
+void PutLE(std::uint8_t* out, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutLE(ByteArray& out, std::uint64_t value, int width) {
+  out.resize(out.size() + static_cast<std::size_t>(width));
+  PutLE(out.data() + out.size() - width, value, width);
 }
 
 }  // namespace pluckor

@@ -14,6 +14,13 @@ using ByteArray = std::vector<std::uint8_t>;
 // is never created.
 void LoadWholeFile(const std::string& path, ByteArray& bytes);
 
+// Little-endian numbers of 1 to 8 bytes, for every file format of the tree.
+// GetLE reads `width` bytes at `in`, PutLE writes them at `out` or appends
+// them; the caller has made sure they lie inside the buffer.
+std::uint64_t GetLE(const std::uint8_t* in, int width);
+void PutLE(std::uint8_t* out, std::uint64_t value, int width);
+void PutLE(ByteArray& out, std::uint64_t value, int width);
+
 // The little-endian integer stored in bytes[first..last] (inclusive), which
 // must be a two- or four-byte field. A two-byte field reads as 0 to 65535; a
 // four-byte field with its top bit set reads as a negative 32-bit value.

@@ -17,6 +17,8 @@ enum class FailureKind {
   kLength,
   // The archive is no longer the file that was listed.
   kChangedOnDisk,
+  // An undo journal is damaged; nothing was written, and it is kept as it is.
+  kJournalDamaged,
 };
 
 // A failure carries the file it concerns, the byte position where it was

@@ -11,6 +11,7 @@
 
 #include "archive/failure.h"
 #include "archive/regular_file.h"
+#include "archive/system_calls.h"
 
 namespace pluckor::file_access {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 
 void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset) {
   while (length > 0) {
-    const ssize_t got = ::pread(fd, out, static_cast<std::size_t>(length), offset);
+    const ssize_t got = System().Pread(fd, out, static_cast<std::size_t>(length), offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailAt(path, offset, "cannot read");
     if (got == 0) throw FailureError({path, offset, "the file ended early"});
@@ -35,7 +36,7 @@ void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t len
 
 void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
   while (length > 0) {
-    const ssize_t put = ::pwrite(fd, data, static_cast<std::size_t>(length), offset);
+    const ssize_t put = System().Pwrite(fd, data, static_cast<std::size_t>(length), offset);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) FailAt(path, offset, "cannot write");
     if (put == 0) throw FailureError({path, offset, "cannot write: the system wrote nothing"});

@@ -20,47 +20,34 @@ using journal::UndoJournal;
 
 std::string Rows(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
-// Everything that can refuse the command is checked before the journal or
-// the archive is touched.
-void RequireWritable(const ArchiveBytes& scanned, const LockedArchive& archive,
-                     const std::vector<RecordPatch>& patches) {
-  const FileIdentity now = archive.Identity();
-  if (now != scanned.identity) {
-    throw ChangedOnDisk(scanned.name);
-  }
-  for (const RecordPatch& patch : patches) {
-    const auto length = static_cast<std::int64_t>(patch.bytes.size());
-    if (!RangeFits(patch.offset, length, now.size)) {
-      throw FailureError({scanned.name, patch.offset,
-                          "row " + patch.rowText + ": its " + std::to_string(length) +
-                              " bytes do not lie inside the archive (length " + std::to_string(now.size) +
+// Every range must lie inside the archive, and no two may overlap: ranges
+// written twice in one command would leave undo unsure which old bytes are
+// the right ones.
+void RequireInsideAndApart(const std::string& archiveName, const std::vector<PlannedWrite>& plan, std::int64_t size) {
+  for (const PlannedWrite& write : plan) {
+    if (!RangeFits(write.offset, write.length, size)) {
+      throw FailureError({archiveName, write.offset,
+                          "row " + write.rowText + ": its " + std::to_string(write.length) +
+                              " bytes do not lie inside the archive (length " + std::to_string(size) +
                               "); nothing was written"});
     }
+    if (write.rowText.size() > journal::kLongestText) {
+      throw FailureError({archiveName, write.offset,
+                          "a row's name is longer than the journal holds (65535 bytes); nothing was written"});
+    }
   }
-  // Ranges written twice in one command would leave undo unsure which old
-  // bytes are the right ones.
-  std::vector<std::size_t> order(patches.size());
+  std::vector<std::size_t> order(plan.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return patches[a].offset < patches[b].offset; });
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plan[a].offset < plan[b].offset; });
   for (std::size_t k = 1; k < order.size(); ++k) {
-    const RecordPatch& before = patches[order[k - 1]];
-    const RecordPatch& patch = patches[order[k]];
-    if (!patch.bytes.empty() && before.offset + static_cast<std::int64_t>(before.bytes.size()) > patch.offset) {
-      throw FailureError({scanned.name, patch.offset,
-                          "row " + patch.rowText + ": its bytes overlap those of row " + before.rowText +
+    const PlannedWrite& before = plan[order[k - 1]];
+    const PlannedWrite& write = plan[order[k]];
+    if (write.length > 0 && before.offset + before.length > write.offset) {
+      throw FailureError({archiveName, write.offset,
+                          "row " + write.rowText + ": its bytes overlap those of row " + before.rowText +
                               "; nothing was written"});
     }
   }
-}
-
-std::vector<journal::PlannedRow> PlanRows(const std::vector<RecordPatch>& patches) {
-  std::vector<journal::PlannedRow> rows;
-  rows.reserve(patches.size());
-  for (const RecordPatch& patch : patches) {
-    const auto length = static_cast<std::int64_t>(patch.bytes.size());
-    rows.push_back({patch.rowText, patch.offset, length, journal::Crc32(0, patch.bytes.data(), length)});
-  }
-  return rows;
 }
 
 // What the journal shows before this command adds to it.
@@ -68,36 +55,31 @@ std::vector<std::string> NoticesOf(UndoJournal& journal, const std::string& arch
   std::vector<std::string> notices;
   if (std::optional<std::string> torn = journal.DropTornTail()) notices.push_back(std::move(*torn));
   const std::vector<EntryHead>& entries = journal.index().entries;
-  if (entries.empty() || entries.back().state == EntryState::kFinished) return notices;
-  try {
-    const journal::JournalEntry entry = journal.reader().Read(entries.back());
-    const std::string what = "\"" + entry.command + "\" on " + Rows(entry.rows.size()) + " of " + archiveName;
-    notices.push_back(entry.head.state == EntryState::kUndoing
-                          ? "An undo of " + what + " did not finish; Undo finishes it."
-                          : "An earlier " + what + " did not finish; Undo puts back what it wrote.");
-  } catch (const FailureError& error) {
-    notices.push_back(std::string(error.what()) + "; Undo drops it.");
-  }
+  if (entries.empty() || entries.back().status.state == EntryState::kFinished) return notices;
+  const EntryHead& last = entries.back();
+  const std::string what = "\"" + last.command + "\" on " + Rows(static_cast<std::size_t>(last.plannedRows)) + " of " +
+                           archiveName;
+  notices.push_back(last.status.state == EntryState::kWriting
+                        ? "An earlier " + what + " did not finish; Undo puts back what it wrote."
+                        : "An undo of " + what + " did not finish; Undo finishes it.");
   return notices;
 }
 
-void WritePatch(const LockedArchive& archive, const RecordPatch& patch) {
+void WriteRow(const LockedArchive& archive, const PlannedWrite& write, const std::uint8_t* bytes) {
   try {
-    file_access::WriteAt(archive.path(), archive.fd(), patch.bytes.data(), static_cast<std::int64_t>(patch.bytes.size()),
-                         patch.offset);
+    file_access::WriteAt(archive.path(), archive.fd(), bytes, write.length, write.offset);
   } catch (const FailureError& error) {
-    throw FailureError({error.failure().file, error.failure().position, "row " + patch.rowText + ": " + error.failure().reason});
+    throw FailureError({error.failure().file, error.failure().position, "row " + write.rowText + ": " + error.failure().reason});
   }
 }
 
-// After a failed write: puts back what the command wrote and drops its
-// entry, and says how that went.
-std::string RollBack(ArchiveBytes& scanned, const LockedArchive& archive, UndoJournal& journal) {
+// After a failure once rows may have been written: puts back what the
+// command wrote and drops its entry, and says how that went.
+std::string RollBack(const LockedArchive& archive, UndoJournal& journal, const EntryHead& entry) {
   try {
-    const journal::JournalEntry entry = journal.reader().Read(journal.index().entries.back());
-    journal::PutBackOldBytes(archive, journal.reader(), entry, journal::CompareRows(archive, journal.reader(), entry));
+    const std::vector<journal::JournalRow> rows = journal.reader().Rows(entry);
+    journal::PutBackOldBytes(archive, journal.reader(), rows, journal::CompareRows(archive, journal.reader(), rows));
     journal.DropLast();
-    scanned.identity = archive.Identity();
     return "; nothing was changed: what the command had written was put back";
   } catch (const FailureError& error) {
     return "; putting back what the command had written failed too (" + std::string(error.what()) +
@@ -105,52 +87,127 @@ std::string RollBack(ArchiveBytes& scanned, const LockedArchive& archive, UndoJo
   }
 }
 
-}  // namespace
-
-std::string InPlaceReport::Describe() const {
-  std::string text;
-  for (const std::string& notice : notices) text += notice + "\n";
-  return text + summary;
+// Reads a batch of rows' old bytes into `block`, from `first` on, as many as
+// fit `batchBytes` (one at least). Returns one past the last.
+std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWrite>& plan, std::size_t first,
+                      std::int64_t batchBytes, journal::BlockWriter& block) {
+  std::int64_t bytes = 0;
+  std::int64_t encoded = 0;
+  std::size_t next = first;
+  for (; next < plan.size() && (next == first || bytes + plan[next].length <= batchBytes); ++next) {
+    bytes += plan[next].length;
+    encoded += journal::kRowFixedSize + static_cast<std::int64_t>(plan[next].rowText.size()) + plan[next].length;
+  }
+  block.Clear(encoded);
+  for (std::size_t k = first; k < next; ++k) {
+    const PlannedWrite& write = plan[k];
+    std::uint8_t* old = block.AddRow(write.rowText, write.offset, write.length);
+    file_access::ReadAt(archive.path(), archive.fd(), old, write.length, write.offset);
+  }
+  return next;
 }
 
-int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const std::vector<RecordPatch>& patches,
-                       const RowProgress& progress, InPlaceReport* report) {
-  const LockedArchive archive(scanned.name);
-  RequireWritable(scanned, archive, patches);
-  std::optional<UndoJournal> journal =
-      patches.empty() ? UndoJournal::OpenIfPresent(scanned.name) : UndoJournal::OpenOrCreate(scanned.name);
-  InPlaceReport result;
-  if (journal) result.notices = NoticesOf(*journal, scanned.name);
+}  // namespace
 
-  const int total = static_cast<int>(patches.size());
+int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::vector<PlannedWrite>& plan,
+                 const NewBytesOf& newBytesOf, const RowProgress& progress, InPlaceReport* report,
+                 std::int64_t batchBytes) {
+  const LockedArchive archive(scanned.name);
+  const FileIdentity now = archive.Identity();
+  if (now != scanned.identity) throw ChangedOnDisk(scanned.name);
+  RequireInsideAndApart(scanned.name, plan, now.size);
+  std::optional<UndoJournal> journal =
+      plan.empty() ? UndoJournal::OpenIfPresent(scanned.name) : UndoJournal::OpenOrCreate(scanned.name);
+  InPlaceReport result;
+  if (journal) {
+    if (!plan.empty()) journal->RequireUndamaged("nothing was written into " + scanned.name + "; the file is kept");
+    result.notices = NoticesOf(*journal, scanned.name);
+  }
+
+  const auto total = static_cast<int>(plan.size());
   int done = 0;
   if (total > 0) {
-    EntryHead head;
+    const journal::ArchiveStamp stamp{now.device, now.inode, now.size};
+    journal::BlockWriter block;
+    ByteArray newBytes;
+    EntryHead* entry = nullptr;
+    bool stopped = false;
     try {
-      head = journal->Append(command, PlanRows(patches), archive);
-    } catch (const FailureError& error) {
-      throw FailureError({error.failure().file, error.failure().position,
-                          error.failure().reason + "; nothing was written into " + scanned.name});
-    }
-    try {
-      for (const RecordPatch& patch : patches) {
-        WritePatch(archive, patch);
-        ++done;
-        if (progress && !progress(done, total)) break;
+      for (std::size_t first = 0; first < plan.size() && !stopped;) {
+        const std::size_t next = ReadBatch(archive, plan, first, batchBytes, block);
+        std::vector<std::int64_t> at;
+        std::int64_t length = 0;
+        for (std::size_t k = first; k < next; ++k) {
+          at.push_back(length);
+          length += plan[k].length;
+        }
+        newBytes.resize(static_cast<std::size_t>(length));
+        for (std::size_t k = first; k < next; ++k) {
+          const std::span<std::uint8_t> out(newBytes.data() + at[k - first], static_cast<std::size_t>(plan[k].length));
+          newBytesOf(k, block.OldBytes(k - first), out);
+          block.SetNewBytesCrc(k - first, journal::Crc32(0, out.data(), plan[k].length));
+        }
+        const ByteArray& encoded = block.Finish();
+        try {
+          if (!entry) {
+            entry = &journal->Begin(command, stamp, total, encoded);
+          } else {
+            journal->AppendBlock(*entry, encoded);
+          }
+          journal->CountBlock(*entry);
+        } catch (const FailureError& error) {
+          if (!entry || entry->blocks.empty()) {
+            throw FailureError({error.failure().file, error.failure().position,
+                                error.failure().reason + "; nothing was written into " + scanned.name});
+          }
+          throw;
+        }
+        for (std::size_t k = first; k < next && !stopped; ++k) {
+          WriteRow(archive, plan[k], newBytes.data() + at[k - first]);
+          ++done;
+          stopped = progress && !progress(done, total);
+        }
+        first = next;
       }
       archive.SyncData();
-      journal->SetState(head, EntryState::kFinished, done);
+      journal->SetStatus(*entry, {EntryState::kFinished, static_cast<std::int64_t>(entry->blocks.size()), done});
     } catch (const FailureError& error) {
-      throw FailureError({error.failure().file, error.failure().position,
-                          error.failure().reason + RollBack(scanned, archive, *journal)});
+      if (!entry || entry->blocks.empty()) {
+        // Not a byte of the archive was written; an entry begun but never
+        // counted would be cut as a torn end by the next command anyway.
+        if (entry) {
+          try {
+            journal->DropLast();
+          } catch (const FailureError&) {
+          }
+        }
+        throw;
+      }
+      const std::string rolledBack = RollBack(archive, *journal, *entry);
+      scanned.identity = archive.Identity();
+      throw FailureError({error.failure().file, error.failure().position, error.failure().reason + rolledBack});
     }
   }
   scanned.identity = archive.Identity();
   result.written = done;
-  result.summary = Rows(static_cast<std::size_t>(done)) + " written into " + scanned.name;
-  if (journal) result.summary += "; " + journal->Summary();
+  if (journal) result.journal = journal->Size();
   if (report) *report = std::move(result);
   return done;
+}
+
+int WriteRecordPatches(ArchiveBytes& scanned, const std::string& command, const std::vector<RecordPatch>& patches,
+                       const RowProgress& progress, InPlaceReport* report, std::int64_t batchBytes) {
+  std::vector<PlannedWrite> plan;
+  plan.reserve(patches.size());
+  for (const RecordPatch& patch : patches) {
+    plan.push_back({patch.rowText, patch.offset, static_cast<std::int64_t>(patch.bytes.size())});
+  }
+  return WriteInPlace(
+      scanned, command, plan,
+      [&](std::size_t index, std::span<const std::uint8_t>, std::span<std::uint8_t> out) {
+        std::copy(patches[index].bytes.begin(), patches[index].bytes.end(), out.begin());
+      },
+      progress, report, batchBytes);
 }
 
 }  // namespace pluckor

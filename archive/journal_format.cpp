@@ -1,39 +1,65 @@
 #include "archive/journal_format.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
-#include <algorithm>
+#include <optional>
 
 namespace pluckor::journal {
 
+std::int64_t EntryHead::RowCount() const {
+  std::int64_t rows = 0;
+  for (const BlockSpan& block : blocks) rows += block.rows;
+  return rows;
+}
+
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t length) {
-  // zlib takes at most 4 GiB - 1 per call.
-  constexpr std::int64_t kStep = std::int64_t{1} << 30;
-  while (length > 0) {
-    const std::int64_t step = std::min(length, kStep);
-    crc = static_cast<std::uint32_t>(::crc32(crc, data, static_cast<uInt>(step)));
-    data += step;
-    length -= step;
-  }
-  return crc;
+  return length <= 0 ? crc : crc32_gzip_refl(crc, data, static_cast<std::uint64_t>(length));
 }
 
-void PutLE(ByteArray& out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint64_t GetLE(const std::uint8_t* in, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
-
-ByteArray EncodeState(EntryState state, std::int64_t rowsWritten) {
+ByteArray EncodeState(const EntryStatus& status) {
   ByteArray block;
-  PutLE(block, static_cast<std::uint32_t>(state), 4);
-  PutLE(block, static_cast<std::uint64_t>(rowsWritten), 4);
-  PutLE(block, Crc32(0, block.data(), 8), 4);
+  PutLE(block, static_cast<std::uint32_t>(status.state), 4);
+  PutLE(block, static_cast<std::uint64_t>(status.blocks), 4);
+  PutLE(block, static_cast<std::uint64_t>(status.rowsWritten), 4);
+  PutLE(block, Crc32(0, block.data(), 12), 4);
   return block;
+}
+
+std::optional<EntryStatus> DecodeState(const std::uint8_t* block) {
+  const auto state = static_cast<std::uint32_t>(GetLE(block, 4));
+  if (static_cast<std::uint32_t>(GetLE(block + 12, 4)) != Crc32(0, block, 12) ||
+      state > static_cast<std::uint32_t>(EntryState::kUndoingInterrupted)) {
+    return std::nullopt;
+  }
+  return EntryStatus{static_cast<EntryState>(state), static_cast<std::int64_t>(GetLE(block + 4, 4)),
+                     static_cast<std::int64_t>(GetLE(block + 8, 4))};
+}
+
+std::int64_t StatePadding(std::int64_t entryStart) {
+  const std::int64_t within = (entryStart + kTagSize + 1) % kSectorSize;
+  return within + kStateSize <= kSectorSize ? 0 : kSectorSize - within;
+}
+
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t plannedRows,
+                     std::int64_t entryStart) {
+  ByteArray head(kEntryTag.begin(), kEntryTag.end());
+  const std::int64_t padding = StatePadding(entryStart);
+  head.push_back(static_cast<std::uint8_t>(padding));
+  head.insert(head.end(), static_cast<std::size_t>(padding), 0);
+  const auto stateAt = head.size();
+  const ByteArray state = EncodeState({});
+  head.insert(head.end(), state.begin(), state.end());
+  PutLE(head, archive.device, 8);
+  PutLE(head, archive.inode, 8);
+  PutLE(head, static_cast<std::uint64_t>(archive.size), 8);
+  PutLE(head, static_cast<std::uint64_t>(plannedRows), 4);
+  PutLE(head, command.size(), 2);
+  head.insert(head.end(), command.begin(), command.end());
+  // The state is rewritten in place and carries its own checksum.
+  std::uint32_t crc = Crc32(0, head.data(), static_cast<std::int64_t>(stateAt));
+  crc = Crc32(crc, head.data() + stateAt + kStateSize, static_cast<std::int64_t>(head.size() - stateAt) - kStateSize);
+  PutLE(head, crc, 4);
+  return head;
 }
 
 }  // namespace pluckor::journal

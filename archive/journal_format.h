@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,39 +13,92 @@
 // old bytes of every range it is about to write; undo puts them back, the
 // last command first, and drops the entry. Numbers are little-endian:
 //
-//   journal = magic "pluckor-undo-v1\n", then the entries one after another
-//   entry   = "ENTR" | state u32 | rows written u32 | CRC-32 of state and rows
-//             written u32 | body length u64 | body | CRC-32 of body length
-//             and body u32
-//   body    = command length u16 | command | row count u32 | row ...
+//   journal = magic "pluckor-undo-v2\n", then the entries one after another
+//   entry   = head | block ...
+//   head    = "ENTR" | padding length u8 | padding (zero bytes) | state
+//             | device u64 | inode u64 | archive size u64 | rows planned u32
+//             | command length u16 | command | CRC-32 of the head but its state u32
+//   state   = state u32 | blocks committed u32 | rows written u32 | CRC-32 of
+//             the three u32
+//   block   = block length u64 | row count u32 | row ... | CRC-32 of the block before it u32
 //   row     = text length u16 | text | offset u64 | length u64
 //             | CRC-32 of the new bytes u32 | the old bytes
 //
-// The state is rewritten in place as a command goes on: writing, then
-// finished (with the rows written), or undoing while undo puts the bytes
-// back. A state whose own checksum fails was torn while being rewritten and
-// counts as writing.
+// A command writes its rows a block at a time: the block is appended and
+// made durable, then counted in the state (made durable too), and only then
+// are its rows written into the archive. So the blocks that the state does
+// not count never reached the archive, and they alone, at the end of the
+// file, may be cut as the torn end of an append; anything else that fails a
+// check is damage. The state is rewritten in place as the command goes on:
+// writing, then finished with the rows written, or undoing while undo puts
+// the bytes back. The device, inode and size name the archive the command
+// wrote into, so that undo never writes into another file. The padding keeps
+// the state inside one 512-byte sector, so that its rewrite is never torn:
+// neither a kill nor a power cut leaves half of it.
 namespace pluckor::journal {
 
-inline constexpr std::array<std::uint8_t, 16> kMagic = {'p', 'l', 'u', 'c', 'k', 'o', 'r', '-',
-                                                        'u', 'n', 'd', 'o', '-', 'v', '1', '\n'};
-inline constexpr std::array<std::uint8_t, 4> kEntryTag = {'E', 'N', 'T', 'R'};
 inline constexpr std::int64_t kMagicSize = 16;
-inline constexpr std::int64_t kStateAt = 4;     // from the entry's start
-inline constexpr std::int64_t kStateSize = 12;  // state, rows written, their CRC-32
-inline constexpr std::int64_t kHeadSize = 24;   // tag, state block, body length
+inline constexpr std::array<std::uint8_t, kMagicSize> kMagic = {'p', 'l', 'u', 'c', 'k', 'o', 'r', '-',
+                                                                'u', 'n', 'd', 'o', '-', 'v', '2', '\n'};
+// The journal of the release before, which kept no checksum of its heads.
+inline constexpr std::array<std::uint8_t, kMagicSize> kFirstVersionMagic = {
+    'p', 'l', 'u', 'c', 'k', 'o', 'r', '-', 'u', 'n', 'd', 'o', '-', 'v', '1', '\n'};
+inline constexpr std::array<std::uint8_t, 4> kEntryTag = {'E', 'N', 'T', 'R'};
+inline constexpr std::int64_t kTagSize = 4;
+inline constexpr std::int64_t kStateSize = 16;  // state, blocks, rows written, their CRC-32
+inline constexpr std::int64_t kSectorSize = 512;
+// The head's fixed fields but its padding: tag, padding length, state,
+// device, inode, archive size, rows planned, command length.
+inline constexpr std::int64_t kHeadFixedSize = kTagSize + 1 + kStateSize + 3 * 8 + 4 + 2;
 inline constexpr std::int64_t kCrcSize = 4;
+inline constexpr std::int64_t kBlockFixedSize = 8 + 4;
 // A row's fixed fields: text length, offset, length, CRC-32.
 inline constexpr std::int64_t kRowFixedSize = 2 + 8 + 8 + 4;
+inline constexpr std::size_t kLongestText = 0xFFFF;
 
-enum class EntryState : std::uint32_t { kWriting = 0, kFinished = 1, kUndoing = 2 };
+enum class EntryState : std::uint32_t {
+  kWriting = 0,
+  kFinished = 1,
+  kUndoing = 2,             // an undo of a finished command
+  kUndoingInterrupted = 3,  // an undo of a command that did not finish
+};
 
-// Where an entry lies in the journal and what its state block says.
+struct EntryStatus {
+  EntryState state = EntryState::kWriting;
+  std::int64_t blocks = 0;       // blocks whose rows may be in the archive
+  std::int64_t rowsWritten = 0;  // a finished command's rows, the first ones
+
+  bool operator==(const EntryStatus&) const = default;
+};
+
+// The archive a command wrote into.
+struct ArchiveStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+
+  bool operator==(const ArchiveStamp&) const = default;
+};
+
+// Where a block lies in the journal and how many rows it holds.
+struct BlockSpan {
+  std::int64_t start = 0;
+  std::int64_t end = 0;  // one past its CRC
+  std::int64_t rows = 0;
+};
+
+// An entry as the walk over the journal found it, checked but for its rows.
 struct EntryHead {
   std::int64_t start = 0;
-  std::int64_t end = 0;  // one past its last byte
-  EntryState state = EntryState::kWriting;
-  std::int64_t rowsWritten = 0;
+  std::int64_t stateAt = 0;
+  std::int64_t end = 0;  // one past its last counted block
+  EntryStatus status;
+  ArchiveStamp archive;
+  std::int64_t plannedRows = 0;  // all the rows the command set out to write
+  std::string command;
+  std::vector<BlockSpan> blocks;  // the counted ones
+
+  std::int64_t RowCount() const;
 };
 
 struct JournalRow {
@@ -55,21 +109,24 @@ struct JournalRow {
   std::int64_t oldBytesAt = 0;  // in the journal
 };
 
-struct JournalEntry {
-  EntryHead head;
-  std::string command;
-  std::vector<JournalRow> rows;
-};
-
 // The journal that belongs to the archive at `archivePath`.
 inline std::string JournalPath(const std::string& archivePath) { return archivePath + ".undo"; }
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t length);
 
-void PutLE(ByteArray& out, std::uint64_t value, int width);
-std::uint64_t GetLE(const std::uint8_t* in, int width);
+// The zero bytes after the tag of an entry that starts at `entryStart`: as
+// many as keep its state inside one sector.
+std::int64_t StatePadding(std::int64_t entryStart);
 
-// The state block as it is written at kStateAt.
-ByteArray EncodeState(EntryState state, std::int64_t rowsWritten);
+// The state block as it is written in place.
+ByteArray EncodeState(const EntryStatus& status);
+// The status in a state block, or nothing when it fails its checksum or
+// names no state.
+std::optional<EntryStatus> DecodeState(const std::uint8_t* block);
+
+// The head of a new entry at `entryStart`, in state writing with no block
+// counted.
+ByteArray EncodeHead(const std::string& command, const ArchiveStamp& archive, std::int64_t plannedRows,
+                     std::int64_t entryStart);
 
 }  // namespace pluckor::journal

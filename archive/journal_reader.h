@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,33 +9,46 @@
 
 namespace pluckor::journal {
 
-// The entries of a journal by their heads, in file order.
+// Where a journal first fails its checks.
+struct JournalDamage {
+  std::int64_t position = 0;
+  int entry = 0;    // from 1
+  int entries = 0;  // the entries the file seems to hold, this one and those found after it included
+  std::string command;  // empty when the entry's head cannot be read
+  std::string reason;
+};
+
+// The entries of a journal by their heads, in file order, each checked
+// whole: its head, its state and every block that its state counts.
 struct JournalIndex {
-  std::vector<EntryHead> entries;
-  // Where the last whole entry ends; 0 when not even the magic is whole.
+  std::vector<EntryHead> entries;  // the intact ones before any damage
+  // Where the intact entries end: the start of a torn append or of the
+  // damage, or the file's end.
   std::int64_t intactEnd = 0;
-  // The file's length, longer than intactEnd after a torn append.
   std::int64_t size = 0;
+  std::optional<JournalDamage> damage;
+
+  // Bytes after the intact entries that are the torn end of an append: a
+  // command stopped before it wrote a byte of the archive.
+  std::int64_t TornBytes() const { return damage ? 0 : size - intactEnd; }
 };
 
 // Reads an undo journal strictly and within bounds: every length in it is
 // checked against the bytes that the file still holds before anything is
-// allocated or read for it, so a damaged or hostile journal fails with a
-// message and never takes more memory than its own size.
+// allocated or read for it, so a damaged or hostile journal is reported and
+// never takes more memory than its own size.
 class JournalReader {
  public:
   // `fd` is the open journal, `path` its name for failures.
   JournalReader(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
-  // The heads of the entries, without their bodies. The walk ends at the
-  // first bytes that cannot begin a whole entry. A file that does not start
-  // with the journal's magic (or a torn start of it) throws FailureError.
+  // Walks the whole journal. A file that is not a journal of this version
+  // (or a torn start of one) throws FailureError saying what it is; damage
+  // inside a journal is returned, never thrown.
   JournalIndex Index() const;
 
-  // The entry's command and rows, after checking the checksum of its body.
-  // A damaged entry throws FailureError naming the journal and the entry's
-  // position; such an entry is never applied.
-  JournalEntry Read(const EntryHead& head) const;
+  // The rows of the entry's counted blocks, in the order it wrote them.
+  std::vector<JournalRow> Rows(const EntryHead& head) const;
 
   // `length` bytes of the row's old bytes, from the `from`th on.
   void ReadOldBytes(const JournalRow& row, std::int64_t from, std::uint8_t* out, std::int64_t length) const;

@@ -18,13 +18,13 @@ constexpr std::int64_t kBlock = 4096;
 }  // namespace
 
 std::vector<RowHolds> CompareRows(const LockedArchive& archive, const JournalReader& journal,
-                                  const JournalEntry& entry) {
+                                  const std::vector<JournalRow>& rows) {
   const std::int64_t size = archive.Identity().size;
   std::vector<RowHolds> holds;
-  holds.reserve(entry.rows.size());
+  holds.reserve(rows.size());
   ByteArray now(static_cast<std::size_t>(kChunk));
   ByteArray old(static_cast<std::size_t>(kChunk));
-  for (const JournalRow& row : entry.rows) {
+  for (const JournalRow& row : rows) {
     if (!RangeFits(row.offset, row.length, size)) {
       throw FailureError({archive.path(), row.offset,
                           "row " + row.text + ": its " + std::to_string(row.length) +
@@ -39,18 +39,20 @@ std::vector<RowHolds> CompareRows(const LockedArchive& archive, const JournalRea
       holdsOld = holdsOld && std::equal(now.begin(), now.begin() + step, old.begin());
       crc = Crc32(crc, now.data(), step);
     }
-    holds.push_back(holdsOld ? RowHolds::kOldBytes : crc == row.newBytesCrc ? RowHolds::kNewBytes : RowHolds::kNeither);
+    const bool holdsNew = crc == row.newBytesCrc;
+    holds.push_back(holdsOld ? (holdsNew ? RowHolds::kUnchanged : RowHolds::kOldBytes)
+                             : holdsNew ? RowHolds::kNewBytes : RowHolds::kNeither);
   }
   return holds;
 }
 
-void PutBackOldBytes(const LockedArchive& archive, const JournalReader& journal, const JournalEntry& entry,
+void PutBackOldBytes(const LockedArchive& archive, const JournalReader& journal, const std::vector<JournalRow>& rows,
                      const std::vector<RowHolds>& holds) {
   ByteArray now(static_cast<std::size_t>(kChunk));
   ByteArray old(static_cast<std::size_t>(kChunk));
-  for (std::size_t k = entry.rows.size(); k-- > 0;) {
-    if (holds[k] == RowHolds::kOldBytes) continue;
-    const JournalRow& row = entry.rows[k];
+  for (std::size_t k = rows.size(); k-- > 0;) {
+    if (holds[k] == RowHolds::kOldBytes || holds[k] == RowHolds::kUnchanged) continue;
+    const JournalRow& row = rows[k];
     for (std::int64_t done = 0; done < row.length; done += kChunk) {
       const auto step = std::min(kChunk, row.length - done);
       file_access::ReadAt(archive.path(), archive.fd(), now.data(), step, row.offset + done);

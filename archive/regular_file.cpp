@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "archive/failure.h"
+#include "archive/system_calls.h"
 
 namespace pluckor::file_access {
 namespace {
@@ -38,26 +39,25 @@ std::string KindOf(mode_t mode) {
 std::string NotRegularReason(mode_t mode) { return "is " + KindOf(mode) + ", not a regular file"; }
 
 FileIdentity IdentityFrom(const struct stat& info) {
+  const auto nanoseconds = [](const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; };
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
-          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 FileIdentity IdentityOf(const std::string& path, int fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) FailWithErrno(path, "cannot look at it");
+  if (System().Fstat(fd, &info) != 0) FailWithErrno(path, "cannot look at it");
   return IdentityFrom(info);
 }
 
 RegularFile OpenRegularFile(const std::string& path, int flags, const std::string& failure) {
-  FileDescriptor descriptor(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  FileDescriptor descriptor(System().Open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
   if (descriptor.get() < 0) FailToOpen(path, flags, failure);
   struct stat info {};
-  if (::fstat(descriptor.get(), &info) != 0) FailWithErrno(path, "cannot look at it");
+  if (System().Fstat(descriptor.get(), &info) != 0) FailWithErrno(path, "cannot look at it");
+  // O_NONBLOCK means nothing to a regular file's reads and writes, so it
+  // stays set.
   if (!S_ISREG(info.st_mode)) throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode)});
-  const int status = ::fcntl(descriptor.get(), F_GETFL);
-  if (status < 0 || ::fcntl(descriptor.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
-    FailWithErrno(path, "cannot use it");
-  }
   return {std::move(descriptor), IdentityFrom(info)};
 }
 

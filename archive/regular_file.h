@@ -19,9 +19,9 @@ struct RegularFile {
 // ...) without blocking, and refuses anything that is not a regular file
 // before a byte of it is read, naming what it is: "is a FIFO, not a regular
 // file". A FIFO or a device would otherwise block the first read, or the open
-// itself, for ever. The descriptor is left blocking for the reads and writes
-// that follow. A failed open throws FailureError with `failure` and the
-// system's reason.
+// itself, for ever. O_NONBLOCK stays set, as it changes nothing for a regular
+// file. A failed open throws FailureError with `failure` and the system's
+// reason.
 RegularFile OpenRegularFile(const std::string& path, int flags, const std::string& failure);
 
 // The identity that `info` describes.

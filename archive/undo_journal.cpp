@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 
-#include "archive/archive_lock.h"
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "archive/regular_file.h"
+#include "archive/system_calls.h"
 
 namespace pluckor::journal {
 namespace {
@@ -21,71 +20,52 @@ namespace {
 void SyncFolderOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string folder = parent.empty() ? "." : parent.string();
-  FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (descriptor.get() < 0 || ::fsync(descriptor.get()) != 0) FailWithErrno(folder, "cannot make its contents durable");
+  FileDescriptor descriptor(System().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (descriptor.get() < 0 || System().Fsync(descriptor.get()) != 0) {
+    FailWithErrno(folder, "cannot make its contents durable");
+  }
 }
 
-// Collects an entry in memory and writes it out in large pieces, taking the
-// checksum of what follows the state block on the way.
-class EntrySink {
- public:
-  EntrySink(const std::string& path, int fd, std::int64_t at) : path_(path), fd_(fd), at_(at) {}
-
-  void Number(std::uint64_t value, int width) {
-    const std::size_t from = buffer_.size();
-    PutLE(buffer_, value, width);
-    Taken(from);
-  }
-  void Bytes(const std::string& text) {
-    const std::size_t from = buffer_.size();
-    buffer_.insert(buffer_.end(), text.begin(), text.end());
-    Taken(from);
-  }
-  void StartChecksum() { checksumFrom_ = buffer_.size(); }
-  // Copies `length` bytes of the archive at `offset` into the entry.
-  void ArchiveBytes(const LockedArchive& archive, std::int64_t offset, std::int64_t length) {
-    while (length > 0) {
-      const std::int64_t step = std::min(length, kFlushAt);
-      const std::size_t from = buffer_.size();
-      buffer_.resize(from + static_cast<std::size_t>(step));
-      file_access::ReadAt(archive.path(), archive.fd(), buffer_.data() + from, step, offset);
-      Taken(from);
-      offset += step;
-      length -= step;
-    }
-  }
-  void Raw(const ByteArray& bytes) { buffer_.insert(buffer_.end(), bytes.begin(), bytes.end()); }
-  std::uint32_t crc() const { return crc_; }
-  std::int64_t Finish() {
-    Flush();
-    return at_;
-  }
-
- private:
-  static constexpr std::int64_t kFlushAt = std::int64_t{1} << 20;
-
-  void Taken(std::size_t from) {
-    if (checksumFrom_ && from >= *checksumFrom_) {
-      crc_ = Crc32(crc_, buffer_.data() + from, static_cast<std::int64_t>(buffer_.size() - from));
-    }
-    if (static_cast<std::int64_t>(buffer_.size()) >= kFlushAt) Flush();
-  }
-  void Flush() {
-    file_access::WriteAt(path_, fd_, buffer_.data(), static_cast<std::int64_t>(buffer_.size()), at_);
-    at_ += static_cast<std::int64_t>(buffer_.size());
-    buffer_.clear();
-    if (checksumFrom_) checksumFrom_ = 0;
-  }
-
-  const std::string& path_;
-  int fd_;
-  std::int64_t at_;
-  ByteArray buffer_;
-  std::optional<std::size_t> checksumFrom_;
-  std::uint32_t crc_ = 0;
-};
+bool FolderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace
+
+void BlockWriter::Clear(std::int64_t rowBytes) {
+  bytes_.reserve(static_cast<std::size_t>(kBlockFixedSize + rowBytes + kCrcSize));
+  bytes_.assign(static_cast<std::size_t>(kBlockFixedSize), 0);
+  crcAt_.clear();
+  oldAt_.clear();
+  lengths_.clear();
+}
+
+std::uint8_t* BlockWriter::AddRow(const std::string& text, std::int64_t offset, std::int64_t length) {
+  PutLE(bytes_, text.size(), 2);
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  PutLE(bytes_, static_cast<std::uint64_t>(offset), 8);
+  PutLE(bytes_, static_cast<std::uint64_t>(length), 8);
+  crcAt_.push_back(bytes_.size());
+  PutLE(bytes_, 0, 4);
+  oldAt_.push_back(bytes_.size());
+  lengths_.push_back(length);
+  bytes_.resize(bytes_.size() + static_cast<std::size_t>(length));
+  return bytes_.data() + oldAt_.back();
+}
+
+void BlockWriter::SetNewBytesCrc(std::size_t index, std::uint32_t crc) {
+  for (int i = 0; i < 4; ++i) bytes_[crcAt_[index] + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
+std::span<const std::uint8_t> BlockWriter::OldBytes(std::size_t index) const {
+  return {bytes_.data() + oldAt_[index], static_cast<std::size_t>(lengths_[index])};
+}
+
+const ByteArray& BlockWriter::Finish() {
+  const std::uint64_t length = bytes_.size() + kCrcSize;
+  for (int i = 0; i < 8; ++i) bytes_[i] = static_cast<std::uint8_t>(length >> (8 * i));
+  for (int i = 0; i < 4; ++i) bytes_[8 + i] = static_cast<std::uint8_t>(crcAt_.size() >> (8 * i));
+  PutLE(bytes_, Crc32(0, bytes_.data(), static_cast<std::int64_t>(bytes_.size())), 4);
+  return bytes_;
+}
 
 UndoJournal::UndoJournal(std::string path, FileDescriptor descriptor)
     : descriptor_(std::move(descriptor)), reader_(std::move(path), descriptor_.get()), index_(reader_.Index()) {}
@@ -101,9 +81,9 @@ UndoJournal UndoJournal::OpenOrCreate(const std::string& archivePath) {
   const std::string path = JournalPath(archivePath);
   UndoJournal journal(
       path, file_access::OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, "cannot create").descriptor);
-  if (journal.index_.intactEnd == 0) {
+  if (journal.index_.size < kMagicSize) {
     journal.Truncate(0);
-    file_access::WriteAt(path, journal.descriptor_.get(), kMagic.data(), kMagicSize, 0);
+    journal.WriteAt(ByteArray(kMagic.begin(), kMagic.end()), 0);
     journal.Sync();
     SyncFolderOf(path);
     journal.index_ = journal.reader_.Index();
@@ -111,99 +91,118 @@ UndoJournal UndoJournal::OpenOrCreate(const std::string& archivePath) {
   return journal;
 }
 
+std::optional<std::string> UndoJournal::Damage() const {
+  if (!index_.damage) return std::nullopt;
+  const JournalDamage& damage = *index_.damage;
+  std::string where = "entry " + std::to_string(damage.entry) + " of " + std::to_string(damage.entries);
+  if (!damage.command.empty()) where += ", \"" + damage.command + "\"";
+  return path() + " is damaged at byte " + std::to_string(damage.position) + " (" + where + ")";
+}
+
+void UndoJournal::RequireUndamaged(const std::string& outcome) const {
+  if (const std::optional<std::string> damage = Damage()) throw FailureError({"", std::nullopt, *damage + ": " + outcome, {}, FailureKind::kJournalDamaged});
+}
+
 std::optional<std::string> UndoJournal::DropTornTail() {
-  const std::int64_t torn = index_.size - index_.intactEnd;
-  if (torn <= 0 || index_.intactEnd == 0) return std::nullopt;
+  const std::int64_t torn = index_.TornBytes();
+  if (torn <= 0 || index_.size < kMagicSize) return std::nullopt;
   Truncate(index_.intactEnd);
   return path() + ": dropped its last " + std::to_string(torn) +
          " bytes, the torn end of an entry whose command stopped before it wrote anything";
 }
 
-EntryHead UndoJournal::Append(const std::string& command, const std::vector<PlannedRow>& rows,
-                              const LockedArchive& archive) {
-  DropTornTail();
-  constexpr std::size_t kLongestText = 0xFFFF;
-  const auto tooLong = [&](const PlannedRow& row) { return row.text.size() > kLongestText; };
-  if (command.size() > kLongestText || std::any_of(rows.begin(), rows.end(), tooLong)) {
-    throw FailureError({path(), std::nullopt, "a row's name is longer than the journal holds (65535 bytes)"});
+EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& stamp, std::int64_t plannedRows,
+                              const ByteArray& firstBlock) {
+  if (command.size() > kLongestText) {
+    throw FailureError({path(), std::nullopt, "a command's name is longer than the journal holds (65535 bytes)"});
   }
-  std::int64_t bodyLength = 2 + static_cast<std::int64_t>(command.size()) + 4;
-  for (const PlannedRow& row : rows) bodyLength += kRowFixedSize + static_cast<std::int64_t>(row.text.size()) + row.length;
-
   const std::int64_t start = index_.intactEnd;
+  ByteArray bytes = EncodeHead(command, stamp, plannedRows, start);
+  const auto headSize = static_cast<std::int64_t>(bytes.size());
+  bytes.insert(bytes.end(), firstBlock.begin(), firstBlock.end());
   try {
-    EntrySink sink(path(), descriptor_.get(), start);
-    sink.Raw(ByteArray(kEntryTag.begin(), kEntryTag.end()));
-    sink.Raw(EncodeState(EntryState::kWriting, 0));
-    sink.StartChecksum();
-    sink.Number(static_cast<std::uint64_t>(bodyLength), 8);
-    sink.Number(command.size(), 2);
-    sink.Bytes(command);
-    sink.Number(rows.size(), 4);
-    for (const PlannedRow& row : rows) {
-      sink.Number(row.text.size(), 2);
-      sink.Bytes(row.text);
-      sink.Number(static_cast<std::uint64_t>(row.offset), 8);
-      sink.Number(static_cast<std::uint64_t>(row.length), 8);
-      sink.Number(row.newBytesCrc, 4);
-      sink.ArchiveBytes(archive, row.offset, row.length);
-    }
-    ByteArray crc;
-    PutLE(crc, sink.crc(), 4);
-    sink.Raw(crc);
-    const std::int64_t end = sink.Finish();
+    WriteAt(bytes, start);
     Sync();
-    const EntryHead head{start, end, EntryState::kWriting, 0};
-    index_.entries.push_back(head);
-    index_.intactEnd = index_.size = end;
-    return head;
   } catch (const FailureError&) {
-    ::ftruncate(descriptor_.get(), start);  // best effort: the entry never counted
+    System().Ftruncate(descriptor_.get(), start);  // best effort: the entry never counted
     throw;
   }
+  EntryHead entry;
+  entry.start = start;
+  entry.stateAt = start + kTagSize + 1 + StatePadding(start);
+  entry.end = start + headSize;
+  entry.archive = stamp;
+  entry.plannedRows = plannedRows;
+  entry.command = command;
+  index_.entries.push_back(std::move(entry));
+  index_.size = start + static_cast<std::int64_t>(bytes.size());
+  return index_.entries.back();
 }
 
-void UndoJournal::SetState(EntryHead& head, EntryState state, std::int64_t rowsWritten) {
-  const ByteArray block = EncodeState(state, rowsWritten);
-  file_access::WriteAt(path(), descriptor_.get(), block.data(), kStateSize, head.start + kStateAt);
+void UndoJournal::AppendBlock(EntryHead& entry, const ByteArray& block) {
+  const std::int64_t at = entry.end;
+  WriteAt(block, at);
   Sync();
-  head.state = state;
-  head.rowsWritten = rowsWritten;
-  for (EntryHead& entry : index_.entries) {
-    if (entry.start == head.start) entry = head;
-  }
+  index_.size = at + static_cast<std::int64_t>(block.size());
 }
 
-void UndoJournal::DropLast() {
+void UndoJournal::CountBlock(EntryHead& entry) {
+  const std::int64_t start = entry.end;
+  const std::int64_t end = index_.size;
+  ByteArray fields(static_cast<std::size_t>(kBlockFixedSize));
+  file_access::ReadAt(path(), descriptor_.get(), fields.data(), kBlockFixedSize, start);
+  entry.blocks.push_back({start, end, static_cast<std::int64_t>(GetLE(fields.data() + 8, 4))});
+  entry.end = end;
+  EntryStatus status = entry.status;
+  status.blocks = static_cast<std::int64_t>(entry.blocks.size());
+  SetStatus(entry, status);
+  index_.intactEnd = end;
+}
+
+void UndoJournal::SetStatus(EntryHead& entry, const EntryStatus& status) {
+  WriteAt(EncodeState(status), entry.stateAt);
+  Sync();
+  entry.status = status;
+}
+
+UndoJournal::Dropped UndoJournal::DropLast() {
   Truncate(index_.entries.back().start);
   index_.entries.pop_back();
-  if (!index_.entries.empty()) return;
-  if (::unlink(path().c_str()) != 0) FailWithErrno(path(), "cannot remove it");
-  SyncFolderOf(path());
+  if (!index_.entries.empty()) return Dropped::kEntryCut;
+  return RemoveIfEmpty() ? Dropped::kFileRemoved : Dropped::kLeftEmpty;
 }
 
-std::string UndoJournal::Summary() const {
-  const std::size_t count = index_.entries.size();
-  std::string size = std::to_string(index_.size) + " bytes";
-  constexpr std::int64_t kKiB = 1024;
-  if (index_.size >= 10 * kKiB) {
-    const bool mebibytes = index_.size >= 10 * kKiB * kKiB;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(index_.size) / (mebibytes ? kKiB * kKiB : kKiB),
-                  mebibytes ? "MiB" : "KiB");
-    size = text;
+bool UndoJournal::RemoveIfEmpty() {
+  if (System().Unlink(path().c_str()) != 0) {
+    if (FolderRefuses(errno)) return false;
+    FailWithErrno(path(), "cannot remove it");
   }
-  return "undo journal " + path() + ": " + std::to_string(count) + (count == 1 ? " command, " : " commands, ") + size;
+  SyncFolderOf(path());
+  return true;
 }
+
+int UndoJournal::CutAtDamage() {
+  if (!index_.damage) return 0;
+  const int lost = index_.damage->entries - index_.damage->entry + 1;
+  Truncate(index_.intactEnd);
+  index_.damage.reset();
+  return lost;
+}
+
+JournalSize UndoJournal::Size() const { return {path(), index_.entries.size(), index_.size}; }
 
 void UndoJournal::Truncate(std::int64_t length) {
-  if (::ftruncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");
+  if (System().Ftruncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");
   Sync();
   index_.size = index_.intactEnd = length;
 }
 
+void UndoJournal::WriteAt(const ByteArray& bytes, std::int64_t at) {
+  file_access::WriteAt(path(), descriptor_.get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), at);
+}
+
 void UndoJournal::Sync() const {
-  if (::fsync(descriptor_.get()) != 0) FailWithErrno(path(), "cannot make it durable");
+  if (System().Fsync(descriptor_.get()) != 0) FailWithErrno(path(), "cannot make it durable");
 }
 
 }  // namespace pluckor::journal

@@ -2,26 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "archive/byte_array.h"
 #include "archive/file_descriptor.h"
 #include "archive/journal_format.h"
 #include "archive/journal_reader.h"
+#include "archive/journal_size.h"
 
-namespace pluckor {
-
-class LockedArchive;
-
-namespace journal {
-
-// A range that a command is about to write, as its journal entry records it.
-struct PlannedRow {
-  std::string text;
-  std::int64_t offset = 0;
-  std::int64_t length = 0;
-  std::uint32_t newBytesCrc = 0;
-};
+namespace pluckor::journal {
 
 // The undo journal of one archive, open for reading and writing. Its owner
 // holds the archive's lock, which guards the journal too. The journal is
@@ -37,28 +28,52 @@ class UndoJournal {
   const std::string& path() const { return reader_.path(); }
   const JournalIndex& index() const { return index_; }
   const JournalReader& reader() const { return reader_; }
+  EntryHead& LastEntry() { return index_.entries.back(); }
 
-  // Cuts off what follows the last whole entry: an append torn by a crash,
-  // whose command had not yet written into the archive. Returns a line for
-  // the user when there was something to cut.
+  // Throws FailureError of kind kJournalDamaged, naming the damage, when the
+  // journal is damaged:
+  // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha"): `outcome`".
+  void RequireUndamaged(const std::string& outcome) const;
+  // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")", or
+  // nothing.
+  std::optional<std::string> Damage() const;
+
+  // Cuts off the torn end of an append, whose command stopped before it
+  // wrote anything. Returns a line for the user when there was something to
+  // cut.
   std::optional<std::string> DropTornTail();
 
-  // Appends an entry in state writing that holds, for each row, the bytes
-  // that `archive` holds in its range now. On failure the journal is cut
-  // back to what it was.
-  EntryHead Append(const std::string& command, const std::vector<PlannedRow>& rows, const LockedArchive& archive);
+  // Begins an entry for `command` of `plannedRows` rows on the archive
+  // `stamp` with its first block, which `BlockWriter` encoded; the entry
+  // counts no block yet.
+  EntryHead& Begin(const std::string& command, const ArchiveStamp& stamp, std::int64_t plannedRows,
+                   const ByteArray& firstBlock);
+  // Appends one more block to the last entry, not yet counted.
+  void AppendBlock(EntryHead& entry, const ByteArray& block);
+  // Counts the last block appended: from now on its rows may be written.
+  void CountBlock(EntryHead& entry);
 
-  void SetState(EntryHead& head, EntryState state, std::int64_t rowsWritten);
+  void SetStatus(EntryHead& entry, const EntryStatus& status);
 
-  // Drops the last entry; the file goes when no entry is left.
-  void DropLast();
+  // What dropping the last entry left.
+  enum class Dropped { kEntryCut, kFileRemoved, kLeftEmpty };
+  // Drops the last entry; the file goes with the last one, or is left with
+  // its magic alone where its folder refuses the removal. Failing that,
+  // throws FailureError.
+  Dropped DropLast();
+  // Removes a journal that holds no entry; false (and errno) when the folder
+  // refuses.
+  bool RemoveIfEmpty();
+  // Cuts the journal where its damage begins. Returns how many entries went.
+  int CutAtDamage();
 
-  // "undo journal CH.PAC.undo: 2 commands, 5.1 KiB"
-  std::string Summary() const;
+  // Its name, how many commands it holds and how many bytes.
+  JournalSize Size() const;
 
  private:
   UndoJournal(std::string path, FileDescriptor descriptor);
   void Truncate(std::int64_t length);
+  void WriteAt(const ByteArray& bytes, std::int64_t at);
   void Sync() const;
 
   FileDescriptor descriptor_;
@@ -66,5 +81,28 @@ class UndoJournal {
   JournalIndex index_;
 };
 
-}  // namespace journal
-}  // namespace pluckor
+// Encodes the rows of one block as they go into the journal: each row's
+// fields, then its old bytes, read straight into the block.
+class BlockWriter {
+ public:
+  // Starts a new block, with room for `rowBytes` of rows.
+  void Clear(std::int64_t rowBytes);
+  // Adds a row and returns where its old bytes go, `length` of them.
+  std::uint8_t* AddRow(const std::string& text, std::int64_t offset, std::int64_t length);
+  // The new bytes' checksum of the row added `index`th since Clear.
+  void SetNewBytesCrc(std::size_t index, std::uint32_t crc);
+  // Finishes the block: its length, row count and checksum.
+  const ByteArray& Finish();
+  std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t rows() const { return crcAt_.size(); }
+  // Where the old bytes of the row added `index`th lie in the block.
+  std::span<const std::uint8_t> OldBytes(std::size_t index) const;
+
+ private:
+  ByteArray bytes_;
+  std::vector<std::size_t> crcAt_;
+  std::vector<std::size_t> oldAt_;
+  std::vector<std::int64_t> lengths_;
+};
+
+}  // namespace pluckor::journal

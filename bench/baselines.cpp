@@ -200,6 +200,7 @@ void JournalledPatches::Run() const {
     source += fromSource ? patch.sourceSize : 0;
     old += patch.range.size;
   }
+  if (::fdatasync(fd) != 0) Fail("cannot flush", archive_);
   Close(fd, archive_);
 }
 

@@ -78,7 +78,7 @@ struct PlannedPatch {
 // read each source file whole (open, read, close), all before the first
 // write, as a failed command must leave the archive as it was; read the old
 // bytes of every range; append them to a new journal with one write and
-// flush it to disk; then one positioned write per row.
+// flush it to disk; then one positioned write per row, and one fdatasync.
 class JournalledPatches {
  public:
   JournalledPatches(std::string archive, std::string journal, std::vector<PlannedPatch> patches);

@@ -15,6 +15,7 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/list_benchmarks.h"
 #include "bench/results_table.h"
+#include "bench/write_benchmarks.h"
 
 #ifdef PLUCKOR_BENCH_WINDOW
 #include <QApplication>
@@ -69,9 +70,9 @@ const char* const kBaselineLegend =
     "tables only         per texture table one pread of its count and entries, then per record one 32-byte pread\n"
     "                    of the header fields the list shows, at the positions the scan found\n"
     "tables only, mapped the same bytes copied out of a read-only mapping of the whole file\n"
-    "minimum I/O         one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
+    "minimum durable I/O one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
     "                    old bytes of every row read and appended to a new journal with one write, then fsync;\n"
-    "                    then one pwrite per row\n"
+    "                    then one pwrite per row and one fdatasync\n"
     "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder, one thread\n"
     "read + compare      per existing file one open and one read, compared with the bytes it should hold, one\n"
     "                    thread\n"
@@ -108,6 +109,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     results.insert(results.end(), againstCli.begin(), againstCli.end());
 #endif
     memory.push_back({kSession, name, MeasureSession(name).peakBytes, kSessionPeakLimit});
+    memory.push_back(ImportPeak(name, name));
     ChangeInto(start);
   }
   if (large) {
@@ -115,6 +117,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
       Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
+      memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(list.archiveBytes)));
     }
   }
 

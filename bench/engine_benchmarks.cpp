@@ -12,6 +12,7 @@
 #include "archive/scan.h"
 #include "bench/baselines.h"
 #include "bench/timing.h"
+#include "bench/write_benchmarks.h"
 #include "commands/alpha_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
@@ -92,58 +93,6 @@ std::vector<Result> ExportAllRows(const Scanned& scanned, int repetitions) {
           {"export all, over same files", name, again, overwrite, Goal::Ratio(1.5), kOverwrite}};
 }
 
-// An in-place command over every row against the least I/O it needs; `patch`
-// gives a row's source file and the range the command writes.
-template <typename PatchOfRow>
-Result AgainstJournalledPatches(const Scanned& scanned, int repetitions, const std::string& operation,
-                                const std::function<void()>& command, PatchOfRow patch) {
-  std::vector<PlannedPatch> patches;
-  for (const TextureRow& row : scanned.list.rows()) patches.push_back(patch(row));
-  const JournalledPatches baseline(kBaselineFolder + scanned.archive.name, kBaselineFolder + "journal",
-                                   std::move(patches));
-  // Every timed run of the command starts without an undo journal, as the
-  // baseline's does, so that each pays for journalling one command.
-  const auto startFresh = [&] {
-    std::filesystem::remove(scanned.archive.name + ".undo");
-    FlushWrites();
-  };
-  const MedianPair times = MeasurePair(repetitions, {startFresh, command},
-                                       {[&] {
-                                          baseline.RemoveJournal();
-                                          FlushWrites();
-                                        },
-                                        [&] { baseline.Run(); }});
-  return {operation, scanned.archive.name, times.operation, times.baseline, Goal::Ratio(1.3), "minimum I/O"};
-}
-
-// The command reads the BMP files that the export left in the working
-// folder, the baseline those of its own export in baseline/.
-Result ImportAllRows(Scanned& scanned, int repetitions) {
-  ConfirmingMessages messages;
-  const RowFileNames names(scanned.list, ".bmp");
-  int number = 0;
-  return AgainstJournalledPatches(
-      scanned, repetitions, "import all",
-      [&] { Require(ImportSelected(scanned.list, scanned.archive, messages), "Import"); },
-      [&](const TextureRow& row) {
-        const auto filesize = static_cast<std::size_t>(Value(row, kFilesize));
-        return PlannedPatch{kBaselineFolder + names.For(++number), filesize - 10,
-                            {Value(row, kOffset) + 64, filesize - 64}};
-      });
-}
-
-Result AlphaOfEveryRow(Scanned& scanned, int repetitions) {
-  ConfirmingMessages messages;
-  return AgainstJournalledPatches(
-      scanned, repetitions, "alpha all",
-      [&] { Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha"); },
-      [](const TextureRow& row) {
-        return PlannedPatch{"", 0,
-                            {Value(row, kOffset) + Value(row, kClutOffset) + 8,
-                             static_cast<std::size_t>(4 * Value(row, kColors))}};
-      });
-}
-
 Result ListReport(const Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
   const std::string& name = scanned.archive.name;
@@ -218,8 +167,7 @@ std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetiti
     if (std::optional<Result> preview = Preview(scanned, colors, repetitions)) results.push_back(*preview);
   }
   // Last, as in a sitting: the reads above find the archive as it was scanned.
-  results.push_back(ImportAllRows(scanned, repetitions));
-  results.push_back(AlphaOfEveryRow(scanned, repetitions));
+  for (const Result& write : BenchmarkWrites(scanned.list, scanned.archive, repetitions)) results.push_back(write);
   return results;
 }
 

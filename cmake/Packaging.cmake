@@ -30,6 +30,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # dpkg-shlibdeps names Debian's runtime packages of every library the
-# programs link: Qt 6, libpng, libimagequant, libzip and the C++ runtime.
+# programs link: Qt 6, libpng, libimagequant, libzip, ISA-L and the C++
+# runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

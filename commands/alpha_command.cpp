@@ -1,5 +1,6 @@
 #include "commands/alpha_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -9,9 +10,9 @@
 #include "archive/in_place_write.h"
 #include "commands/alpha_text.h"
 #include "commands/command_rows.h"
+#include "commands/journal_text.h"
 #include "texture/record_bounds.h"
 #include "texture/row_values.h"
-#include "texture/texture_record.h"
 
 namespace pluckor {
 namespace {
@@ -24,25 +25,31 @@ void RequireWithin32Bits(std::int64_t value, const TextureRow& row) {
   }
 }
 
-// The row's palette with every alpha byte set, or nothing for a row without
-// colours, which has nothing to write.
-std::optional<RecordPatch> AlphaPatch(const TextureRow& row, std::uint8_t alpha, const ArchiveBytes& archive) {
+// Where the row's palette lies, or nothing for a row without colours, which
+// has nothing to write. The palette must lie inside the row's record.
+std::optional<PlannedWrite> PalettePlace(const TextureRow& row, const ArchiveBytes& archive) {
   const std::int64_t offset = RowValue(row, kOffset);
+  const std::int64_t filesize = RowValue(row, kFilesize);
   const std::int64_t clutOffset = RowValue(row, kClutOffset);
   const std::int64_t colors = RowValue(row, kColors);
   RequireWithin32Bits(offset + clutOffset + 8, row);
   RequireWithin32Bits(offset + clutOffset + 4 * colors + 7, row);
   if (colors <= 0) return std::nullopt;
 
+  if (!RangeFits(offset, filesize, archive.size())) {
+    throw FailureError({archive.name, offset,
+                        "row " + row.text + ": the record of " + std::to_string(filesize) +
+                            " bytes lies outside the archive (length " + std::to_string(archive.size()) + ")"});
+  }
   const std::int64_t first = clutOffset + 8;  // in the record
-  RecordPatch patch{row.text, offset + first,
-                    TextureRecord::ReadPart(archive, row, first, 4 * colors,
-                                            "its palette of " + std::to_string(colors) + " colours at CLUT Offset " +
-                                                std::to_string(clutOffset) + " does not lie inside its record (Offset " +
-                                                std::to_string(offset) + ", Filesize " +
-                                                row.SubItemText(kFilesize) + ")")};
-  for (std::size_t at = 3; at < patch.bytes.size(); at += 4) patch.bytes[at] = alpha;
-  return patch;
+  if (!RangeFits(first, 4 * colors, filesize)) {
+    throw FailureError({archive.name, offset + first,
+                        "row " + row.text + ": its palette of " + std::to_string(colors) +
+                            " colours at CLUT Offset " + std::to_string(clutOffset) +
+                            " does not lie inside its record (Offset " + std::to_string(offset) + ", Filesize " +
+                            row.SubItemText(kFilesize) + ")"});
+  }
+  return PlannedWrite{row.text, offset + first, 4 * colors};
 }
 
 Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const AlphaText& alpha,
@@ -52,25 +59,36 @@ Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const 
   if (!alpha.byte) {
     throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
   }
-  std::vector<RecordPatch> patches;
+  // Refused once here, before any row, when the archive changed on disk.
+  archive.RequireUnchanged();
+  std::vector<PlannedWrite> plan;
   std::vector<int> writing;
   for (const int number : selected) {
-    if (std::optional<RecordPatch> patch = AlphaPatch(list.Row(number), *alpha.byte, archive)) {
-      patches.push_back(std::move(*patch));
+    if (std::optional<PlannedWrite> place = PalettePlace(list.Row(number), archive)) {
+      plan.push_back(std::move(*place));
       writing.push_back(number);
     }
   }
   RequireRecordsApart(list, writing);
 
+  // Each palette is read once, under the lock, and written back with every
+  // alpha byte set.
+  const std::uint8_t value = *alpha.byte;
+  const auto setAlpha = [value](std::size_t, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
+    std::copy(old.begin(), old.end(), out.begin());
+    for (std::size_t at = 3; at < out.size(); at += 4) out[at] = value;
+  };
   InPlaceReport report;
   const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
-  const int written = WriteRecordPatches(archive, "alpha", patches, progress, &report);
-  if (written < static_cast<int>(patches.size())) {
-    return Outcome::Cancelled("Change Alpha stopped after " + std::to_string(written) + " of " +
-                                  std::to_string(patches.size()) + " rows.",
-                              {report.Describe(), "Undo takes back what was written."});
+  const int written = WriteInPlace(archive, "alpha", plan, setAlpha, progress, &report);
+  if (written < static_cast<int>(plan.size())) {
+    std::vector<std::string> notes = InPlaceLines(report, archive.name);
+    notes.push_back("Undo takes back what was written.");
+    return Outcome::Cancelled(
+        "Change Alpha stopped after " + std::to_string(written) + " of " + std::to_string(plan.size()) + " rows.",
+        notes);
   }
-  return Outcome::Completed(kChangedMessage + alphaText, {report.Describe()});
+  return Outcome::Completed(kChangedMessage + alphaText, InPlaceLines(report, archive.name));
 }
 
 }  // namespace

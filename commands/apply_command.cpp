@@ -8,6 +8,7 @@
 #include "archive/in_place_write.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
+#include "commands/journal_text.h"
 #include "pack/pack_manifest.h"
 #include "pack/pack_matching.h"
 #include "pack/pack_zip_reader.h"
@@ -28,13 +29,6 @@ std::vector<Failure> Conflicts(const std::vector<MatchedPackRow>& matched, const
                          row.row->name});
   }
   return conflicts;
-}
-
-// "; undo journal CH.PAC.undo: 1 command, 1157 bytes" out of the writer's
-// summary, which starts with its own count of rows.
-std::string JournalPart(const std::string& summary) {
-  const std::size_t split = summary.find("; ");
-  return split == std::string::npos ? std::string() : summary.substr(split);
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
     return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +
                                   scanned.name + " from " + packName +
                                   (applied > 0 ? " (" + std::to_string(applied) + " already applied)" : "") +
-                                  JournalPart(report.summary),
+                                  "; " + JournalSizeLine(report.journal),
                               report.notices);
   });
 }

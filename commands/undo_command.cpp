@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "archive/failure.h"
+#include "archive/journal_format.h"
 #include "archive/undo.h"
+#include "commands/journal_text.h"
 
 namespace pluckor {
 namespace {
@@ -18,19 +21,47 @@ std::string RowNames(const std::vector<std::string>& rows) {
   return names;
 }
 
+std::string Commands(int count) { return std::to_string(count) + (count == 1 ? " command" : " commands"); }
+
+Outcome Undo(const std::string& archiveName) {
+  const UndoneCommand undone = RestoreLastCommand(archiveName);
+  std::vector<std::string> notes = undone.notices;
+  notes.push_back(JournalLeftLine(undone.journalLeft, archiveName));
+  if (undone.tornEndOnly) {
+    return Outcome::Completed(
+        "Undone: a command that stopped before it wrote anything; " + archiveName + " is as it was before it", notes);
+  }
+  const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
+  const std::size_t count = undone.rows.size();
+  return Outcome::Completed(how + "\"" + undone.command + "\" on " + std::to_string(count) +
+                                (count == 1 ? " row" : " rows") + " of " + archiveName +
+                                (count == 0 ? "" : ": " + RowNames(undone.rows)),
+                            notes);
+}
+
 }  // namespace
 
 Outcome UndoLastCommand(const std::string& archiveName) {
   return RunCommand([&] {
-    const UndoneCommand undone = RestoreLastCommand(archiveName);
-    const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
-    const std::size_t count = undone.rows.size();
-    std::vector<std::string> notes = undone.notices;
-    notes.push_back(undone.journalLeft);
-    return Outcome::Completed(how + "\"" + undone.command + "\" on " + std::to_string(count) +
-                                  (count == 1 ? " row" : " rows") + " of " + archiveName +
-                                  (count == 0 ? "" : ": " + RowNames(undone.rows)),
-                              notes);
+    try {
+      return Undo(archiveName);
+    } catch (const FailureError& error) {
+      if (error.failure().kind != FailureKind::kJournalDamaged) throw;
+      return Outcome::Failed({error.failure()}, {},
+                             "To undo the commands before it, cut the journal there: pluckor-cli undo --drop-damaged " +
+                                 archiveName);
+    }
+  });
+}
+
+Outcome CutDamagedUndoJournal(const std::string& archiveName) {
+  return RunCommand([&] {
+    const CutJournal cut = CutDamagedJournal(archiveName);
+    if (!cut.wasDamaged) {
+      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.", {JournalLeftLine(cut.journalLeft, archiveName)});
+    }
+    return Outcome::Completed(cut.damage + ": cut there; " + Commands(cut.commandsLost) + " can no longer be undone.",
+                              {JournalLeftLine(cut.journalLeft, archiveName)});
   });
 }
 

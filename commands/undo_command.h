@@ -12,4 +12,9 @@ namespace pluckor {
 // back; with nothing left to undo the command fails.
 Outcome UndoLastCommand(const std::string& archiveName);
 
+// Cuts the undo journal of `archiveName` where it is damaged, and says how
+// many commands can no longer be undone; the commands before the damage can
+// be undone again. A journal without damage is left as it is.
+Outcome CutDamagedUndoJournal(const std::string& archiveName);
+
 }  // namespace pluckor

@@ -4,7 +4,8 @@
 // the fuzz targets: SEED_FOLDER/scan and SEED_FOLDER/export get each archive
 // behind its layout byte, SEED_FOLDER/preview each texture record,
 // SEED_FOLDER/import the exported BMP and PNG of each texture of CH.PAC
-// behind the row and mode bytes that fuzz_import reads, and
+// behind the row and mode bytes that fuzz_import reads (and, for the first
+// texture, its PNG with an empty private chunk and a small zlib bomb),
 // SEED_FOLDER/journal the undo journals of alpha changes to CH.PAC, and
 // SEED_FOLDER/pack a texture pack of such a change, whole and as its first
 // row's manifest and picture (see pack_input.h).
@@ -29,8 +30,10 @@
 #include "pack/pack_zip_reader.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
+#include "texture/png_codec.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
+#include "tests/fixture/hostile_png.h"
 
 namespace {
 
@@ -59,8 +62,16 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
     if (name == pluckor::fuzz::kImportArchiveName && pluckor::HeaderTemplateName(colors)) {
       const ByteArray bmp = pluckor::BuildExportedBmp(record, pluckor::BuiltInHeaderTemplate(colors));
       WriteSeed(seeds / "import", seedName, pluckor::fuzz::ImportInputPrefix(number - 1, false), bmp);
-      WriteSeed(seeds / "import", seedName + "-png", pluckor::fuzz::ImportInputPrefix(number - 1, false, true),
-                pluckor::BuildExportedPng(record));
+      const ByteArray pngPrefix = pluckor::fuzz::ImportInputPrefix(number - 1, false, true);
+      const ByteArray png = pluckor::BuildExportedPng(record);
+      WriteSeed(seeds / "import", seedName + "-png", pngPrefix, png);
+      if (number == 1) {
+        WriteSeed(seeds / "import", seedName + "-png-empty-chunk", pngPrefix,
+                  pluckor::fixture::WithChunkAfterHeader(png, pluckor::kArchiveAlphaChunk, {}));
+        const pluckor::TexturePlacement& texture = record.placement();
+        WriteSeed(seeds / "import", seedName + "-png-bomb", pngPrefix,
+                  pluckor::fixture::InflatingPng(texture.width, texture.height, 4));
+      }
     }
   }
 }

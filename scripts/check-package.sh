@@ -31,7 +31,7 @@ expected="./usr/bin/pluckor
 files="$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)"
 [[ "$files" == "$expected" ]] || fail "$package holds other files than expected:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 depends="$(dpkg-deb -f "$package" Depends)"
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libzip4; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libisal2; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 echo "check-package: $(basename "$package") holds the two programs, the menu entry, the icons, the templates and the manual page"

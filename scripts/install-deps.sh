@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build pkgconf g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libcli11-dev
-  libpng-dev libimagequant-dev zlib1g-dev
+  libpng-dev libimagequant-dev zlib1g-dev libisal-dev
   # Texture packs: zip files and their JSON manifest.
   libzip-dev nlohmann-json3-dev
   # libxkbcommon-dev answers the keyboard library probe of Qt's CMake files.

@@ -9,10 +9,6 @@
 namespace pluckor {
 namespace {
 
-void PutLE(ByteArray& bytes, std::size_t at, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 ByteArray LoadTemplate(const std::string& name, std::int32_t colors) {
   std::error_code error;
   if (!std::filesystem::exists(name, error) && !error) return BuiltInHeaderTemplate(colors);
@@ -37,10 +33,10 @@ ByteArray BuiltInHeaderTemplate(std::int32_t colors) {
   ByteArray header(kBmpHeaderSize, 0);
   header[0] = 'B';
   header[1] = 'M';
-  PutLE(header, 14, 40, 4);  // BITMAPINFOHEADER size
-  PutLE(header, 26, 1, 2);   // planes
-  PutLE(header, 28, colors == 16 ? 4 : 8, 2);
-  PutLE(header, 46, static_cast<std::uint32_t>(colors), 4);  // colours used
+  PutLE(&header[14], 40, 4);  // BITMAPINFOHEADER size
+  PutLE(&header[26], 1, 2);   // planes
+  PutLE(&header[28], colors == 16 ? 4 : 8, 2);
+  PutLE(&header[46], static_cast<std::uint32_t>(colors), 4);  // colours used
   return header;
 }
 

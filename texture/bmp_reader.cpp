@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 
+#include "texture/packed_pixels.h"
+
 namespace pluckor {
 namespace {
 
@@ -21,13 +23,13 @@ enum Compression : std::uint32_t {
   kAlphaBitFields = 6
 };
 
+// Fields at positions the layout has checked to lie inside the file.
 std::uint32_t U16(std::span<const std::uint8_t> bytes, std::int64_t at) {
-  const auto i = static_cast<std::size_t>(at);
-  return bytes[i] | (std::uint32_t{bytes[i + 1]} << 8);
+  return static_cast<std::uint32_t>(GetLE(&bytes[static_cast<std::size_t>(at)], 2));
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> bytes, std::int64_t at) {
-  return U16(bytes, at) | (U16(bytes, at + 2) << 16);
+  return static_cast<std::uint32_t>(GetLE(&bytes[static_cast<std::size_t>(at)], 4));
 }
 
 // One colour channel of a 16- or 32-bit pixel, scaled to eight bits.
@@ -186,7 +188,7 @@ std::vector<Rgba> ReadPalette(std::span<const std::uint8_t> file, const Layout& 
 }
 
 // The bytes of each stored row: padded to four bytes as the format says, or
-// packed when the file holds exactly that much and no more.
+// packed when the file holds too little for padded rows.
 std::int64_t RowStride(std::span<const std::uint8_t> file, const Layout& layout) {
   const std::int64_t bits = layout.width * layout.bitCount;
   const std::int64_t padded = (bits + 31) / 32 * 4;
@@ -203,7 +205,9 @@ std::int64_t RowStride(std::span<const std::uint8_t> file, const Layout& layout)
 // The picture row, top first, that stored row `row` shows.
 std::int64_t ShownRow(const Layout& layout, std::int64_t row) { return layout.topDown ? row : layout.height - 1 - row; }
 
-void ReadIndexedRows(std::span<const std::uint8_t> file, const Layout& layout, ByteArray& indices) {
+// These read the stored rows and return where they end in the file.
+
+std::int64_t ReadIndexedRows(std::span<const std::uint8_t> file, const Layout& layout, ByteArray& indices) {
   const std::int64_t stride = RowStride(file, layout);
   const int bits = layout.bitCount;
   const unsigned mask = (1u << bits) - 1;
@@ -216,9 +220,10 @@ void ReadIndexedRows(std::span<const std::uint8_t> file, const Layout& layout, B
       shown[x] = static_cast<std::uint8_t>((stored[bit / 8] >> shift) & mask);
     }
   }
+  return layout.pixelsAt + layout.height * stride;
 }
 
-void ReadColourRows(std::span<const std::uint8_t> file, const Layout& layout, std::vector<Rgba>& colours) {
+std::int64_t ReadColourRows(std::span<const std::uint8_t> file, const Layout& layout, std::vector<Rgba>& colours) {
   const std::int64_t stride = RowStride(file, layout);
   const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
   for (std::int64_t row = 0; row < layout.height; ++row) {
@@ -234,12 +239,14 @@ void ReadColourRows(std::span<const std::uint8_t> file, const Layout& layout, st
       shown[x] = {red.Of(pixel), green.Of(pixel), blue.Of(pixel), 255};
     }
   }
+  return layout.pixelsAt + layout.height * stride;
 }
 
 // RLE8 and RLE4: runs and literal groups of indices, with escapes for the end
 // of a row, the end of the picture and a jump. Pixels that no run reaches
-// keep index 0; runs past a row's end are dropped.
-void ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteArray& indices) {
+// keep index 0; runs past a row's end are dropped. The end of the picture
+// after the last row counts as part of it.
+std::int64_t ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteArray& indices) {
   const bool four = layout.compression == kRle4;
   const auto length = static_cast<std::int64_t>(file.size());
   std::int64_t at = layout.pixelsAt;
@@ -263,13 +270,13 @@ void ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteA
     at += 2;
     if (count > 0) {
       put(count, [&](std::int64_t i) {
-        return static_cast<std::uint8_t>(!four ? code : i % 2 == 0 ? code >> 4 : code & 0x0F);
+        return !four ? code : PackedIndex(&code, i % 2);
       });
     } else if (code == 0) {
       x = 0;
       ++row;
     } else if (code == 1) {
-      return;
+      return at;
     } else if (code == 2) {
       if (at + 2 > length) endsEarly();
       x += file[static_cast<std::size_t>(at)];
@@ -280,11 +287,27 @@ void ReadRleRows(std::span<const std::uint8_t> file, const Layout& layout, ByteA
       if (at + bytes > length) endsEarly();
       const std::uint8_t* literal = file.data() + at;
       put(code, [&](std::int64_t i) {
-        return static_cast<std::uint8_t>(!four ? literal[i] : i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F);
+        return !four ? literal[i] : PackedIndex(literal, i);
       });
       at += bytes + bytes % 2;  // literal groups end on a 16-bit boundary
     }
   }
+  if (at + 2 <= length && file[static_cast<std::size_t>(at)] == 0 && file[static_cast<std::size_t>(at + 1)] == 1) {
+    at += 2;
+  }
+  return at;
+}
+
+// Bytes after the pixel data are refused, whatever the layout: the file is
+// not what its header says it is.
+void RequireNothingAfter(std::span<const std::uint8_t> file, std::int64_t pixelsEnd) {
+  const auto length = static_cast<std::int64_t>(file.size());
+  if (pixelsEnd >= length) return;
+  const std::int64_t extra = length - pixelsEnd;
+  throw Refusal("holds " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " after its pixel data (" +
+                    std::to_string(length) + " bytes; its header needs " + std::to_string(pixelsEnd) +
+                    "). Save it again without them, or as PNG",
+                FailureKind::kLength);
 }
 
 }  // namespace
@@ -300,14 +323,11 @@ DecodedPicture ReadBmp(std::span<const std::uint8_t> file, std::int64_t width, s
     picture.indexed = true;
     picture.palette = ReadPalette(file, layout);
     picture.indices.assign(pixels, 0);
-    if (layout.compression == kRgb) {
-      ReadIndexedRows(file, layout, picture.indices);
-    } else {
-      ReadRleRows(file, layout, picture.indices);
-    }
+    RequireNothingAfter(file, layout.compression == kRgb ? ReadIndexedRows(file, layout, picture.indices)
+                                                         : ReadRleRows(file, layout, picture.indices));
   } else {
     picture.colours.resize(pixels);
-    ReadColourRows(file, layout, picture.colours);
+    RequireNothingAfter(file, ReadColourRows(file, layout, picture.colours));
   }
   return picture;
 }

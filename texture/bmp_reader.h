@@ -16,7 +16,9 @@ namespace pluckor {
 //
 // The picture has to be `width` x `height`, the texture's size (at most
 // 2^32 pixels); any other size is refused before anything is allocated, and
-// every field is checked against the file's length before it is used. A
+// every field is checked against the file's length before it is used. The
+// file has to end where its pixel data does, as its header lays them out;
+// bytes after them are refused as a length fault (FailureKind::kLength). A
 // file that cannot be read throws a FailureError without a file name.
 DecodedPicture ReadBmp(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height);
 

@@ -2,8 +2,10 @@
 
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace pluckor {
@@ -14,6 +16,19 @@ std::uint32_t Packed(const Rgba& colour) {
          (std::uint32_t{colour.alpha} << 24);
 }
 
+std::int64_t Distance(const Rgba& a, const Rgba& b) {
+  const auto square = [](int d) { return std::int64_t{d} * d; };
+  return square(a.red - b.red) + square(a.green - b.green) + square(a.blue - b.blue) + square(a.alpha - b.alpha);
+}
+
+// One colour of the picture.
+struct PictureColour {
+  Rgba value;
+  std::int64_t pixels = 0;
+  int entry = -1;      // the palette entry that holds it, or -1 for a new colour
+  bool stays = true;   // false once it gave way to another colour
+};
+
 template <typename T, void (*Destroy)(T*)>
 struct Releaser {
   void operator()(T* handle) const { Destroy(handle); }
@@ -22,16 +37,21 @@ using Attributes = std::unique_ptr<liq_attr, Releaser<liq_attr, liq_attr_destroy
 using Image = std::unique_ptr<liq_image, Releaser<liq_image, liq_image_destroy>>;
 using Result = std::unique_ptr<liq_result, Releaser<liq_result, liq_result_destroy>>;
 
-// Reduces the picture to the palette's size and takes the quantiser's
-// palette in place of the texture's.
-void Quantise(std::span<const Rgba> pixels, std::int64_t width, std::int64_t height, ColourMapping& mapping) {
+// The picture reduced to `size` colours by libimagequant, without dithering:
+// its palette, and an index into it per pixel.
+struct Quantised {
+  std::vector<Rgba> palette;
+  ByteArray indices;
+};
+
+Quantised Quantise(std::span<const Rgba> pixels, std::int64_t width, std::int64_t height, std::size_t size) {
   const auto refuse = [&](const std::string& why) {
-    throw Refusal("holds more colours than the texture's " + std::to_string(mapping.palette.size()) +
+    throw Refusal("holds more colours than the texture's " + std::to_string(size) +
                   " and could not be reduced to them (" + why + ")");
   };
   const Attributes attributes(liq_attr_create());
   if (!attributes) refuse("out of memory");
-  liq_set_max_colors(attributes.get(), static_cast<int>(mapping.palette.size()));
+  liq_set_max_colors(attributes.get(), static_cast<int>(size));
   const Image image(
       liq_image_create_rgba(attributes.get(), pixels.data(), static_cast<int>(width), static_cast<int>(height), 0));
   if (!image) refuse("the picture is too large for the quantiser");
@@ -40,17 +60,107 @@ void Quantise(std::span<const Rgba> pixels, std::int64_t width, std::int64_t hei
   const Result result(made);
   if (error != LIQ_OK || !result) refuse("libimagequant error " + std::to_string(static_cast<int>(error)));
   liq_set_dithering_level(result.get(), 0.0f);
-  if (liq_write_remapped_image(result.get(), image.get(), mapping.indices.data(), mapping.indices.size()) != LIQ_OK) {
+  Quantised quantised{{}, ByteArray(pixels.size())};
+  if (liq_write_remapped_image(result.get(), image.get(), quantised.indices.data(), quantised.indices.size()) !=
+      LIQ_OK) {
     refuse("the quantiser could not map the pixels");
   }
   const liq_palette* palette = liq_get_palette(result.get());
-  for (unsigned i = 0; i < palette->count && i < mapping.palette.size(); ++i) {
+  for (unsigned i = 0; i < palette->count && i < size; ++i) {
     const liq_color& colour = palette->entries[i];
-    const Rgba entry{colour.r, colour.g, colour.b, colour.a};
-    mapping.changed[i] = entry != mapping.palette[i];
-    mapping.palette[i] = entry;
+    quantised.palette.push_back({colour.r, colour.g, colour.b, colour.a});
   }
-  mapping.quantised = true;
+  return quantised;
+}
+
+// Lets the least-used colours give way until no more than `room` stay; a
+// colour's pixels count for the nearest colour that stays after it. Returns
+// how many gave way.
+int GiveWay(std::vector<PictureColour>& colours, std::size_t room) {
+  const std::size_t count = colours.size();
+  std::vector<std::size_t> nearest(count);
+  std::vector<std::int64_t> distance(count);
+  const auto findNearest = [&](std::size_t a) {
+    distance[a] = INT64_MAX;
+    for (std::size_t b = 0; b < count; ++b) {
+      if (b == a || !colours[b].stays) continue;
+      if (const std::int64_t d = Distance(colours[a].value, colours[b].value); d < distance[a]) {
+        distance[a] = d;
+        nearest[a] = b;
+      }
+    }
+  };
+  for (std::size_t a = 0; a < count; ++a) findNearest(a);
+  int gaveWay = 0;
+  for (std::size_t standing = count; standing > room; --standing, ++gaveWay) {
+    std::size_t pick = count;
+    const auto key = [&](std::size_t a) {
+      return std::tuple(colours[a].pixels, distance[a], colours[a].entry >= 0, a);
+    };
+    for (std::size_t a = 0; a < count; ++a) {
+      if (colours[a].stays && (pick == count || key(a) < key(pick))) pick = a;
+    }
+    colours[pick].stays = false;
+    colours[nearest[pick]].pixels += colours[pick].pixels;
+    for (std::size_t a = 0; a < count; ++a) {
+      if (colours[a].stays && nearest[a] == pick) findNearest(a);
+    }
+  }
+  return gaveWay;
+}
+
+// The colour that stays nearest to `colour`.
+std::size_t NearestStaying(const std::vector<PictureColour>& colours, const Rgba& colour) {
+  std::size_t best = 0;
+  std::int64_t bestDistance = INT64_MAX;
+  for (std::size_t b = 0; b < colours.size(); ++b) {
+    if (!colours[b].stays) continue;
+    if (const std::int64_t d = Distance(colour, colours[b].value); d < bestDistance) {
+      bestDistance = d;
+      best = b;
+    }
+  }
+  return best;
+}
+
+// Takes the quantiser's colours into the palette, each into the entry of
+// the old colour whose pixels went to it most, so that as many pixels as can
+// keep their index; the other colours go into the entries left.
+void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>& colours,
+                   const std::vector<int>& pixelColour, ColourMapping& mapping) {
+  const std::size_t size = mapping.palette.size();
+  std::vector<std::int64_t> votes(quantised.palette.size() * size, 0);  // [new colour * size + old entry]
+  for (std::size_t k = 0; k < pixelColour.size(); ++k) {
+    const int entry = colours[static_cast<std::size_t>(pixelColour[k])].entry;
+    if (entry >= 0) ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
+  }
+  std::vector<std::size_t> voted;
+  for (std::size_t v = 0; v < votes.size(); ++v) {
+    if (votes[v] > 0) voted.push_back(v);
+  }
+  std::stable_sort(voted.begin(), voted.end(), [&](std::size_t a, std::size_t b) { return votes[a] > votes[b]; });
+  std::vector<int> entryOf(quantised.palette.size(), -1);
+  std::vector<bool> taken(size, false);
+  for (const std::size_t v : voted) {
+    const std::size_t colour = v / size, entry = v % size;
+    if (entryOf[colour] >= 0 || taken[entry]) continue;
+    entryOf[colour] = static_cast<int>(entry);
+    taken[entry] = true;
+  }
+  std::size_t free = 0;
+  for (std::size_t c = 0; c < quantised.palette.size(); ++c) {
+    if (entryOf[c] < 0) {
+      while (taken[free]) ++free;
+      entryOf[c] = static_cast<int>(free);
+      taken[free] = true;
+    }
+    const auto entry = static_cast<std::size_t>(entryOf[c]);
+    mapping.changed[entry] = quantised.palette[c] != mapping.palette[entry];
+    mapping.palette[entry] = quantised.palette[c];
+  }
+  for (std::size_t k = 0; k < mapping.indices.size(); ++k) {
+    mapping.indices[k] = static_cast<std::uint8_t>(entryOf[quantised.indices[k]]);
+  }
 }
 
 }  // namespace
@@ -62,49 +172,80 @@ ColourMapping MapToPalette(std::span<const Rgba> pixels, std::int64_t width, std
   mapping.changed.assign(palette.size(), false);
   mapping.palette = std::move(palette);
 
-  std::unordered_map<std::uint32_t, std::uint8_t> entryOf;
+  std::unordered_map<std::uint32_t, int> entryOf;
   int transparentEntry = -1;
   for (std::size_t i = 0; i < mapping.palette.size(); ++i) {
-    entryOf.try_emplace(Packed(mapping.palette[i]), static_cast<std::uint8_t>(i));
+    entryOf.try_emplace(Packed(mapping.palette[i]), static_cast<int>(i));
     if (mapping.palette[i].alpha == 0 && transparentEntry < 0) transparentEntry = static_cast<int>(i);
   }
 
-  // Colours that no entry holds, in the order they first appear; all fully
-  // transparent ones count as one.
-  std::vector<Rgba> newColours;
-  std::unordered_map<std::uint32_t, std::size_t> newColourOf;
-  std::vector<std::pair<std::size_t, std::size_t>> unmatched;  // pixel, new colour
-  std::vector<bool> used(mapping.palette.size(), false);
+  // The picture's colours in the order they first appear: those an entry
+  // holds once per entry, all fully transparent ones as one.
+  std::vector<PictureColour> colours;
+  std::vector<int> colourOfEntry(mapping.palette.size(), -1);
+  std::unordered_map<std::uint32_t, int> colourOfPixel;  // by the pixel's packed colour
+  int newTransparent = -1;
+  std::vector<int> pixelColour(pixels.size());
   for (std::size_t k = 0; k < pixels.size(); ++k) {
     const Rgba& colour = pixels[k];
-    if (const auto entry = entryOf.find(Packed(colour)); entry != entryOf.end()) {
-      mapping.indices[k] = entry->second;
-    } else if (colour.alpha == 0 && transparentEntry >= 0) {
-      mapping.indices[k] = static_cast<std::uint8_t>(transparentEntry);
-    } else {
-      const Rgba seen = colour.alpha == 0 ? Rgba{0, 0, 0, 0} : colour;
-      const auto [added, fresh] = newColourOf.try_emplace(Packed(seen), newColours.size());
-      if (fresh) newColours.push_back(seen);
-      unmatched.emplace_back(k, added->second);
-      continue;
+    auto [known, fresh] = colourOfPixel.try_emplace(Packed(colour), -1);
+    if (fresh) {
+      int entry = -1;
+      if (const auto held = entryOf.find(Packed(colour)); held != entryOf.end()) {
+        entry = held->second;
+      } else if (colour.alpha == 0 && transparentEntry >= 0) {
+        entry = transparentEntry;
+      }
+      int& id = entry >= 0          ? colourOfEntry[static_cast<std::size_t>(entry)]
+                : colour.alpha == 0 ? newTransparent
+                                    : known->second;
+      if (id < 0) {
+        id = static_cast<int>(colours.size());
+        const Rgba seen = entry >= 0 ? mapping.palette[static_cast<std::size_t>(entry)]
+                          : colour.alpha == 0 ? Rgba{0, 0, 0, 0}
+                                              : colour;
+        colours.push_back({seen, 0, entry, true});
+      }
+      known->second = id;
     }
-    used[mapping.indices[k]] = true;
+    pixelColour[k] = known->second;
+    ++colours[static_cast<std::size_t>(known->second)].pixels;
   }
-  if (newColours.empty()) return mapping;
 
-  std::vector<std::uint8_t> freeEntries;
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    if (!used[i]) freeEntries.push_back(static_cast<std::uint8_t>(i));
-  }
-  if (newColours.size() > freeEntries.size()) {
-    Quantise(pixels, width, height, mapping);
+  const std::size_t room = mapping.palette.size();
+  // Up to twice as many colours as entries is an edit, whose colours can be
+  // compared pairwise; more is a repaint, for the quantiser.
+  if (colours.size() > 2 * room) {
+    const Quantised quantised = Quantise(pixels, width, height, room);
+    mapping.coloursMerged = static_cast<int>(colours.size() - quantised.palette.size());
+    TakeQuantised(quantised, colours, pixelColour, mapping);
     return mapping;
   }
-  for (std::size_t c = 0; c < newColours.size(); ++c) {
-    mapping.palette[freeEntries[c]] = newColours[c];
-    mapping.changed[freeEntries[c]] = true;
+  if (colours.size() > room) mapping.coloursMerged = GiveWay(colours, room);
+
+  // Colours of old entries that stay keep them; the others are free for the
+  // new colours that stay, in the order those first appear.
+  std::vector<bool> held(mapping.palette.size(), false);
+  for (const PictureColour& colour : colours) {
+    if (colour.stays && colour.entry >= 0) held[static_cast<std::size_t>(colour.entry)] = true;
   }
-  for (const auto& [pixel, colour] : unmatched) mapping.indices[pixel] = freeEntries[colour];
+  std::size_t free = 0;
+  for (PictureColour& colour : colours) {
+    if (!colour.stays || colour.entry >= 0) continue;
+    while (held[free]) ++free;
+    held[free] = true;
+    colour.entry = static_cast<int>(free);
+    mapping.palette[free] = colour.value;
+    mapping.changed[free] = true;
+  }
+  std::vector<std::uint8_t> indexOf(colours.size());
+  for (std::size_t c = 0; c < colours.size(); ++c) {
+    const PictureColour& colour = colours[c];
+    const std::size_t to = colour.stays ? c : NearestStaying(colours, colour.value);
+    indexOf[c] = static_cast<std::uint8_t>(colours[to].entry);
+  }
+  for (std::size_t k = 0; k < pixels.size(); ++k)
+    mapping.indices[k] = indexOf[static_cast<std::size_t>(pixelColour[k])];
   return mapping;
 }
 

@@ -14,18 +14,28 @@ struct ColourMapping {
   ByteArray indices;          // one per pixel
   std::vector<Rgba> palette;  // the palette afterwards, as many entries as before
   std::vector<bool> changed;  // which entries differ from the palette given
-  bool quantised = false;     // whether the colours had to be reduced
+  // How many of the picture's colours had to give way to another one
+  // because the palette has no room for them all.
+  int coloursMerged = 0;
 };
 
 // Maps `pixels` (width x height, rows top first) onto `palette`, which has
-// 16 or 256 entries:
+// 16 or 256 entries, keeping every index it can:
 //  - a colour that an entry holds, alpha included, takes that entry (the
 //    first, when several hold it); a fully transparent pixel takes any fully
 //    transparent entry, since its colour cannot be seen;
 //  - colours that no entry holds go into entries that no pixel uses, when
 //    there are enough of them, so the picture still comes back exactly;
-//  - otherwise libimagequant reduces the picture to the palette's size,
-//    without dithering, and its palette replaces the texture's.
+//  - otherwise, for a picture of up to twice as many colours as entries,
+//    the least-used colours give way, each to the colour nearest to it of
+//    those that stay, until the rest fit: colours of old entries keep their
+//    entries, and new colours take the entries left free. The fewest pixels
+//    change; of colours used as often, the one nearer to another gives way
+//    first, and a new colour before an old one;
+//  - a picture of more colours goes through libimagequant, without
+//    dithering, and each of its colours goes into the entry of the old
+//    colour whose pixels it took most, so that as many pixels as can keep
+//    their index.
 ColourMapping MapToPalette(std::span<const Rgba> pixels, std::int64_t width, std::int64_t height,
                            std::vector<Rgba> palette);
 

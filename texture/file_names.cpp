@@ -1,10 +1,10 @@
 #include "texture/file_names.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,12 +19,26 @@ std::string MappedStem(const std::string& rowText) {
   return stem;
 }
 
-// The row's Offset for ordering a group of rows that share a name; a row
-// whose Offset does not read as a number sorts first.
-std::int64_t OffsetOrFirst(const TextureRow& row) {
+// A sub-item's number for ordering rows; text that does not read as a
+// number sorts first.
+std::int64_t NumberOrFirst(const TextureRow& row, SubItem item) {
   std::int64_t value = 0;
-  const std::string& text = row.SubItemText(kOffset);
+  const std::string& text = row.SubItemText(item);
   return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() ? value : INT64_MIN;
+}
+
+// Whether `a`'s record comes before `b`'s: by Offset, then by the other
+// values, so that rows that share a name and an Offset are told apart too.
+// Rows alike in every value are interchangeable, so the list order cannot
+// matter for them.
+bool RecordBefore(const TextureRow& a, const TextureRow& b) {
+  const auto numbers = [](const TextureRow& row) {
+    std::array<std::int64_t, kSubItemCount + 1> key{NumberOrFirst(row, kOffset)};
+    for (int item = kFilesize; item <= kColors; ++item) key[item] = NumberOrFirst(row, SubItem(item));
+    return key;
+  };
+  const auto first = numbers(a), second = numbers(b);
+  return first != second ? first < second : a.subItems < b.subItems;
 }
 
 }  // namespace
@@ -47,8 +61,7 @@ RowFileNames::RowFileNames(const TextureList& list, const std::string& extension
     if (rows.size() > 1) shared.push_back(&rows);
   }
   for (std::vector<int>* rows : shared) {
-    std::stable_sort(rows->begin(), rows->end(),
-                     [&](int a, int b) { return OffsetOrFirst(list.Row(a)) < OffsetOrFirst(list.Row(b)); });
+    std::stable_sort(rows->begin(), rows->end(), [&](int a, int b) { return RecordBefore(list.Row(a), list.Row(b)); });
     const std::string& stem = stems[rows->front() - 1];
     int suffix = 2;
     for (auto row = rows->begin() + 1; row != rows->end(); ++row) {

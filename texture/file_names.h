@@ -12,8 +12,9 @@ namespace pluckor {
 // from an archive never points outside the working folder, and the extension
 // added. Rows whose names come out the same get "~2", "~3", ... before the
 // extension, counted in the order of their records in the archive (by
-// Offset, then by list order), so that every row has a file of its own and
-// the export and the import agree on it whatever order the list is in.
+// Offset, then by their other values), skipping names that other rows have
+// of their own, so that every row has a file of its own and the export and
+// the import agree on it whatever order the list is in.
 class RowFileNames {
  public:
   RowFileNames(const TextureList& list, const std::string& extension);

@@ -5,6 +5,7 @@
 #include "archive/file_access.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_reader.h"
+#include "texture/palette_entries.h"
 #include "texture/png_codec.h"
 #include "texture/shown_alpha.h"
 
@@ -29,20 +30,10 @@ bool IsExportedLayout(const ByteArray& file, const TexturePlacement& texture) {
 ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
   const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{colors};
   ImportedBody body{ByteArray(bmp.begin() + paletteEnd, bmp.end()), {}};
-  body.bytes.reserve(body.bytes.size() + 4 * static_cast<std::size_t>(colors));
-  for (std::int64_t k = kBmpHeaderSize; k < paletteEnd; k += 4) {
-    body.bytes.insert(body.bytes.end(), {bmp[k + 2], bmp[k + 1], bmp[k], kOpaqueArchiveAlpha});
-  }
+  const ByteArray rgba = SwapRedAndBlue(std::span(bmp).subspan(kBmpHeaderSize, 4 * static_cast<std::size_t>(colors)),
+                                        kOpaqueArchiveAlpha);
+  body.bytes.insert(body.bytes.end(), rgba.begin(), rgba.end());
   return body;
-}
-
-// Whether the file is just long enough for its header's rows, each padded to
-// four bytes, after its pixel offset.
-bool HoldsPaddedRows(const ByteArray& file, const TexturePlacement& texture) {
-  const std::int64_t rowBits = std::int64_t{texture.width} * ReadLE(28, 29, file);
-  const std::int64_t stride = (rowBits + 31) / 32 * 4;
-  const std::int64_t pixelBytes = static_cast<std::int64_t>(file.size()) - Field(file, 10);
-  return stride > 0 && pixelBytes >= 0 && pixelBytes % stride == 0 && pixelBytes / stride == texture.height;
 }
 
 ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& texture) {
@@ -60,6 +51,13 @@ ByteArray ReadCapped(const std::string& fileName, const TexturePlacement& textur
 
 }  // namespace
 
+bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture) {
+  const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
+  return length >= kBmpHeaderSize && static_cast<std::int64_t>(header.size()) >= kBmpHeaderSize &&
+         IsExportedLayout(header, texture) && length == exportedLength && texture.colors >= 0 &&
+         exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+}
+
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format) {
   const TexturePlacement& texture = record.placement();
   const ByteArray file = ReadCapped(fileName, texture);
@@ -68,20 +66,9 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
     RequirePictureLayout(record);
     return BodyFromPicture(record, ReadPng(file, texture.width, texture.height), format);
   }
-  const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
-  if (length >= kBmpHeaderSize && IsExportedLayout(file, texture)) {
-    if (length == exportedLength && texture.colors >= 0 &&
-        exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors}) {
-      return ExportedBody(file, texture.colors);
-    }
-    // The same header over rows padded as the BMP format pads them is an
-    // editor's save; any other length is a damaged or foreign file.
-    if (!HoldsPaddedRows(file, texture)) {
-      throw Refusal(
-          "is " + std::to_string(length) + " bytes long; its texture needs " + std::to_string(exportedLength),
-          FailureKind::kLength);
-    }
-  }
+  // An exported file of its exact length goes back byte for byte; any other
+  // file is for the BMP reader to judge by its header.
+  if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
   RequirePictureLayout(record);
   return BodyFromPicture(record, ReadBmp(file, texture.width, texture.height), format);
 }

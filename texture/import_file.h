@@ -23,4 +23,10 @@ namespace pluckor {
 // picture, throws FailureError.
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format);
 
+// Whether a BMP file of `length` bytes that begins with `header` (its first
+// 54 bytes at least) is one that ReadImportFile takes byte for byte: the
+// export's own layout at the very length the texture needs. Such a file is
+// known good without reading the rest of it.
+bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture);
+
 }  // namespace pluckor

@@ -4,6 +4,8 @@
 
 #include "texture/bmp_header.h"
 #include "texture/colour_mapping.h"
+#include "texture/packed_pixels.h"
+#include "texture/palette_entries.h"
 #include "texture/shown_alpha.h"
 
 namespace pluckor {
@@ -13,20 +15,9 @@ namespace {
 struct NewPalette {
   std::vector<Rgba> entries;  // as a picture shows them
   std::vector<bool> written;
-  std::string change;        // empty, or how the mapping changed the palette
-  bool fromPicture = false;  // the picture's own indices and palette entries
+  std::optional<PaletteChange> change;  // how the mapping changed the palette
+  bool fromPicture = false;             // the picture's own indices and palette entries
 };
-
-// The palette as the picture file shows it: for PNG with the scaled alpha,
-// for BMP without alpha, which a BMP does not carry.
-std::vector<Rgba> ShownPalette(std::span<const std::uint8_t> palette, ImageFormat format) {
-  std::vector<Rgba> shown(palette.size() / 4);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::uint8_t* entry = palette.data() + 4 * i;
-    shown[i] = {entry[0], entry[1], entry[2], format == ImageFormat::kPng ? ShownAlpha(entry[3]) : std::uint8_t{255}};
-  }
-  return shown;
-}
 
 // The colour of every pixel of an indexed picture.
 std::vector<Rgba> Colours(const DecodedPicture& picture) {
@@ -62,12 +53,8 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
   ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(palette.entries));
   indices = std::move(mapping.indices);
   palette.entries = std::move(mapping.palette);
-  const auto added = static_cast<std::size_t>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
-  if (mapping.quantised) {
-    palette.change = picture.kind + ", reduced to " + std::to_string(colors) + " colours";
-  } else if (added > 0) {
-    palette.change = picture.kind + ", " + std::to_string(added) + (added == 1 ? " colour" : " colours") + " added";
-  }
+  const auto changed = static_cast<int>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
+  if (changed > 0 || mapping.coloursMerged > 0) palette.change = {picture.kind, changed, mapping.coloursMerged};
   // The BMP round trip writes the whole palette; PNG only what changed.
   palette.written = format == ImageFormat::kBmp ? std::vector<bool>(colors, true) : std::move(mapping.changed);
   return palette;
@@ -124,10 +111,7 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
       if (texture.colors == 256) {
         out[x] = in[x];
       } else if (x / 2 < rowBytes) {
-        // The left pixel of a byte is its high nibble.
-        std::uint8_t& pair = out[x / 2];
-        pair = x % 2 == 0 ? static_cast<std::uint8_t>((pair & 0x0F) | (in[x] << 4))
-                          : static_cast<std::uint8_t>((pair & 0xF0) | in[x]);
+        SetPackedIndex(out, x, in[x]);
       }
     }
   }

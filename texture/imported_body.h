@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "archive/byte_array.h"
@@ -9,13 +10,19 @@
 
 namespace pluckor {
 
+// How an import changed a texture's palette for colours that the picture
+// holds and the palette did not.
+struct PaletteChange {
+  std::string pictureKind;  // how the file stores the picture: "24-bit", "RGB PNG"
+  int entriesChanged = 0;   // palette entries that took another colour
+  int coloursMerged = 0;    // the picture's colours that gave way to others for want of room
+};
+
 // What an import writes over one record: everything after its 64-byte
 // header, the pixel bytes and then the palette (red, green, blue, alpha).
 struct ImportedBody {
   ByteArray bytes;
-  // Empty, or how the palette changed for colours that the picture holds and
-  // it did not: "24-bit, 2 colours added", "RGB PNG, reduced to 16 colours".
-  std::string paletteChange;
+  std::optional<PaletteChange> paletteChange;
 };
 
 // Checks that a record can take a picture in place of its pixels: 16 or 256

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/failure.h"
+#include "texture/packed_pixels.h"
 
 // libpng reports errors by longjmp. Every function below that calls setjmp
 // holds only plain data and pointers, and the callbacks that libpng calls
@@ -19,6 +20,10 @@ namespace {
 
 constexpr std::size_t kMaxChunkBytes = 8 << 20;  // text and profile chunks beyond this are refused
 constexpr std::size_t kPngSignatureSize = 8;
+// How much compressed image data a file may hold: this much, plus this many
+// times the bytes its picture inflates to.
+constexpr std::int64_t kCompressedAllowance = std::int64_t{1} << 20;
+constexpr std::int64_t kCompressedPerInflated = 64;
 
 struct ErrorText {
   char message[200] = {};
@@ -32,17 +37,22 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-// --- Writing -------------------------------------------------------------
-
-struct WriteJob {
+// What writing and reading both hold: the picture's size and depth, and its
+// palette with the alpha of tRNS.
+struct PictureFields {
   ErrorText error;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
-  int bitDepth = 8;
+  int bitDepth = 0;
   png_color palette[256] = {};
   int paletteCount = 0;
   png_byte trans[256] = {};
   int transCount = 0;
+};
+
+// --- Writing -------------------------------------------------------------
+
+struct WriteJob : PictureFields {
   const png_byte* chunk = nullptr;
   std::size_t chunkLength = 0;
   png_bytepp rows = nullptr;
@@ -91,21 +101,15 @@ bool RunWrite(WriteJob* job) {
 
 // --- Reading -------------------------------------------------------------
 
-struct ReadJob {
-  ErrorText error;
-  const png_byte* data = nullptr;
-  std::size_t size = 0;
-  std::size_t at = 0;
-  bool endedEarly = false;
-
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
+// libpng's progressive reader is given the file up to the end of its image
+// data and calls back with each row. Once the last row of the last pass is
+// in, it inflates no more than one row further (what it calls extra data),
+// though it still checks the CRC of the chunks it was given; no chunk after
+// the image data is read, so the private chunk counts only before it, where
+// the export writes it.
+struct ReadJob : PictureFields {
   int colourType = 0;
-  int bitDepth = 0;
-  png_color palette[256] = {};
-  int paletteCount = 0;
-  png_byte trans[256] = {};
-  int transCount = 0;
+  int lastPass = 0;
   png_byte chunk[256] = {};
   std::size_t chunkLength = 0;
   bool chunkSeen = false;
@@ -113,46 +117,23 @@ struct ReadJob {
   png_bytep pixels = nullptr;  // room for the picture as the transforms make it
   std::size_t capacity = 0;
   png_bytepp rows = nullptr;  // room for `height` row pointers
+  bool complete = false;      // every row of the picture is in
 };
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
-  auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
-  if (length > job->size - job->at) {
-    job->endedEarly = true;
-    png_error(png, "the file ends early");
-  }
-  std::memcpy(out, job->data + job->at, length);
-  job->at += length;
-}
 
 int OnUnknownChunk(png_structp png, png_unknown_chunkp chunk) {
   auto* job = static_cast<ReadJob*>(png_get_user_chunk_ptr(png));
   if (std::memcmp(chunk->name, kArchiveAlphaChunk, 4) != 0) return 0;  // libpng's usual handling
   if (!job->chunkSeen && chunk->size <= sizeof job->chunk) {
-    std::memcpy(job->chunk, chunk->data, chunk->size);
+    // An empty chunk comes with no data at all.
+    std::copy_n(chunk->data, chunk->size, job->chunk);
     job->chunkLength = chunk->size;
   }
   job->chunkSeen = true;
   return 1;
 }
 
-bool RunRead(ReadJob* job) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job->error, OnError, OnWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, job, ReadFromMemory);
-  png_set_read_user_chunk_fn(png, job, OnUnknownChunk);
-  png_set_user_limits(png, job->width, job->height);
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
-  png_read_info(png, info);
+void OnInfo(png_structp png, png_infop info) {
+  auto* job = static_cast<ReadJob*>(png_get_progressive_ptr(png));
   if (png_get_image_width(png, info) != job->width || png_get_image_height(png, info) != job->height) {
     png_error(png, "the picture's size changed while it was read");
   }
@@ -175,20 +156,96 @@ bool RunRead(ReadJob* job) {
     png_set_gray_to_rgb(png);
     if (!alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(png);
+  job->lastPass = png_set_interlace_handling(png) - 1;
   png_read_update_info(png, info);
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes > job->capacity / job->height) png_error(png, "a pixel row is longer than expected");
   for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->pixels + y * rowBytes;
-  png_read_image(png, job->rows);
-  png_read_end(png, nullptr);
+}
+
+// Called for every row of every pass, with no data for a row that the pass
+// does not hold; the last call is the last row of the last pass.
+void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+  auto* job = static_cast<ReadJob*>(png_get_progressive_ptr(png));
+  if (number >= job->height) return;
+  if (row != nullptr) png_progressive_combine_row(png, job->rows[number], row);
+  if (number == job->height - 1 && pass == job->lastPass) job->complete = true;
+}
+
+bool RunRead(ReadJob* job, std::span<const std::uint8_t> file) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job->error, OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_progressive_read_fn(png, job, OnInfo, OnRow, nullptr);
+  png_set_read_user_chunk_fn(png, job, OnUnknownChunk);
+  png_set_user_limits(png, job->width, job->height);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  // libpng takes the buffer as writable but only reads it.
+  png_process_data(png, info, const_cast<png_bytep>(file.data()), file.size());
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8) |
-         bytes[at + 3];
+// The bytes that the image data of a picture as IHDR describes it inflates
+// to: for each row of each pass, a filter byte and the row's packed pixels.
+std::int64_t InflatedImageBytes(std::int64_t width, std::int64_t height, int bitDepth, int colourType,
+                                bool interlaced) {
+  int channels = 4;
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    default: break;
+  }
+  const std::int64_t bits = channels * std::clamp(bitDepth, 1, 16);
+  const auto passBytes = [&](std::int64_t columns, std::int64_t rows) {
+    return columns > 0 && rows > 0 ? rows * (1 + (columns * bits + 7) / 8) : 0;
+  };
+  if (!interlaced) return passBytes(width, height);
+  std::int64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::int64_t columnStep = std::int64_t{1} << PNG_PASS_COL_SHIFT(pass);
+    const std::int64_t rowStep = std::int64_t{1} << PNG_PASS_ROW_SHIFT(pass);
+    total += passBytes((width - PNG_PASS_START_COL(pass) + columnStep - 1) / columnStep,
+                       (height - PNG_PASS_START_ROW(pass) + rowStep - 1) / rowStep);
+  }
+  return total;
+}
+
+// Where the image data lies: the run of IDAT chunks.
+struct ImageData {
+  std::int64_t compressed = 0;  // the length of all of its chunks' data
+  std::int64_t end = 0;         // where its last chunk ends, or the file's end
+  bool whole = true;            // whether its last chunk ends inside the file
+};
+
+ImageData FindImageData(std::span<const std::uint8_t> file) {
+  constexpr std::int64_t kChunkFrame = 12;  // length, type and CRC
+  const auto size = static_cast<std::int64_t>(file.size());
+  ImageData data{0, size, true};
+  bool inside = false;
+  for (std::int64_t at = kPngSignatureSize; at + 8 <= size;) {
+    const std::int64_t chunkEnd = at + kChunkFrame + png_get_uint_32(file.data() + at);
+    const bool imageData = std::memcmp(file.data() + at + 4, "IDAT", 4) == 0;
+    if (!imageData && inside) break;
+    if (imageData) {
+      inside = true;
+      data.compressed += chunkEnd - at - kChunkFrame;
+      data.end = std::min(chunkEnd, size);
+      data.whole = chunkEnd <= size;
+    }
+    at = chunkEnd;
+  }
+  return data;
 }
 
 std::string Kind(int colourType, int bitDepth) {
@@ -218,7 +275,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
   job.chunk = picture.archiveAlpha.data();
   job.chunkLength = picture.archiveAlpha.size();
 
-  // Rows as PNG packs them: for four bits, the left pixel in the high nibble.
+  // Rows as PNG packs them.
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t rowBytes = picture.bitDepth == 4 ? (width + 1) / 2 : width;
   ByteArray packed(rowBytes * static_cast<std::size_t>(picture.height), 0);
@@ -228,7 +285,7 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
     const std::uint8_t* index = picture.indices.data() + y * width;
     for (std::size_t x = 0; x < width; ++x) {
       if (picture.bitDepth == 4) {
-        rows[y][x / 2] |= static_cast<std::uint8_t>((index[x] & 0x0F) << (x % 2 == 0 ? 4 : 0));
+        SetPackedIndex(rows[y], static_cast<std::int64_t>(x), LowNibble(index[x]));
       } else {
         rows[y][x] = index[x];
       }
@@ -254,13 +311,25 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
     throw Refusal("is not a PNG file that can be read: its header chunk is missing or cut short");
   }
-  const std::int64_t fileWidth = BigEndian32(file, 16);
-  const std::int64_t fileHeight = BigEndian32(file, 20);
+  const std::int64_t fileWidth = png_get_uint_32(file.data() + 16);
+  const std::int64_t fileHeight = png_get_uint_32(file.data() + 20);
   if (fileWidth != width || fileHeight != height) {
     throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height));
   }
   if (width <= 0 || height <= 0 || width > (std::int64_t{1} << 32) / height) {
     throw Refusal(SizeMismatch(fileWidth, fileHeight, width, height) + ", too large to import");
+  }
+  // Image data far beyond what the picture can inflate from is a zlib bomb,
+  // or at best a file not worth the time to inflate.
+  const ImageData data = FindImageData(file);
+  const std::int64_t compressed = data.compressed;
+  const std::int64_t allowed =
+      kCompressedAllowance +
+      kCompressedPerInflated * InflatedImageBytes(width, height, file[24], file[25], file[28] != 0);
+  if (compressed > allowed) {
+    throw Refusal("holds " + std::to_string(compressed) + " bytes of compressed pixels, far more than a " +
+                  std::to_string(width) + " × " + std::to_string(height) + " picture can need (at most " +
+                  std::to_string(allowed) + "): save it again");
   }
   const bool palette = file[25] == PNG_COLOR_TYPE_PALETTE;
   const auto pixelCount = static_cast<std::size_t>(width * height);
@@ -268,17 +337,19 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   ByteArray pixels(palette ? pixelCount : 4 * pixelCount);
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   ReadJob job;
-  job.data = file.data();
-  job.size = file.size();
   job.width = static_cast<png_uint_32>(width);
   job.height = static_cast<png_uint_32>(height);
   job.pixels = pixels.data();
   job.capacity = pixels.size();
   job.rows = rows.data();
-  if (!RunRead(&job)) {
-    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message,
-                  job.endedEarly ? FailureKind::kLength : FailureKind::kOther);
+  if (!RunRead(&job, file.first(static_cast<std::size_t>(data.end)))) {
+    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message);
   }
+  // Rows complete in a chunk cut short have not passed its CRC.
+  if (!data.whole || (!job.complete && data.end == static_cast<std::int64_t>(file.size()))) {
+    throw Refusal("is not a PNG file that can be read: the file ends early", FailureKind::kLength);
+  }
+  if (!job.complete) throw Refusal("is not a PNG file that can be read: its image data ends before its last row");
 
   DecodedPicture picture;
   picture.width = width;

@@ -32,9 +32,12 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture);
 // Reads any PNG file that libpng reads. Palette files of any bit depth give
 // their indices and palette, with the alpha of tRNS (255 for entries it does
 // not hold) and the private chunk's bytes when there are as many as palette
-// entries; grey, RGB and RGBA files give eight-bit RGBA colours. The picture
-// has to be `width` x `height`; any other size is refused before the pixels
-// are read. A file that cannot be read throws a FailureError without a file name.
+// entries and the chunk comes before the image data; grey, RGB and RGBA files
+// give eight-bit RGBA colours. The picture has to be `width` x `height`; any
+// other size is refused before the pixels are read. So is image data of more
+// than 1 MiB plus 64 times the bytes the picture inflates to. Reading stops
+// at the picture's last row: nothing after it is inflated or read. A file
+// that cannot be read throws a FailureError without a file name.
 DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height);
 
 }  // namespace pluckor

@@ -4,6 +4,8 @@
 
 #include "archive/failure.h"
 #include "texture/imported_body.h"
+#include "texture/packed_pixels.h"
+#include "texture/palette_entries.h"
 #include "texture/png_codec.h"
 #include "texture/shown_alpha.h"
 
@@ -24,19 +26,17 @@ ByteArray BuildExportedPng(const TextureRecord& record) {
       if (texture.colors == 256) {
         out[x] = row[x];
       } else if (x / 2 < rowBytes) {  // an odd width may hold one column fewer than it says
-        out[x] = static_cast<std::uint8_t>(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        out[x] = PackedIndex(row, x);
       }
     }
   }
 
-  std::vector<Rgba> shown(palette.size() / 4);
+  const std::vector<Rgba> shown = ShownPalette(palette, ImageFormat::kPng);
   ByteArray archiveAlpha(shown.size());
   bool alphaLost = false;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const std::uint8_t* entry = palette.data() + 4 * i;
-    shown[i] = {entry[0], entry[1], entry[2], ShownAlpha(entry[3])};
-    archiveAlpha[i] = entry[3];
-    alphaLost = alphaLost || ArchiveAlpha(shown[i].alpha) != entry[3];
+    archiveAlpha[i] = palette[4 * i + 3];
+    alphaLost = alphaLost || ArchiveAlpha(shown[i].alpha) != archiveAlpha[i];
   }
   if (!alphaLost) archiveAlpha.clear();
 

@@ -9,6 +9,7 @@
 #include "archive/byte_array.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
+#include "texture/packed_pixels.h"
 #include "texture/texture_record.h"
 
 namespace pluckor {
@@ -65,9 +66,6 @@ class Surface {
 using PixelSurface = Surface<ColourRef>;
 // The palette alpha byte of each pixel, painted where the colours are.
 using AlphaSurface = Surface<std::uint8_t>;
-
-constexpr int HighNibble(std::uint8_t b) { return (b & 0xF0) / 16; }
-constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }
 
 // Paints a texture record by its header's layout onto `surface` from its
 // top-left corner, without clearing it first. 256-colour records take a byte

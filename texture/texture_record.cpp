@@ -32,11 +32,9 @@ const RecordHeader& TextureRecord::header() const {
 
 namespace {
 
-// The row's placement, once the archive is checked to be the scanned file
-// (unless the command did so already) and the record to lie inside it.
-TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row, bool checkIdentity = true) {
+// The row's placement, once the record is checked to lie inside the archive.
+TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row) {
   const TexturePlacement placement = TexturePlacement::Of(row);
-  if (checkIdentity) archive.RequireUnchanged();
   if (!RangeFits(placement.offset, placement.filesize, archive.size())) {
     throw FailureError({archive.name, placement.offset,
                         "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
@@ -53,21 +51,10 @@ TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow&
 }
 
 TextureRecord TextureRecord::ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row) {
-  const TexturePlacement placement = PlacementInside(archive, row, false);
+  const TexturePlacement placement = PlacementInside(archive, row);
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   archive.ReadInto(placement.offset, placement.filesize, bytes.data());
   return TextureRecord(std::move(bytes), placement, archive.name, row.text);
-}
-
-ByteArray TextureRecord::ReadPart(const ArchiveBytes& archive, const TextureRow& row, std::int64_t first,
-                                  std::int64_t length, const std::string& outsideRecord) {
-  const TexturePlacement placement = PlacementInside(archive, row);
-  if (!RangeFits(first, length, placement.filesize)) {
-    throw FailureError({archive.name, placement.offset + first, "row " + row.text + ": " + outsideRecord});
-  }
-  ByteArray bytes(static_cast<std::size_t>(length));
-  archive.ReadInto(placement.offset + first, length, bytes.data());
-  return bytes;
 }
 
 TextureRecord TextureRecord::FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName,

@@ -48,11 +48,6 @@ class TextureRecord {
   // The same for a command that checked the archive's identity once for all
   // its rows (ArchiveBytes::RequireUnchanged) instead of once per record.
   static TextureRecord ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row);
-  // Only the `length` bytes from byte `first` of the row's record, which must
-  // lie inside it, for a command that needs no more (the alpha change reads
-  // a palette). Throws `outsideRecord` as the reason when they do not.
-  static ByteArray ReadPart(const ArchiveBytes& archive, const TextureRow& row, std::int64_t first,
-                            std::int64_t length, const std::string& outsideRecord);
   // A record already in memory, as the fuzzers and tests hold one.
   static TextureRecord FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName = {},
                                  std::string rowText = {});

@@ -316,6 +316,68 @@ TEST_F(CliTest, UndoTakesBackOneCommandAtATimeAndExitsWithOneWhenNothingIsLeft) 
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
 }
 
+// Undo writes only into the file that the command wrote into: not into
+// another file that the name has come to lead to, nor into one that already
+// holds the old bytes. It says which, writes nothing and keeps the journal.
+TEST_F(CliTest, UndoBelongsToTheFileTheCommandWroteInto) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  fs::create_directories(folder_ / "g1");
+  fs::create_directories(folder_ / "g2");
+  fs::rename(folder_ / "CH.PAC", folder_ / "g1" / "CH.PAC");
+  WriteFile(folder_ / "g2" / "CH.PAC", built.bytes);
+  fs::create_symlink("g1/CH.PAC", folder_ / "CH.PAC");
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  const ByteArray written = ReadFile(folder_ / "g1" / "CH.PAC");
+  const ByteArray journal = ReadFile(folder_ / "CH.PAC.undo");
+
+  fs::remove(folder_ / "CH.PAC");
+  fs::create_symlink("g2/CH.PAC", folder_ / "CH.PAC");
+  CliRun run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("pluckor-cli: CH.PAC: is not the file that \"alpha\" wrote into (that was device "))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("): nothing undone; the journal is kept\n")) << run.err;
+  EXPECT_EQ(ReadFile(folder_ / "g2" / "CH.PAC"), built.bytes);
+  EXPECT_EQ(ReadFile(folder_ / "g1" / "CH.PAC"), written);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC.undo"), journal);
+
+  // The same file again, but with its old bytes copied back into it.
+  fs::remove(folder_ / "CH.PAC");
+  fs::create_symlink("g1/CH.PAC", folder_ / "CH.PAC");
+  test_support::OverwriteFile(folder_ / "g1" / "CH.PAC", 0, built.bytes);
+  run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pluckor-cli: CH.PAC: already holds the bytes that \"alpha\" replaced: nothing undone; the "
+                     "journal is kept\n");
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC.undo"), journal);
+
+  test_support::OverwriteFile(folder_ / "g1" / "CH.PAC", 0, written);
+  run = Cli("undo CH.PAC");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(folder_ / "g1" / "CH.PAC"), built.bytes);
+  EXPECT_FALSE(fs::exists(folder_ / "CH.PAC.undo"));
+}
+
+// An immutable folder, which not even root may change: undo restores the
+// archive, says so, leaves the journal empty and exits 0.
+TEST_F(CliTest, UndoInAFolderThatCannotBeWrittenRestoresTheArchive) {
+  const fixture::BuiltArchive built = Place(Layout::kCh);
+  ASSERT_EQ(Cli("alpha CH.PAC 11 '*_*'").status, 0);
+  if (std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system cannot make a folder immutable";
+  }
+  const CliRun run = Cli("undo CH.PAC");
+  const CliRun again = Cli("undo CH.PAC");
+  EXPECT_EQ(std::system(("chattr -i '" + folder_.string() + "'").c_str()), 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("\nCH.PAC.undo is left empty, as its folder cannot be written (Operation not "
+                                "permitted): nothing is left to undo\n"))
+      << run.out;
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), built.bytes);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "pluckor-cli: CH.PAC: nothing to undo: CH.PAC.undo holds no command\n");
+}
+
 TEST_F(CliTest, LinksNamedLikeItsFilesAreReplacedNotFollowed) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
   const fs::path outside = folder_.string() + "-outside";
@@ -520,7 +582,9 @@ TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidCommand) {
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), killed);
   const CliRun interrupted = Cli("undo CH.PAC");
-  EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on 20000 rows of CH.PAC")) << interrupted.out;
+  // Undo names the rows whose old bytes the journal took before the kill, a
+  // batch or more.
+  EXPECT_TRUE(interrupted.out.starts_with("Undone: the interrupted \"alpha\" on ")) << interrupted.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), afterFirst);
   EXPECT_EQ(Cli("undo CH.PAC").status, 0);
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), original);
@@ -551,13 +615,64 @@ TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
 
   const CliRun next = Cli("undo CH.PAC");
   EXPECT_EQ(next.status, 0) << next.err;
-  EXPECT_TRUE(next.out.starts_with("Undone: the interrupted \"import\" on 20000 rows of CH.PAC")) << next.out;
+  // The rows whose old bytes the journal took before the kill, a batch or more.
+  EXPECT_TRUE(next.out.starts_with("Undone: the interrupted \"import\" on ")) << next.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), beforeImport);
   // The command before it, then nothing.
   const CliRun before = Cli("undo CH.PAC");
   EXPECT_TRUE(before.out.starts_with("Undone: \"alpha\" on 20000 rows of CH.PAC")) << before.out;
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC"), original);
   EXPECT_EQ(Cli("undo CH.PAC").status, 1);
+}
+
+
+// Whether the process has a file ending in `suffix` open.
+bool HasOpen(pid_t process, const std::string& suffix) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error).string().ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+// An import stopped while it reads its files; meanwhile another program
+// rewrites 100 bytes of the archive in place and sets its times back, as
+// `touch -r` does. Resumed, the import refuses once and writes nothing.
+TEST_F(CliKillTest, AnImportStoppedWhileAnotherProgramRewritesTheArchiveRefusesOnce) {
+  ASSERT_EQ(Cli("export CH.PAC").status, 0);
+  const ByteArray journal = ReadFile(folder_ / "CH.PAC.undo");
+  const std::string directory = folder_.string();
+  const fs::path err = folder_.string() + ".err";
+  const char* argv[] = {PLUCKOR_CLI, "-C", directory.c_str(), "import", "CH.PAC", "*_*", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, PLUCKOR_CLI, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!HasOpen(child, ".bmp") && std::chrono::steady_clock::now() < deadline) {
+  }
+  ::kill(child, SIGSTOP);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC.undo"), journal) << "stopped only once it was writing";
+
+  const fs::path archive = folder_ / "CH.PAC";
+  struct stat info {};
+  ASSERT_EQ(::stat(archive.c_str(), &info), 0);
+  test_support::OverwriteFile(archive, 5000, ByteArray(100, 0x77));
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), times, 0), 0);
+  const ByteArray rewritten = ReadFile(archive);
+
+  ::kill(child, SIGCONT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(ReadText(err), "pluckor-cli: CH.PAC changed on disk since Get Textures: pick Get Textures again\n");
+  fs::remove(err);
+  EXPECT_EQ(ReadFile(archive), rewritten);
+  EXPECT_EQ(ReadFile(folder_ / "CH.PAC.undo"), journal);
 }
 
 }  // namespace

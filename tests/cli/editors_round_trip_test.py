@@ -317,7 +317,7 @@ def odd_files(root, fixtures, archive):
 
 
 def many_colours(root, fixtures, archive):
-    """More colours than a 16-colour palette holds: quantised, and the message says so."""
+    """More colours than a 16-colour palette holds: reduced to near ones, and the message says so."""
     folder = os.path.join(root, "quantised-" + archive)
     os.makedirs(folder)
     shutil.copy(os.path.join(fixtures, archive), folder)
@@ -328,7 +328,8 @@ def many_colours(root, fixtures, archive):
     picture.putdata([(16 * (x % 16), 16 * y, 128) for y in range(texture.height) for x in range(texture.width)])
     picture.save(path)
     run = cli("import", "--format", "png", archive, texture.text, folder=folder)
-    assert f"{texture.text} ({texture.file('png')}, RGB PNG, reduced to 16 colours)" in run.stdout, run.stdout
+    said = f"{texture.text} ({texture.file('png')}, RGB PNG, reduced to 16 colours, 16 entries changed)"
+    assert said in run.stdout, run.stdout
     _, colours, _ = archive_picture(read(folder, archive), texture, "png")
     for got, saved in zip(colours, picture.getdata()):
         assert all(abs(a - b) <= 48 for a, b in zip(got[:3], saved)), (got, saved)

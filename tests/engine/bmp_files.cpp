@@ -5,7 +5,7 @@ namespace {
 
 void Put(ByteArray& bytes, std::size_t at, std::uint32_t value, int width) {
   if (bytes.size() < at + static_cast<std::size_t>(width)) bytes.resize(at + static_cast<std::size_t>(width));
-  for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  PutLE(&bytes[at], value, width);
 }
 
 // RLE rows: the first three pixels of each row as a literal group, the rest

@@ -86,9 +86,7 @@ TEST(BmpReader, ReadsEveryHeaderRowOrderAndPixelFormat) {
   }
 }
 
-void PutU32(ByteArray& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+void PutU32(ByteArray& bytes, std::size_t at, std::uint32_t value) { PutLE(&bytes[at], value, 4); }
 
 struct Hostile {
   const char* name;
@@ -157,7 +155,7 @@ TEST(BmpReader, CutOrWanderingRleStreamsEndSafely) {
   // and one past the bottom: what they miss stays index 0 and nothing lands
   // outside the picture.
   ByteArray wandering = MakeBmp({40, 8, 1}, picture);
-  wandering.resize(wandering[10] | wandering[11] << 8);
+  wandering.resize(GetLE(&wandering[10], 4));
   wandering.insert(wandering.end(), {255, 3, 0, 0, 0, 2, 2, 0, 1, 4, 0, 2, 250, 0, 2, 6, 0, 2, 0, 200});
   const DecodedPicture read = ReadBmp(wandering, picture.width, picture.height);
   const auto at = [&](int x, int y) { return read.indices[static_cast<std::size_t>(y * picture.width + x)]; };

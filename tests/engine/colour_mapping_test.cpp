@@ -23,7 +23,7 @@ TEST(ColourMapping, ColoursThePaletteHoldsKeepItUnchanged) {
   EXPECT_EQ(mapping.indices, (ByteArray{0, 4, 15, 12, 13, 3}));
   EXPECT_EQ(mapping.palette, palette);
   EXPECT_EQ(mapping.changed, std::vector<bool>(16, false));
-  EXPECT_FALSE(mapping.quantised);
+  EXPECT_EQ(mapping.coloursMerged, 0);
 }
 
 TEST(ColourMapping, NewColoursTakeEntriesNoPixelUses) {
@@ -38,7 +38,59 @@ TEST(ColourMapping, NewColoursTakeEntriesNoPixelUses) {
   std::vector<bool> changed(16, false);
   changed[1] = changed[3] = true;
   EXPECT_EQ(mapping.changed, changed);
-  EXPECT_FALSE(mapping.quantised);
+  EXPECT_EQ(mapping.coloursMerged, 0);
+}
+
+// All 16 entries in use, entry e by e + 2 pixels, and one new colour: the
+// least-used colour gives way to its nearest, and only its pixels change.
+TEST(ColourMapping, ALeastUsedColourGivesWayAndTheOthersKeepTheirIndices) {
+  const std::vector<Rgba> palette = Palette16();
+  const struct {
+    const char* name;
+    Rgba added;
+    int addedPixels;
+    std::uint8_t addedIndex;     // where the new colour's pixels end up
+    std::uint8_t entryZeroTo;    // where the pixels of entry 0 end up
+  } cases[] = {
+      {"the new colour is used more: it takes entry 0", {255, 0, 255, 255}, 10, 0, 1},
+      {"the new colour is used least: it takes its nearest", {1, 51, 61, 255}, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rgba> pixels;
+    ByteArray expected;
+    for (std::uint8_t e = 0; e < 16; ++e) {
+      pixels.insert(pixels.end(), e + 2, palette[e]);
+      expected.insert(expected.end(), e + 2, e == 0 ? c.entryZeroTo : e);
+    }
+    pixels.insert(pixels.end(), static_cast<std::size_t>(c.addedPixels), c.added);
+    expected.insert(expected.end(), static_cast<std::size_t>(c.addedPixels), c.addedIndex);
+    const ColourMapping mapping = MapToPalette(pixels, static_cast<std::int64_t>(pixels.size()), 1, palette);
+    EXPECT_EQ(mapping.indices, expected);
+    EXPECT_EQ(mapping.coloursMerged, 1);
+    std::vector<bool> changed(16, false);
+    changed[0] = c.entryZeroTo != 0;
+    EXPECT_EQ(mapping.changed, changed);
+    EXPECT_EQ(mapping.palette[0], c.entryZeroTo != 0 ? c.added : palette[0]);
+  }
+}
+
+// A repaint of many colours goes through the quantiser, and its colours go
+// where the old colours were, so that the pixels of old colours keep their
+// indices where the quantiser kept something near them.
+TEST(ColourMapping, QuantisedColoursTakeTheEntriesOfTheOldColoursTheyStandFor) {
+  std::vector<Rgba> palette;
+  for (int i = 0; i < 16; ++i)
+    palette.push_back({static_cast<std::uint8_t>(16 * i), static_cast<std::uint8_t>(240 - 16 * i), 0, 255});
+  std::vector<Rgba> pixels;
+  for (std::size_t e = 0; e < 16; ++e) pixels.insert(pixels.end(), 40, palette[e]);
+  for (int n = 0; n < 24; ++n)
+    pixels.push_back({static_cast<std::uint8_t>(10 * n), 0, 255, 255});  // 24 blues, once each
+  const ColourMapping mapping = MapToPalette(pixels, static_cast<std::int64_t>(pixels.size()), 1, palette);
+  EXPECT_EQ(mapping.coloursMerged, 40 - 16);
+  int kept = 0;
+  for (std::size_t e = 0; e < 16; ++e) kept += mapping.indices[40 * e] == e ? 1 : 0;
+  EXPECT_GE(kept, 12);
 }
 
 TEST(ColourMapping, TooManyColoursAreQuantisedWithoutDithering) {
@@ -52,7 +104,7 @@ TEST(ColourMapping, TooManyColoursAreQuantisedWithoutDithering) {
     }
   }
   const ColourMapping mapping = MapToPalette(pixels, width, height, Palette16());
-  EXPECT_TRUE(mapping.quantised);
+  EXPECT_EQ(mapping.coloursMerged, 40 - 16);
   ASSERT_EQ(mapping.palette.size(), 16u);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

@@ -35,7 +35,7 @@ using test_support::ScratchFolder;
 using test_support::Shown;
 
 std::uint32_t U32At(const ByteArray& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  return static_cast<std::uint32_t>(GetLE(&bytes[at], 4));
 }
 
 // The second line of the export's closing message.

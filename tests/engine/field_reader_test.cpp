@@ -47,6 +47,33 @@ TEST(ReadLE, FieldOutsideTheBufferThrows) {
   EXPECT_THROW(ReadLE(0, 1, ByteArray{}), FailureError);
 }
 
+// The writer puts back what the reader reads, for every width the formats
+// use, and appending writes the same bytes as writing in place.
+TEST(GetLEAndPutLE, WriteAndReadTheSameBytes) {
+  const struct {
+    std::uint64_t value;
+    int width;
+    ByteArray bytes;
+  } cases[] = {
+      {0xAB, 1, {0xAB}},
+      {0x1234, 2, {0x34, 0x12}},
+      {0x80000001, 4, {0x01, 0x00, 0x00, 0x80}},
+      {0x0102030405060708, 8, {8, 7, 6, 5, 4, 3, 2, 1}},
+      {0x1FFFF, 2, {0xFF, 0xFF}},  // only the low bytes fit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ByteArray appended = {0xEE};
+    PutLE(appended, c.value, c.width);
+    EXPECT_EQ(ByteArray(appended.begin() + 1, appended.end()), c.bytes);
+    ByteArray inPlace(static_cast<std::size_t>(c.width) + 2, 0xEE);
+    PutLE(&inPlace[1], c.value, c.width);
+    EXPECT_EQ(inPlace.front(), 0xEE);
+    EXPECT_EQ(inPlace.back(), 0xEE);
+    EXPECT_EQ(GetLE(&inPlace[1], c.width), c.width == 8 ? c.value : c.value & ((std::uint64_t{1} << 8 * c.width) - 1));
+  }
+}
+
 TEST(LoadWholeFile, ReplacesTheArrayWithTheFile) {
   ScratchFolder folder;
   ByteArray first(300);

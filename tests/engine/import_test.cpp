@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/engine/bmp_files.h"
 #include "tests/engine/test_support.h"
+#include "tests/fixture/hostile_png.h"
 #include "tests/fixture/pictures.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
@@ -208,6 +210,51 @@ TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
             (ByteArray{255, 0, 255, 0x80}));
 }
 
+// A 16-colour texture edited with one new colour in 10 pixels, its entry 0
+// used by one pixel only: that pixel gives way to a near colour, the new
+// colour takes entry 0, and every other pixel keeps its index.
+TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
+  TestPicture picture = AsShown(2);
+  const Rgba pink{255, 0, 255, 255};
+  ASSERT_EQ(std::find(picture.palette.begin(), picture.palette.end(), pink), picture.palette.end());
+  picture.palette.push_back(pink);
+  ByteArray wanted(256, 15);  // entry e at e + 1 pixels, the rest entry 15
+  for (std::size_t e = 0, k = 0; e < 16; ++e) {
+    for (std::size_t n = 0; n <= e; ++n) wanted[k++] = static_cast<std::uint8_t>(e);
+  }
+  picture.indices = wanted;
+  for (std::size_t k = 200; k < 210; ++k) picture.indices[k] = 16;  // pink
+  WriteFile(BmpOf(2), test_support::MakeBmp({40, 24}, picture));
+
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({2}, messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(
+      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, 1 entry changed)"))
+      << outcome.message;
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(2) + 64;
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 16; ++x) {
+      const std::size_t k = y * 16 + x;
+      const std::uint8_t pair = after[pixels + (15 - y) * 8 + x / 2];  // the archive's rows bottom-up
+      const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      if (k == 0) {
+        EXPECT_NE(index, 0) << "the one pixel of entry 0 gives way";
+      } else {
+        EXPECT_EQ(index, picture.indices[k] == 16 ? 0 : picture.indices[k]) << x << "," << y;
+      }
+    }
+  }
+  const std::size_t paletteAt = pixels + 128;
+  EXPECT_EQ(ByteArray(after.begin() + static_cast<std::ptrdiff_t>(paletteAt),
+                      after.begin() + static_cast<std::ptrdiff_t>(paletteAt + 4)),
+            (ByteArray{255, 0, 255, 0x80}));
+  for (std::size_t e = 1; e < 16; ++e) {
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after[paletteAt + 4 * e + c], before_[paletteAt + 4 * e + c]) << e;
+  }
+}
+
 TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
   WriteFile(BmpOf(1), test_support::MakeBmp({40, 8}, [&] {
               TestPicture rotated = AsShown(1);
@@ -221,7 +268,9 @@ TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
   const Outcome outcome = ImportRows({1, 2, 3}, messages);
   ASSERT_TRUE(outcome.failed());
   const std::string rotated = BmpOf(1) + " is 8 × 16, but the texture is 16 × 8.";
-  const std::string tooLong = BmpOf(3) + " is 1143 bytes long; its texture needs 1142.";
+  const std::string tooLong = BmpOf(3) +
+                              " holds 1 byte after its pixel data (1143 bytes; its header needs 1142). Save it again "
+                              "without them, or as PNG.";
   EXPECT_EQ(outcome.message,
             "Import file is incorrect size\n" + rotated + "\n" + tooLong + "\nNothing was written into CH.PAC.");
   EXPECT_TRUE(messages.informed.empty());
@@ -238,7 +287,9 @@ TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
     RecordingMessages messages;
     const Outcome outcome = ImportRows({1, 2, 3}, messages);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_TRUE(StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + " is ")) << outcome.message;
+    EXPECT_TRUE(
+        StartsWith(outcome.message, "Import file is incorrect size\n" + BmpOf(2) + (change > 0 ? " holds " : " is ")))
+        << outcome.message;
     EXPECT_EQ(ReadFile("CH.PAC"), before_);
     WriteFile(BmpOf(2), original);
   }
@@ -249,6 +300,43 @@ TEST_F(Import, WrongLengthIsTheFirstLineWhereItIsTheOnlyProblem) {
   RecordingMessages messages;
   EXPECT_EQ(ImportRows({2}, messages).message,
             BmpOf(2) + " is not a BMP file: it does not begin with \"BM\".\nNothing was written into CH.PAC.");
+}
+
+// Two bytes after the pixel data, as some paint programs write them: refused
+// alike whatever the layout, by what the header says the pixels need.
+TEST_F(Import, BytesAfterThePixelDataAreRefusedTheSameWayForEveryLayout) {
+  const struct {
+    const char* name;
+    std::optional<BmpRecipe> recipe;  // none: the exported file itself
+  } layouts[] = {
+      {"as exported", std::nullopt},
+      {"top-down", BmpRecipe{40, 8, 0, BmpRows::kTopDown}},
+      {"124-byte header", BmpRecipe{124, 8}},
+      {"core header", BmpRecipe{12, 8}},
+      {"RLE8", BmpRecipe{40, 8, 1}},
+      {"RLE4", BmpRecipe{124, 4, 2}},
+      {"24-bit", BmpRecipe{40, 24}},
+      {"32-bit bit fields", BmpRecipe{124, 32, 3}},
+  };
+  for (const auto& layout : layouts) {
+    for (const int number : {1, 2}) {
+      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      if (!sixteen && layout.recipe && layout.recipe->bitCount == 4) continue;
+      SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
+      const ByteArray exported = ReadFile(BmpOf(number));
+      ByteArray file = layout.recipe ? test_support::MakeBmp(*layout.recipe, AsShown(number)) : exported;
+      const std::size_t needs = file.size();
+      file.insert(file.end(), {0, 0});
+      WriteFile(BmpOf(number), file);
+      RecordingMessages messages;
+      EXPECT_EQ(ImportRows({number}, messages).message,
+                "Import file is incorrect size\n" + BmpOf(number) + " holds 2 bytes after its pixel data (" +
+                    std::to_string(needs + 2) + " bytes; its header needs " + std::to_string(needs) +
+                    "). Save it again without them, or as PNG.\nNothing was written into CH.PAC.");
+      EXPECT_EQ(ReadFile("CH.PAC"), before_);
+      WriteFile(BmpOf(number), exported);
+    }
+  }
 }
 
 TEST_F(Import, MissingFileRefusesTheImport) {
@@ -335,7 +423,8 @@ class PngImport : public Import {
   void ExportPng() {
     scanned_.list.SelectAll();
     RecordingMessages messages;
-    ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
+    ASSERT_FALSE(
+        Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
   }
   std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
 };
@@ -406,6 +495,29 @@ TEST_F(PngImport, RotatedFileIsRefusedByName) {
   EXPECT_EQ(ImportRows({1}, messages, ImageFormat::kPng).message,
             PngOf(1) + " is 8 × 16, but the texture is 16 × 8.\nNothing was written into CH.PAC.");
   EXPECT_EQ(ReadFile("CH.PAC"), before_);
+}
+
+// A 16 x 16 texture and a PNG file that inflates to about 15 GiB, as big as
+// the length cap for its files allows: refused at once, by name. One that
+// inflates to 900 MiB, within the allowance, imports its picture at once.
+TEST_F(PngImport, ZlibBombsAreDecidedAtOnce) {
+  WriteFile(PngOf(2), fixture::InflatingPng(16, 16, 15 * 1024));
+  RecordingMessages messages;
+  const Outcome bomb = ImportRows({2}, messages, ImageFormat::kPng);
+  EXPECT_TRUE(StartsWith(bomb.message, PngOf(2) + " holds ")) << bomb.message;
+  EXPECT_TRUE(Contains(bomb.message, " bytes of compressed pixels, far more than a 16 × 16 picture can need"))
+      << bomb.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), before_);
+
+  WriteFile(PngOf(2), fixture::InflatingPng(16, 16, 900));
+  ASSERT_FALSE(ImportRows({2}, messages, ImageFormat::kPng).failed());
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(2) + 64;
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 16; x += 2) {
+      ASSERT_EQ(after[pixels + 8 * y + x / 2], ((x + y) % 16) << 4 | (x + y + 1) % 16) << x << "," << y;
+    }
+  }
 }
 
 // Odd widths of 16 colours, whose rows hold one column more or fewer than

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture/hostile_png.h"
+
 namespace pluckor {
 namespace {
 
@@ -109,9 +111,84 @@ TEST(PngCodec, ForeignPaletteFilesKeepTheirIndicesAndTransparency) {
   }
 }
 
-void PutBigEndian(ByteArray& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+// An interlaced 8-bit palette file, which only libpng's full writer makes.
+ByteArray InterlacedPng(int width, int height, const ByteArray& indices) {
+  struct Out {
+    static void Append(png_structp png, png_bytep data, png_size_t length) {
+      auto* out = static_cast<ByteArray*>(png_get_io_ptr(png));
+      out->insert(out->end(), data, data + length);
+    }
+    static void Flush(png_structp) {}
+  };
+  ByteArray file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &file, Out::Append, Out::Flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette(16);
+  for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = {static_cast<png_byte>(i), 0, 0};
+  png_set_PLTE(png, info, palette.data(), 16);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < height; ++y) rows.push_back(const_cast<png_bytep>(indices.data()) + y * width);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+TEST(PngCodec, InterlacedFilesAreReadToTheirLastRow) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {5, 3}, {3, 9}, {16, 16}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    ByteArray indices;
+    for (int k = 0; k < width * height; ++k) indices.push_back(static_cast<std::uint8_t>((7 * k + 3) % 16));
+    EXPECT_EQ(ReadPng(InterlacedPng(width, height, indices), width, height).indices, indices);
+  }
+}
+
+// An exported file holds the private chunk before the image data; an empty
+// one (no data at all) is read as no chunk.
+TEST(PngCodec, AnEmptyPrivateChunkIsIgnored) {
+  const std::vector<Rgba> palette(16, Rgba{1, 2, 3, 255});
+  const ByteArray file =
+      fixture::WithChunkAfterHeader(EncodeIndexedPng({2, 2, 4, ByteArray(4, 1), palette, {}}), kArchiveAlphaChunk, {});
+  const DecodedPicture read = ReadPng(file, 2, 2);
+  EXPECT_EQ(read.indices, ByteArray(4, 1));
+  EXPECT_FALSE(read.archiveAlpha.has_value());
+}
+
+// A zlib stream that goes on far past the picture's rows is never inflated
+// beyond them: within the allowance for compressed data it reads as its
+// picture, beyond it it is refused before any inflating.
+TEST(PngCodec, ZlibBombsAreDecidedWithoutInflatingThem) {
+  ByteArray indices;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) indices.push_back(static_cast<std::uint8_t>((x + y) % 16));
+  }
+  const struct {
+    std::int64_t extraMiB;  // inflated beyond the rows, at about 1 KiB of IDAT data a MiB
+    bool refused;
+  } cases[] = {{0, false}, {900, false}, {1100, true}, {15 * 1024, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extraMiB);
+    const ByteArray file = fixture::InflatingPng(16, 16, c.extraMiB);
+    if (!c.refused) {
+      EXPECT_EQ(ReadPng(file, 16, 16).indices, indices);
+      continue;
+    }
+    try {
+      ReadPng(file, 16, 16);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const FailureError& refused) {
+      // 16 rows of a filter byte and 16 indices: 1 MiB + 64 x 272 bytes.
+      EXPECT_NE(std::string(refused.what()).find(" bytes of compressed pixels, far more than a 16 × 16 picture can "
+                                                 "need (at most 1065984): save it again"),
+                std::string::npos)
+          << refused.what();
+      EXPECT_EQ(refused.failure().kind, FailureKind::kOther);
+    }
+  }
 }
 
 TEST(PngCodec, RefusesDamagedFilesWithAReason) {
@@ -124,7 +201,7 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
     bool lengthOnly;
   } cases[] = {
       {"not a PNG", [](ByteArray& f) { f[1] = 'X'; }, "is not a PNG file", false},
-      {"rotated", [](ByteArray& f) { PutBigEndian(f, 16, 4), PutBigEndian(f, 20, 6); },
+      {"rotated", [](ByteArray& f) { png_save_uint_32(&f[16], 4), png_save_uint_32(&f[20], 6); },
        "is 4 × 6, but the texture is 6 × 4", false},
       {"cut short", [](ByteArray& f) { f.erase(f.end() - 20, f.end()); }, "the file ends early", true},
       {"cut in the header", [](ByteArray& f) { f.resize(20); }, "header chunk is missing or cut short", false},
@@ -146,8 +223,8 @@ TEST(PngCodec, RefusesDamagedFilesWithAReason) {
 
 TEST(PngCodec, HugeClaimedSizesAreRefusedBeforeAllocating) {
   ByteArray file = EncodeIndexedPng({6, 4, 8, ByteArray(24, 1), std::vector<Rgba>(16), {}});
-  PutBigEndian(file, 16, 70000);
-  PutBigEndian(file, 20, 70000);
+  png_save_uint_32(&file[16], 70000);
+  png_save_uint_32(&file[20], 70000);
   EXPECT_THROW(ReadPng(file, 70000, 70000), FailureError);
   EXPECT_THROW(ReadPng(file, 6, 4), FailureError);
 }

@@ -1,7 +1,9 @@
 // The commands behind the menus and the Change Alpha button, as the window
 // runs them on a listed archive.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,8 +14,11 @@
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
@@ -130,6 +135,21 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
        [] {
          std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
          std::filesystem::rename("CH.PAC.new", "CH.PAC");
+       }},
+      // As `touch -r` sets the times back after a same-size rewrite: only
+      // the change time shows it.
+      {"rewritten in place with its times set back",
+       [] {
+         struct stat info {};
+         ASSERT_EQ(::stat("CH.PAC", &info), 0);
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         {
+           std::fstream file("CH.PAC", std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(3000);
+           file.write("rewritten", 9);
+         }
+         const timespec times[2] = {info.st_atim, info.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, "CH.PAC", times, 0), 0);
        }},
   };
   const struct {
@@ -297,6 +317,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     "\nCH.PAC.undo removed: nothing is left to undo",
                                 "Done!"),
                     Unchanged},
+        // A damaged journal is refused and kept as it is, and the window
+        // goes on.
+        CommandCase{"UndoOfADamagedJournal",
+                    [](WindowTest& test) {
+                      test.ClickRow(3);
+                      test.TypeAlpha("7f");
+                      test.ClickChangeAlpha();
+                      std::filesystem::resize_file("CH.PAC.undo", std::filesystem::file_size("CH.PAC.undo") - 1);
+                      test.ChooseMenu("Undo");
+                      test.ClickChangeAlpha();
+                    },
+                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f"),
+                                AllOf(StartsWith("CH.PAC.undo is damaged at byte "),
+                                      HasSubstr(" (entry 1 of 1, \"alpha\"): nothing undone; the file is kept")),
+                                AllOf(StartsWith("Error!\nCH.PAC.undo is damaged at byte "),
+                                      HasSubstr("nothing was written into CH.PAC; the file is kept"))),
+                    [](const fixture::BuiltArchive& archive) {
+                      EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
+                    }},
         CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
                     ElementsAre(HasSubstr("nothing to undo")), Unchanged},
         CommandCase{"AlphaThatIsNotHexadecimal",

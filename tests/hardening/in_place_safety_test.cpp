@@ -29,6 +29,7 @@
 #include "commands/scan_command.h"
 #include "tests/hardening/support.h"
 #include "tests/support/archive_of.h"
+#include "tests/support/files.h"
 #include "tests/support/small_disk.h"
 #include "texture/preview_pixels.h"
 
@@ -64,6 +65,18 @@ void SetModified(const std::string& path, std::chrono::seconds later) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Another program writes into the file without changing its size and sets
+// its times back, as `touch -r` does: only the change time shows it.
+void RewriteKeepingTimes(const std::string& path) {
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  // The clock that stamps files ticks in milliseconds.
+  std::this_thread::sleep_for(20ms);
+  test_support::OverwriteFile(path, 3000, ByteArray(100, 0x77));
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
   struct Case {
     const char* what;
@@ -76,6 +89,7 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
          fs::rename("copy", "CH.PAC");
        }},
       {"written again by another program", [] { SetModified("CH.PAC", 5s); }},
+      {"rewritten in place, same size, its modification time set back", [] { RewriteKeepingTimes("CH.PAC"); }},
       {"cut short", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") - 1); }},
       {"cut inside the records", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") / 2); }},
       {"grown", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") + 1); }},

@@ -1,6 +1,8 @@
 // A damaged, torn or hostile undo journal is reported and never applied:
-// undo writes nothing into the archive from an entry that fails its checks,
-// and no length in the journal makes the reader claim memory it cannot back.
+// damage anywhere refuses undo and every command that would add to the
+// journal, naming where it lies and keeping the file exactly as it is; only
+// the torn end of an append whose command wrote nothing is cut. Cutting the
+// journal at its damage gives back the undo of every command before it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
+#include "tests/support/files.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -23,13 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 class JournalDamageTest : public InScratchDirectory {
  protected:
   void SetUp() override {
     InScratchDirectory::SetUp();
     WriteSmallArchive(fixture::Layout::kCh);
-    original_ = file_access::ReadWhole("CH.PAC");
+    original_ = ReadFile("CH.PAC");
   }
 
   // Change Alpha on the rows given, as a fresh run of the program does it.
@@ -42,45 +47,135 @@ class JournalDamageTest : public InScratchDirectory {
     ASSERT_FALSE(outcome.failed()) << outcome.message;
   }
 
+  // The rows of 16 colours, whose palettes keep the journal small.
+  std::vector<int> SmallPaletteRows() {
+    PlainTextureList list;
+    ArchiveBytes archive;
+    EXPECT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
+    std::vector<int> rows;
+    for (int number = 1; number <= list.RowCount(); ++number) {
+      if (list.Row(number).SubItemText(kColors) == "16") rows.push_back(number);
+    }
+    return rows;
+  }
+
   Outcome Undo() { return Shown(messages_, UndoLastCommand("CH.PAC")); }
+  Outcome CutDamage() { return Shown(messages_, CutDamagedUndoJournal("CH.PAC")); }
 
   ByteArray original_;
   RecordingMessages messages_;
 };
 
-TEST_F(JournalDamageTest, AnEntryThatFailsItsChecksumIsDroppedWithoutBeingApplied) {
-  Alpha("11", {1, 2});
-  const ByteArray afterFirst = file_access::ReadWhole("CH.PAC");
-  const auto firstEnd = static_cast<std::int64_t>(fs::file_size("CH.PAC.undo"));
-  Alpha("22", {4, 5});
-  const ByteArray afterSecond = file_access::ReadWhole("CH.PAC");
-  ByteArray journal = file_access::ReadWhole("CH.PAC.undo");
-  journal[journal.size() - 10] ^= 0x01;  // one old byte of the second entry
-  file_access::WriteNew("CH.PAC.undo", journal);
+// Where the archive differs between two of its states.
+std::vector<std::size_t> Changed(const ByteArray& before, const ByteArray& after) {
+  std::vector<std::size_t> at;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    if (before[k] != after[k]) at.push_back(k);
+  }
+  return at;
+}
 
-  const Outcome damaged = Undo();
-  EXPECT_EQ(damaged.message, "CH.PAC.undo: at byte " + std::to_string(firstEnd) +
-                                 ": the entry fails its checksum; it is never applied. It was dropped; Undo again "
-                                 "steps further back");
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), afterSecond);
+// Three commands, then every bit of the journal flipped in turn: undo and a
+// new command refuse with the journal byte for byte as it was, and cutting
+// at the damage lets undo take the archive back to exactly where it was
+// before the first command the cut dropped.
+TEST_F(JournalDamageTest, EveryFlippedBitIsRefusedAndCuttingThereKeepsTheCommandsBefore) {
+  const std::vector<int> rows = SmallPaletteRows();
+  ASSERT_GE(rows.size(), 3u);
+  std::vector<ByteArray> states{original_};
+  std::vector<std::int64_t> entryStarts;
+  for (int k = 0; k < 3; ++k) {
+    entryStarts.push_back(k == 0 ? journal::kMagicSize : static_cast<std::int64_t>(fs::file_size("CH.PAC.undo")));
+    Alpha(k == 0 ? "11" : k == 1 ? "22" : "33", {rows[static_cast<std::size_t>(k)]});
+    states.push_back(ReadFile("CH.PAC"));
+  }
+  const ByteArray journal = ReadFile("CH.PAC.undo");
+  const ByteArray written = states.back();
 
-  // The first command is still undone exactly; the second one's rows keep
-  // what it wrote, since its old bytes are lost.
+  for (std::size_t bit = 0; bit < journal.size() * 8; ++bit) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    ByteArray flipped = journal;
+    flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    WriteFile("CH.PAC", written);
+    WriteFile("CH.PAC.undo", flipped);
+
+    const Outcome undo = Undo();
+    ASSERT_TRUE(undo.failed());
+    const auto position = static_cast<std::int64_t>(bit / 8);
+    if (position < journal::kMagicSize) {
+      EXPECT_THAT(undo.message, HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
+      EXPECT_EQ(ReadFile("CH.PAC.undo"), flipped);
+      continue;
+    }
+    const std::size_t entry = static_cast<std::size_t>(
+        std::upper_bound(entryStarts.begin(), entryStarts.end(), position) - entryStarts.begin());
+    EXPECT_THAT(undo.message, StartsWith("CH.PAC.undo is damaged at byte "));
+    EXPECT_THAT(undo.message, HasSubstr("(entry " + std::to_string(entry) + " of 3"));
+    EXPECT_THAT(undo.message, HasSubstr("): nothing undone; the file is kept"));
+    EXPECT_EQ(ReadFile("CH.PAC.undo"), flipped);
+    EXPECT_EQ(ReadFile("CH.PAC"), written);
+
+    // Every eighth bit also goes on to the cut, which takes longer.
+    if (bit % 8 != 0) continue;
+    const Outcome cut = CutDamage();
+    ASSERT_FALSE(cut.failed()) << cut.message;
+    EXPECT_THAT(messages_.informed.back(), HasSubstr(std::to_string(4 - entry) + (entry == 3 ? " command" : " commands")));
+    while (!Undo().failed()) {
+    }
+    ByteArray expected = written;
+    for (std::size_t k = 1; k < entry; ++k) {
+      for (const std::size_t at : Changed(states[k - 1], states[k])) expected[at] = original_[at];
+    }
+    EXPECT_EQ(ReadFile("CH.PAC"), expected);
+    EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  }
+}
+
+TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesIt) {
+  const std::vector<int> rows = SmallPaletteRows();
+  Alpha("11", {rows[0]});
+  const ByteArray afterFirst = ReadFile("CH.PAC");
+  const auto secondStart = static_cast<std::int64_t>(fs::file_size("CH.PAC.undo"));
+  Alpha("22", {rows[1]});
+  const ByteArray afterSecond = ReadFile("CH.PAC");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  const ByteArray cutJournal = ReadFile("CH.PAC.undo");
+
+  // The second entry's block starts after its head: tag, padding, state,
+  // device, inode, size, rows, the command's length and "alpha", and the
+  // head's checksum.
+  const std::int64_t block =
+      secondStart + journal::kHeadFixedSize + journal::StatePadding(secondStart) + 5 + journal::kCrcSize;
+  const std::string damaged = "CH.PAC.undo is damaged at byte " + std::to_string(block) + " (entry 2 of 2, \"alpha\")";
+  EXPECT_EQ(Undo().message, damaged + ": nothing undone; the file is kept\n"
+                                      "To undo the commands before it, cut the journal there: "
+                                      "pluckor-cli undo --drop-damaged CH.PAC");
+  PlainTextureList list;
+  ArchiveBytes archive;
+  ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
+  list.Select(rows[2]);
+  EXPECT_EQ(ChangePaletteAlpha(list, "33", archive, messages_).message,
+            "Error!\n" + damaged + ": nothing was written into CH.PAC; the file is kept");
+  EXPECT_EQ(ReadFile("CH.PAC.undo"), cutJournal);
+  EXPECT_EQ(ReadFile("CH.PAC"), afterSecond);
+
+  messages_.informed.clear();
+  ASSERT_FALSE(CutDamage().failed());
+  EXPECT_THAT(messages_.informed.back(),
+              StartsWith(damaged + ": cut there; 1 command can no longer be undone.\nundo journal CH.PAC.undo: 1 command, "));
   ASSERT_FALSE(Undo().failed());
   ByteArray expected = afterSecond;
-  for (std::size_t at = 0; at < expected.size(); ++at) {
-    if (afterFirst[at] != original_[at]) expected[at] = original_[at];
-  }
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), expected);
+  for (const std::size_t at : Changed(original_, afterFirst)) expected[at] = original_[at];
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
   EXPECT_FALSE(fs::exists("CH.PAC.undo"));
 }
 
 TEST_F(JournalDamageTest, TheTornEndOfAnAppendIsCutOffByTheNextCommand) {
   Alpha("11", {1, 2});
-  ByteArray journal = file_access::ReadWhole("CH.PAC.undo");
+  ByteArray journal = ReadFile("CH.PAC.undo");
   const std::size_t whole = journal.size();
   for (const std::uint8_t byte : std::string("ENTR\x01\x02\x03")) journal.push_back(byte);
-  file_access::WriteNew("CH.PAC.undo", journal);
+  WriteFile("CH.PAC.undo", journal);
 
   Alpha("22", {3});
   EXPECT_THAT(messages_.informed.back(),
@@ -89,84 +184,103 @@ TEST_F(JournalDamageTest, TheTornEndOfAnAppendIsCutOffByTheNextCommand) {
   EXPECT_GT(fs::file_size("CH.PAC.undo"), whole);
   ASSERT_FALSE(Undo().failed());
   ASSERT_FALSE(Undo().failed());
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), original_);
+  EXPECT_EQ(ReadFile("CH.PAC"), original_);
 }
 
-TEST_F(JournalDamageTest, AFileThatIsNotAJournalIsNeitherUsedNorOverwritten) {
-  const ByteArray foreign = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
-  file_access::WriteNew("CH.PAC.undo", foreign);
-  PlainTextureList list;
-  ArchiveBytes archive;
-  ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-  list.SelectAll();
-  EXPECT_THAT(Shown(messages_, ChangePaletteAlpha(list, "10", archive, messages_)).message,
-              HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
-  EXPECT_THAT(Undo().message, HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC.undo"), foreign);
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), original_);
+TEST_F(JournalDamageTest, AJournalOfTheMagicAloneIsEmptyAndRemoved) {
+  WriteFile("CH.PAC.undo", ByteArray(journal::kMagic.begin(), journal::kMagic.end()));
+  EXPECT_EQ(Undo().message, "CH.PAC: nothing to undo: CH.PAC.undo held no command and was removed");
+  EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  EXPECT_EQ(ReadFile("CH.PAC"), original_);
 }
 
-// A journal built by hand: the magic, then one entry around `body`, whose
-// checksum is right so that the body's own fields are what is tried.
-ByteArray JournalAround(const ByteArray& body, std::uint64_t claimedLength) {
+TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorOverwritten) {
+  struct Case {
+    const char* what;
+    ByteArray file;
+    const char* message;
+  };
+  ByteArray firstVersion(journal::kFirstVersionMagic.begin(), journal::kFirstVersionMagic.end());
+  firstVersion.insert(firstVersion.end(), {'E', 'N', 'T', 'R', 1, 0, 0, 0});
+  const Case cases[] = {
+      {"a foreign file", {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'}, "CH.PAC.undo: is not an undo journal of this program"},
+      {"the journal of the release before", firstVersion,
+       "CH.PAC.undo: is the undo journal of an earlier version of this program, which this one cannot read: undo "
+       "with that version, or move the file away and the next command starts a new one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("CH.PAC.undo", c.file);
+    PlainTextureList list;
+    ArchiveBytes archive;
+    ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
+    list.SelectAll();
+    EXPECT_THAT(ChangePaletteAlpha(list, "10", archive, messages_).message, HasSubstr(c.message));
+    EXPECT_THAT(Undo().message, HasSubstr(c.message));
+    EXPECT_EQ(ReadFile("CH.PAC.undo"), c.file);
+    EXPECT_EQ(ReadFile("CH.PAC"), original_);
+  }
+}
+
+// A journal built by hand: the magic, then one finished entry on the archive
+// `stamp` with `block` as its block, whose checksum is right, so that the
+// block's own fields are what is tried.
+ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std::int64_t rowsWritten = 1) {
   using namespace journal;
   ByteArray file(kMagic.begin(), kMagic.end());
-  file.insert(file.end(), kEntryTag.begin(), kEntryTag.end());
-  const ByteArray state = EncodeState(EntryState::kFinished, 1);
-  file.insert(file.end(), state.begin(), state.end());
-  ByteArray checked;
-  PutLE(checked, claimedLength, 8);
-  checked.insert(checked.end(), body.begin(), body.end());
-  file.insert(file.end(), checked.begin(), checked.end());
-  PutLE(file, Crc32(0, checked.data(), static_cast<std::int64_t>(checked.size())), 4);
+  ByteArray head = EncodeHead("alpha", stamp, 1, kMagicSize);
+  const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten});
+  std::copy(state.begin(), state.end(), head.begin() + kTagSize + 1 + StatePadding(kMagicSize));
+  file.insert(file.end(), head.begin(), head.end());
+  ByteArray length;
+  PutLE(length, block.size() + 8 + kCrcSize, 8);
+  block.insert(block.begin(), length.begin(), length.end());
+  PutLE(block, Crc32(0, block.data(), static_cast<std::int64_t>(block.size())), 4);
+  file.insert(file.end(), block.begin(), block.end());
   return file;
 }
 
-ByteArray Body(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offset, std::uint64_t length,
-               std::size_t oldBytes) {
-  using journal::PutLE;
-  ByteArray body;
-  PutLE(body, 5, 2);
-  body.insert(body.end(), {'a', 'l', 'p', 'h', 'a'});
-  PutLE(body, rows, 4);
-  PutLE(body, textLength, 2);
-  body.insert(body.end(), {'0', '_', 'x'});
-  PutLE(body, offset, 8);
-  PutLE(body, length, 8);
-  PutLE(body, 0, 4);
-  body.insert(body.end(), oldBytes, 0xEE);
-  return body;
+ByteArray Block(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offset, std::uint64_t length,
+                std::size_t oldBytes) {
+  ByteArray block;
+  PutLE(block, rows, 4);
+  PutLE(block, textLength, 2);
+  block.insert(block.end(), {'0', '_', 'x'});
+  PutLE(block, offset, 8);
+  PutLE(block, length, 8);
+  PutLE(block, 0, 4);
+  block.insert(block.end(), oldBytes, 0xEE);
+  return block;
 }
 
 TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWritten) {
+  const FileIdentity identity = file_access::IdentityOf("CH.PAC");
+  const journal::ArchiveStamp stamp{identity.device, identity.inode, identity.size};
   struct Case {
     const char* what;
     ByteArray journal;
     const char* message;
   };
-  const ByteArray fine = Body(1, 3, 2052, 4, 4);
   const Case cases[] = {
-      {"four billion rows", JournalAround(Body(0xFFFFFFFF, 3, 2052, 4, 4), fine.size()), "claims 4294967295 rows"},
-      {"a name past the entry's end", JournalAround(Body(1, 0xFFFF, 2052, 4, 4), fine.size()),
-       "a field of 65535 bytes runs past the entry's end"},
-      {"old bytes past the entry's end", JournalAround(Body(1, 3, 2052, std::uint64_t{1} << 62, 4), fine.size()),
-       "claims 4611686018427387904 bytes"},
-      {"a negative offset", JournalAround(Body(1, 3, ~std::uint64_t{0}, 4, 4), fine.size()), "claims 4 bytes"},
-      {"bytes after the last row", JournalAround(Body(1, 3, 2052, 2, 4), fine.size()), "2 bytes follow its last row"},
-      {"a range outside the archive", JournalAround(Body(1, 3, std::uint64_t{1} << 40, 4, 4), fine.size()),
+      {"four billion rows", JournalAround(Block(0xFFFFFFFF, 3, 2052, 4, 4), stamp), "is damaged at byte"},
+      {"a name past the block's end", JournalAround(Block(1, 0xFFFF, 2052, 4, 4), stamp), "is damaged at byte"},
+      {"old bytes past the block's end", JournalAround(Block(1, 3, 2052, std::uint64_t{1} << 62, 4), stamp),
+       "is damaged at byte"},
+      {"a negative offset", JournalAround(Block(1, 3, ~std::uint64_t{0}, 4, 4), stamp), "is damaged at byte"},
+      {"bytes after the last row", JournalAround(Block(1, 3, 2052, 2, 4), stamp), "is damaged at byte"},
+      {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte"},
+      {"a range outside the archive", JournalAround(Block(1, 3, std::uint64_t{1} << 40, 4, 4), stamp),
        "no longer lie inside the archive"},
+      {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.size}),
+       "CH.PAC: is not the file that \"alpha\" wrote into"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    file_access::WriteNew("CH.PAC.undo", c.journal);
+    WriteFile("CH.PAC.undo", c.journal);
     EXPECT_THAT(Undo().message, HasSubstr(c.message));
-    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), original_);
+    EXPECT_EQ(ReadFile("CH.PAC"), original_);
+    EXPECT_EQ(ReadFile("CH.PAC.undo"), c.journal);
   }
-
-  // An entry claiming more bytes than the file holds is a torn append.
-  file_access::WriteNew("CH.PAC.undo", JournalAround(fine, std::uint64_t{1} << 60));
-  EXPECT_THAT(Undo().message, StartsWith("CH.PAC: nothing to undo: CH.PAC.undo holds no command"));
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), original_);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "texture/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace pluckor {
+namespace {
+
+struct NamedRow {
+  std::string text;
+  std::string offset;
+  std::string filesize = "100";
+};
+
+struct FileCase {
+  const char* name;
+  std::vector<NamedRow> rows;
+  std::vector<std::string> files;  // for rows[k], whatever the list order
+};
+
+// Every order of the rows in the list gives every row the same file: the
+// plain name goes to the row of the lowest Offset, "~N" to the others in
+// Offset order, never a name another row has of its own.
+TEST(RowFileNames, EveryRowKeepsItsFileWhateverTheListOrder) {
+  const FileCase cases[] = {
+      {"distinct names", {{"0_one", "64"}, {"0_two", "32"}}, {"0_one.bmp", "0_two.bmp"}},
+      {"a ~2 is another row's own name",
+       {{"0_twin", "100"}, {"0_twin", "50"}, {"0_twin~2", "10"}},
+       {"0_twin~3.bmp", "0_twin.bmp", "0_twin~2.bmp"}},
+      {"numbered in Offset order, not text order",
+       {{"0_x", "900"}, {"0_x", "80"}, {"0_x", "7000"}, {"0_x~3", "5"}},
+       {"0_x~2.bmp", "0_x.bmp", "0_x~4.bmp", "0_x~3.bmp"}},
+      {"two names that both repeat",
+       {{"0_twin", "1"}, {"0_twin~2", "4"}, {"0_twin", "2"}, {"0_twin~2", "3"}},
+       {"0_twin.bmp", "0_twin~2~2.bmp", "0_twin~3.bmp", "0_twin~2.bmp"}},
+      {"separators become the same name",
+       {{"1_a/b", "20"}, {"1_a_b", "30"}, {"1_a\\b", "10"}},
+       {"1_a_b~2.bmp", "1_a_b~3.bmp", "1_a_b.bmp"}},
+      {"the same Offset, told apart by the other values",
+       {{"0_same", "64", "300"}, {"0_same", "64", "200"}, {"0_same", "x"}},
+       {"0_same~3.bmp", "0_same~2.bmp", "0_same.bmp"}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> order(c.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+      PlainTextureList list;
+      for (const std::size_t k : order) {
+        TextureRow row{c.rows[k].text, {}};
+        row.subItems[kFilesize - 1] = c.rows[k].filesize;
+        row.subItems[kOffset - 1] = c.rows[k].offset;
+        list.Append(row);
+      }
+      const RowFileNames files(list, ".bmp");
+      for (std::size_t position = 0; position < order.size(); ++position) {
+        const std::size_t k = order[position];
+        const int number = static_cast<int>(position) + 1;
+        ASSERT_EQ(files.For(number), c.files[k]) << "row " << k << " listed at " << number;
+        std::string plain = c.rows[k].text;
+        std::replace(plain.begin(), plain.end(), '/', '_');
+        std::replace(plain.begin(), plain.end(), '\\', '_');
+        EXPECT_EQ(files.Renamed(number), c.files[k] != plain + ".bmp") << "row " << k;
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
+}  // namespace
+}  // namespace pluckor
