@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app/console_messages.h"
 #include "app/row_selection.h"
+#include "app/watch_loop.h"
 #include "app/version.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
@@ -75,8 +77,9 @@ struct Request {
   std::string archive;
   std::string alpha;
   std::string format = "bmp";
-  std::string original;  // pack: the untouched copy of the archive
-  std::string pack;      // pack, apply: the texture pack's zip file
+  std::string filesFolder;  // where export writes and import reads; empty: the working folder
+  std::string original;     // pack: the untouched copy of the archive
+  std::string pack;         // pack, apply: the texture pack's zip file
   std::vector<std::string> rows;
   bool dropDamaged = false;
 };
@@ -85,6 +88,12 @@ struct Request {
 int Run(const CLI::App& command, const Request& request) {
   if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
     return Fail("cannot change into " + request.directory + ": " + std::strerror(errno));
+  }
+  // Looked for only now, as it may be relative to the folder of -C.
+  std::error_code ignored;
+  if (!request.filesFolder.empty() && !std::filesystem::is_directory(request.filesFolder, ignored)) {
+    std::cerr << "pluckor-cli: --dir: " << request.filesFolder << " is no folder\n";
+    return kUsageError;
   }
   const std::string name = command.get_name();
   ConsoleMessages messages(std::cout);
@@ -112,9 +121,11 @@ int Run(const CLI::App& command, const Request& request) {
   if (name == "pack") return Finish(CreateTexturePack(list, archive, request.original, request.pack, messages));
   if (name == "apply") return Finish(ApplyTexturePack(list, archive, request.pack, messages));
   if (name == "report") return Finish(SaveListReport(list, archiveName));
-  if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format));
-  if (name == "export") return Finish(ExportSelected(list, archive, messages, format));
-  if (name == "import") return Finish(ImportSelected(list, archive, messages, format));
+  const std::string& folder = request.filesFolder;
+  if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format, folder));
+  if (name == "export") return Finish(ExportSelected(list, archive, messages, format, folder));
+  if (name == "import") return Finish(ImportSelected(list, archive, messages, format, folder));
+  if (name == "watch") return WatchRowFiles(list, archive, format, folder, std::cout, std::cerr);
   return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
@@ -139,10 +150,12 @@ int main(int argc, char** argv) {
     command->add_option("ARCHIVE", request.archive, "\"CH.PAC\" or \"CH2.PAC\"")->required();
   };
   const char* rowHelp = "a row number (7), a range (3-9) or a glob over row names ('12_*', 3_face)";
-  const auto addFormat = [&](CLI::App* command) {
+  const auto addFileOptions = [&](CLI::App* command) {
     command->add_option("--format", request.format, "bmp (the default) or png")
         ->check(CLI::IsMember({"bmp", "png"}))
         ->option_text("bmp|png");
+    command->add_option("--dir", request.filesFolder, "the folder of the rows' files (the working folder by default)")
+        ->option_text("DIR");
   };
 
   CLI::App* list = app.add_subcommand("list", "Print the rows, tab-separated, header first");
@@ -150,13 +163,18 @@ int main(int argc, char** argv) {
   CLI::App* report = app.add_subcommand("report", "Write ARCHIVE.txt, the fixed-width list report");
   addArchive(report);
   CLI::App* exportRows = app.add_subcommand("export", "Write the rows' BMP or PNG files; no ROW means every row");
-  addFormat(exportRows);
+  addFileOptions(exportRows);
   addArchive(exportRows);
   exportRows->add_option("ROW", request.rows, rowHelp);
   CLI::App* importRows = app.add_subcommand("import", "Write the rows' BMP or PNG files back into ARCHIVE");
-  addFormat(importRows);
+  addFileOptions(importRows);
   addArchive(importRows);
   importRows->add_option("ROW", request.rows, rowHelp)->required();
+  CLI::App* watch = app.add_subcommand(
+      "watch", "Watch the rows' BMP or PNG files and write each one back into ARCHIVE when it is saved, until Ctrl+C");
+  addFileOptions(watch);
+  addArchive(watch);
+  watch->add_option("ROW", request.rows, rowHelp)->required();
   CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");
   addArchive(alpha);
   alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")

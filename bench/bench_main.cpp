@@ -15,11 +15,13 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/list_benchmarks.h"
 #include "bench/results_table.h"
+#include "bench/watch_benchmarks.h"
 #include "bench/write_benchmarks.h"
 
 #ifdef PLUCKOR_BENCH_WINDOW
 #include <QApplication>
 
+#include "bench/gallery_benchmarks.h"
 #include "bench/window_benchmarks.h"
 #endif
 
@@ -52,6 +54,7 @@ fs::path PrepareWorkFolder(const fs::path& archives, const fs::path& work, const
 }
 
 constexpr std::int64_t kSessionPeakLimit = 96 * kMegabyte;
+constexpr std::int64_t kGalleryPeakLimit = 160 * kMegabyte;
 
 #ifdef PLUCKOR_BENCH_WINDOW
 const std::string kSession = "window, every command";
@@ -107,9 +110,16 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     results.insert(results.end(), window.begin(), window.end());
     const std::vector<Result> againstCli = BenchmarkWindowAgainstCli(name, repetitions);
     results.insert(results.end(), againstCli.begin(), againstCli.end());
+    const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
+    results.insert(results.end(), gallery.begin(), gallery.end());
 #endif
+    const std::vector<Result> watch = BenchmarkWatch(name, repetitions);
+    results.insert(results.end(), watch.begin(), watch.end());
     memory.push_back({kSession, name, MeasureSession(name).peakBytes, kSessionPeakLimit});
     memory.push_back(ImportPeak(name, name));
+#ifdef PLUCKOR_BENCH_WINDOW
+    memory.push_back({"window, every thumbnail", name, MeasureGallerySession(name).peakBytes, kGalleryPeakLimit});
+#endif
     ChangeInto(start);
   }
   if (large) {
@@ -159,9 +169,13 @@ int main(int argc, char** argv) {
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
       ->group("");
+  std::string galleryOnce;
+  app.add_option("--gallery-once", galleryOnce, "Scroll the gallery of ARCHIVE through every row once")
+      ->option_text("ARCHIVE")
+      ->group("");
   try {
     app.parse(argc, argv);
-    if (commandsOnce.empty() && (archives.empty() || work.empty())) throw CLI::RequiredError("ARCHIVES and WORK");
+    if (commandsOnce.empty() && galleryOnce.empty() && (archives.empty() || work.empty())) throw CLI::RequiredError("ARCHIVES and WORK");
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;
   }
@@ -171,6 +185,12 @@ int main(int argc, char** argv) {
       pluckor::bench::RunSession(commandsOnce);
       return 0;
     }
+#ifdef PLUCKOR_BENCH_WINDOW
+    if (!galleryOnce.empty()) {
+      pluckor::bench::RunGallerySession(galleryOnce);
+      return 0;
+    }
+#endif
     return pluckor::bench::RunAll(archives, work,
                                   large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
                                   repetitions);

@@ -89,4 +89,8 @@ ChildRun MeasureSession(const std::string& archiveName) {
   return RunChild(std::filesystem::read_symlink("/proc/self/exe").string(), {"--commands-once", archiveName});
 }
 
+ChildRun MeasureGallerySession(const std::string& archiveName) {
+  return RunChild(std::filesystem::read_symlink("/proc/self/exe").string(), {"--gallery-once", archiveName});
+}
+
 }  // namespace pluckor::bench

@@ -24,5 +24,7 @@ std::string OutputOf(const std::string& program, const std::vector<std::string>&
 // the working folder, so that the figures hold the commands' own memory and
 // none of the benchmark's.
 ChildRun MeasureSession(const std::string& archiveName);
+// The same as `pluckor-bench --gallery-once archiveName`.
+ChildRun MeasureGallerySession(const std::string& archiveName);
 
 }  // namespace pluckor::bench

@@ -1,6 +1,7 @@
 #include "bench/window_benchmarks.h"
 #include "commands/scan_command.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ class WindowUnderTest {
   void PreviewFirstRow() {
     list_->setCurrentIndex(rows_->index(0, 0));
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
-    QTest::mouseClick(Find<QWidget>("Picture1"), Qt::LeftButton);
+    QTest::mouseClick(Find<QAbstractScrollArea>("Picture1")->viewport(), Qt::LeftButton);
   }
 
   void ChangeAlpha(const std::string& alpha) {

@@ -9,10 +9,16 @@ std::string CountOf(std::size_t count, const std::string& one, const std::string
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string WorkingFolder() {
+std::string FolderName(const std::string& folder) {
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string("the working folder") : folder.string();
+  const std::filesystem::path path =
+      folder.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(folder, error);
+  if (!error) return path.lexically_normal().string();
+  return folder.empty() ? std::string("the working folder") : folder;
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
 }
 
 std::string RenamedRowsLine(const TextureList& list, const RowFileNames& files, const std::vector<int>& numbers) {

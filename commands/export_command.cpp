@@ -61,17 +61,18 @@ class SharedTemplates {
 // of the workers. The archive's identity is checked before the first row and
 // after the last, not per record.
 void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                const RowFileNames& files, ImageFormat format, Messages& messages, ExportTally& tally) {
+                const RowFileNames& files, ImageFormat format, const std::string& folder, Messages& messages,
+                ExportTally& tally) {
   if (numbers.empty()) return;
   archive.RequireUnchanged();
   // The workers touch neither the list nor `files`, only what they hold now.
   struct Job {
     const TextureRow* row;
-    const std::string* file;
+    std::string path;
   };
   std::vector<Job> jobs;
   jobs.reserve(numbers.size());
-  for (const int number : numbers) jobs.push_back({&list.Row(number), &files.For(number)});
+  for (const int number : numbers) jobs.push_back({&list.Row(number), PathInFolder(folder, files.For(number))});
   SharedTemplates templates;
   tally.stopped = VisitRowsInParallel(jobs.size(), kExportWorkers, messages, [&](std::size_t index) {
                     const TextureRow& row = *jobs[index].row;
@@ -81,7 +82,7 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
                       return;
                     }
                     const TextureRecord record = TextureRecord::ReadFromCheckedArchive(archive, row);
-                    file_access::WriteNew(*jobs[index].file, format == ImageFormat::kPng
+                    file_access::WriteNew(jobs[index].path, format == ImageFormat::kPng
                                                                  ? BuildExportedPng(record)
                                                                  : BuildExportedBmp(record, templates.For(colors)));
                     ++tally.written;
@@ -93,31 +94,31 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
 // temporary files of the rows' own file names. The rows' names are gathered
 // only when the folder holds a file of the temporary files' pattern at all.
 int RemoveLeftovers(const std::vector<file_access::LeftoverTemporary>& found, const TextureList& list,
-                    const RowFileNames& files) {
+                    const RowFileNames& files, const std::string& folder) {
   if (found.empty()) return 0;
   std::unordered_set<std::string_view> names;
   names.reserve(static_cast<std::size_t>(list.RowCount()));
   for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
   int removed = 0;
   for (const file_access::LeftoverTemporary& leftover : found) {
-    if (names.contains(leftover.target) && ::unlink(leftover.name.c_str()) == 0) ++removed;
+    if (names.contains(leftover.target) && ::unlink(PathInFolder(folder, leftover.name).c_str()) == 0) ++removed;
   }
   return removed;
 }
 
 // Runs the export of `numbers` and says how it went, `done` first.
 Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                        ImageFormat format, Messages& messages, const std::string& done) {
+                        ImageFormat format, const std::string& folder, Messages& messages, const std::string& done) {
   return RunCommand([&] {
     // The folder is looked through while the rows' names are made.
-    std::future<std::vector<file_access::LeftoverTemporary>> found =
-        std::async(std::launch::async, [] { return file_access::FindLeftoverTemporaries("."); });
+    std::future<std::vector<file_access::LeftoverTemporary>> found = std::async(
+        std::launch::async, [&] { return file_access::FindLeftoverTemporaries(folder.empty() ? "." : folder); });
     const RowFileNames files(list, FileExtension(format));
-    const int leftovers = RemoveLeftovers(found.get(), list, files);
+    const int leftovers = RemoveLeftovers(found.get(), list, files, folder);
     ExportTally tally;
-    ExportRows(list, archive, numbers, files, format, messages, tally);
+    ExportRows(list, archive, numbers, files, format, folder, messages, tally);
     const std::string written =
-        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + WorkingFolder();
+        CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + FolderName(folder);
     if (tally.stopped) return Outcome::Cancelled("Export stopped: " + written + ".");
     std::vector<std::string> notes{numbers.empty() ? std::string("0 textures: select rows first") : written};
     if (tally.skipped > 0) {
@@ -135,12 +136,14 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
 
 }  // namespace
 
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
+Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
+                       const std::string& folder) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
-  return ExportAndReport(list, archive, SelectedRows(list), format, messages, "Textures extracted!");
+  return ExportAndReport(list, archive, SelectedRows(list), format, folder, messages, "Textures extracted!");
 }
 
-Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format) {
+Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
+                  const std::string& folder) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   if (!messages.ConfirmOkCancel("Are you sure you want to Export All?")) return Outcome::Cancelled();
   if (list.RowCount() > kMaxExportAllRows) {
@@ -150,7 +153,7 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
   }
   std::vector<int> every(static_cast<std::size_t>(list.RowCount()));
   for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i) + 1;
-  return ExportAndReport(list, archive, every, format, messages, "All files extracted!");
+  return ExportAndReport(list, archive, every, format, folder, messages, "All files extracted!");
 }
 
 }  // namespace pluckor

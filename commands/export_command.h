@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/scan.h"
 #include "archive/texture_list.h"
@@ -14,14 +15,15 @@ namespace pluckor {
 // All Textures visits rows with a 16-bit counter, so it serves this many rows.
 constexpr int kMaxExportAllRows = 32766;
 
-// Writes one file of `format` per selected row into the working folder,
-// named by RowFileNames, then says "Textures extracted!" and how many files
-// it wrote where. Progress between rows may stop it; files written stay.
+// Writes one file of `format` per selected row into `folder` (the working
+// folder when empty), named by RowFileNames, then says "Textures
+// extracted!" and how many files it wrote where. Progress between rows may
+// stop it; files written stay.
 Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp);
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
 // Asks first, then writes one file per row, selected or not.
 Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                  ImageFormat format = ImageFormat::kBmp);
+                  ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
 }  // namespace pluckor

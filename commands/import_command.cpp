@@ -39,6 +39,7 @@ struct CheckedImport {
   std::vector<CheckedRow> rows;
   std::vector<PlannedWrite> plan;
   std::vector<Failure> refusals;     // one per file that cannot be imported
+  std::vector<std::pair<std::string, std::string>> refusedFiles;  // the pictures among them, by name
   bool lengthOnly = false;           // some file's length is its only problem
   std::vector<std::string> changed;  // rows whose palette took new colours
   bool stopped = false;
@@ -75,11 +76,11 @@ bool IsExportedBmpOnDisk(const std::string& name, const TexturePlacement& textur
 }
 
 CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const std::vector<int>& numbers,
-                    const RowFileNames& files, ImageFormat format, Messages& messages) {
+                    const RowFileNames& files, ImageFormat format, const std::string& folder, Messages& messages) {
   CheckedImport checked;
   checked.stopped = !VisitRows(numbers, messages, [&](int number) {
     const TextureRow& row = list.Row(number);
-    const std::string& name = files.For(number);
+    const std::string name = PathInFolder(folder, files.For(number));
     const TexturePlacement placement = TexturePlacement::Of(row);
     // A record outside the archive concerns the archive, not the file: it
     // stops the check.
@@ -106,6 +107,7 @@ CheckedImport Check(const TextureList& list, const ArchiveBytes& scanned, const 
       checked.rows.push_back({number, placement});
     } catch (const FailureError& error) {
       const Failure& failure = error.failure();
+      if (failure.file.empty()) checked.refusedFiles.emplace_back(name, failure.reason);
       // A picture's refusal names no file: it is phrased to follow the name.
       checked.refusals.push_back(failure.file.empty() ? Failure{{}, std::nullopt, name + " " + failure.reason + "."}
                                                       : failure);
@@ -125,7 +127,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format) {
+Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
+                       const std::string& folder, ImportFacts* facts) {
   const std::vector<int> numbers = SelectedRows(list);
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
@@ -134,11 +137,12 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
     const RowFileNames files(list, FileExtension(format));
-    const CheckedImport checked = Check(list, scanned, numbers, files, format, messages);
+    const CheckedImport checked = Check(list, scanned, numbers, files, format, folder, messages);
     if (checked.stopped) {
       return Outcome::Cancelled("Import stopped before writing: nothing was written into " + scanned.name + ".");
     }
     if (!checked.refusals.empty()) {
+      if (facts) facts->refusedFiles = checked.refusedFiles;
       return Outcome::Failed(checked.refusals, checked.lengthOnly ? "Import file is incorrect size" : "",
                              "Nothing was written into " + scanned.name + ".");
     }
@@ -147,7 +151,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     // bytes: one read of every record, and memory for one batch of rows.
     const auto bodyOf = [&](std::size_t index, std::span<const std::uint8_t> old, std::span<std::uint8_t> out) {
       const CheckedRow& row = checked.rows[index];
-      const std::string& name = files.For(row.number);
+      const std::string name = PathInFolder(folder, files.For(row.number));
       const TextureRecord record = TextureRecord::FromBytes(ByteArray(old.begin(), old.end()), row.placement,
                                                             scanned.name, list.Row(row.number).text);
       try {
@@ -165,6 +169,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     const int written = WriteInPlace(
         scanned, "import", checked.plan, bodyOf, [&](int done, int all) { return messages.Progress(done, all); },
         &report);
+    if (facts) facts->written = report;
     std::vector<std::string> notes = InPlaceLines(report, scanned.name);
     if (!checked.changed.empty()) {
       notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/in_place_write.h"
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "commands/messages.h"
@@ -8,9 +13,9 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames)
-// back over that texture's pixel bytes and palette, in place, into the
-// archive that `scanned` was read from.
+// Writes the file of `format` of each selected row (named by RowFileNames,
+// in `folder`, the working folder when empty) back over that texture's pixel
+// bytes and palette, in place, into the archive that `scanned` was read from.
 //
 // Every selected row's file is read and checked first (ReadImportFile); a
 // file that does not fit its texture refuses the whole command, with a line
@@ -18,8 +23,18 @@ namespace pluckor {
 // into the archive in one WriteRecordPatches. The closing message says how
 // many textures were written where, and names the rows whose palette was
 // rebuilt and those whose files are numbered.
+//
+// `facts`, when given, receives what the import did in facts rather than
+// words, for a front end that says it its own way (the file watch).
+struct ImportFacts {
+  InPlaceReport written;
+  // Each picture that could not be imported and why, phrased to follow the
+  // file's name: {"3_face.png", "is 20 × 20, but the texture is 16 × 16"}.
+  std::vector<std::pair<std::string, std::string>> refusedFiles;
+};
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp);
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
+                       ImportFacts* facts = nullptr);
 
 // Import in the window's preview mode, which acts on no row: it says how to
 // get back to the list and writes nothing.

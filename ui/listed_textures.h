@@ -6,10 +6,10 @@
 #include "archive/texture_list.h"
 
 class QItemSelectionModel;
-class QSortFilterProxyModel;
 
 namespace pluckor {
 
+class ShownRowsModel;
 class TextureListModel;
 
 // The texture list as the commands see it in the window: every row of the
@@ -17,10 +17,9 @@ class TextureListModel;
 // not; and the rows selected in the list's selection model.
 class ListedTextures : public TextureList {
  public:
-  // `filtered` is the model that `selection` selects in, stacked on
-  // `sorted`, stacked on `rows`. All must outlive the adaptor.
-  ListedTextures(TextureListModel& rows, const QSortFilterProxyModel& sorted, const QSortFilterProxyModel& filtered,
-                 const QItemSelectionModel& selection);
+  // `selection` selects in `shown`, which shows `rows`. All must outlive
+  // the adaptor.
+  ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection);
 
   void Clear() override;
   void Append(TextureRow row) override;
@@ -31,14 +30,16 @@ class ListedTextures : public TextureList {
   bool IsSelected(int number) const override;
 
  private:
-  void ReadSelection() const;
+  // The model's row at sort position `number`, from 1.
+  int ModelRow(int number) const;
 
   TextureListModel& rows_;
-  const QSortFilterProxyModel& sorted_;
-  const QSortFilterProxyModel& filtered_;
+  const ShownRowsModel& shown_;
   const QItemSelectionModel& selection_;
-  QObject watches_;  // ends the connections that forget the selection read
-  mutable std::vector<bool> selected_;  // by position in the sorted order
+  QObject watches_;  // ends the connections that forget what was read
+  mutable std::vector<int> order_;      // sort position -> model row
+  mutable bool orderRead_ = false;
+  mutable std::vector<bool> selected_;  // by model row
   mutable bool selectionRead_ = false;
 };
 

@@ -13,11 +13,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
 #include <array>
+#include <initializer_list>
 #include <new>
 
 #include "commands/alpha_command.h"
@@ -32,13 +34,15 @@
 #include "texture/preview_pixels.h"
 #include "ui/anchor_layout.h"
 #include "ui/busy_cursor.h"
+#include "ui/column_widths.h"
 #include "ui/command_progress.h"
+#include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
+#include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_controls.h"
 #include "ui/preview_pane.h"
-#include "ui/row_filter.h"
-#include "ui/row_sorting.h"
+#include "ui/shown_rows_model.h"
 #include "ui/texture_list_model.h"
 #include "ui/window_icon.h"
 
@@ -102,6 +106,7 @@ void MainWindow::BuildControls() {
   layout->Add(preview_, pictureStart, kGrows);
   previewControls_ = new PreviewControls(*preview_, pictureStart, *layout);
   connect(preview_, &PreviewPane::closeRequested, this, &MainWindow::ClosePreview);
+  BuildEditLoop(client, *layout, FromTwips(240, 720, 8415, 6495));
 
   archiveNameBox_ = new QComboBox(client);
   archiveNameBox_->setObjectName("Combo1");
@@ -145,25 +150,34 @@ void MainWindow::BuildControls() {
             shownRows_->SetFilter(text.toLatin1().toStdString());
             textureList_->scrollTo(textureList_->currentIndex());
           });
-  connect(filter_, &QLineEdit::returnPressed, textureList_, qOverload<>(&QWidget::setFocus));
+  connect(filter_, &QLineEdit::returnPressed, this, [this] { RowsView()->setFocus(); });
   connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
     filter_->setFocus(Qt::ShortcutFocusReason);
     filter_->selectAll();
   });
   layout->Add(filter_, QRect(348, 16, 100, 21));
 
-  setTabOrder(textureList_, preview_);
-  setTabOrder(preview_, archiveNameBox_);
-  setTabOrder(archiveNameBox_, changeAlphaButton_);
-  setTabOrder(changeAlphaButton_, alphaEdit_);
-  setTabOrder(alphaEdit_, filter_);
+  // Enter in the name box lists, as Get Textures does.
+  connect(archiveNameBox_->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::GetTextures);
+
+  // Tab goes along the top from left to right, then into the list or the
+  // picture and the controls beside it.
+  QWidget* previous = archiveNameBox_;
+  for (QWidget* next : std::initializer_list<QWidget*>{filter_, changeAlphaButton_, alphaEdit_, textureList_, gallery_,
+                                                             preview_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  for (QWidget* next : previewControls_->TabStops()) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
   textureList_->setFocus();
 }
 
 void MainWindow::BuildList(QWidget* client) {
   textureRows_ = new TextureListModel(this);
-  sortedRows_ = new RowSorting(*textureRows_, this);
-  shownRows_ = new RowFilter(*sortedRows_, this);
+  shownRows_ = new ShownRowsModel(*textureRows_, this);
   textureList_ = new QTreeView(client);
   textureList_->setObjectName("ListView1");
   textureList_->setModel(shownRows_);
@@ -176,8 +190,7 @@ void MainWindow::BuildList(QWidget* client) {
   textureList_->setAllColumnsShowFocus(true);
   textureList_->viewport()->installEventFilter(this);
   textureList_->installEventFilter(this);
-  listedRows_ =
-      std::make_unique<ListedTextures>(*textureRows_, *sortedRows_, *shownRows_, *textureList_->selectionModel());
+  listedRows_ = std::make_unique<ListedTextures>(*textureRows_, *shownRows_, *textureList_->selectionModel());
 
   QHeaderView* header = textureList_->header();
   header->setStretchLastSection(false);
@@ -192,12 +205,14 @@ void MainWindow::BuildList(QWidget* client) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
   header->setSortIndicatorClearable(true);
   textureList_->setSortingEnabled(true);
-  connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
-    if (column >= 0) header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
-    textureList_->scrollTo(textureList_->currentIndex());
-  });
+  // The columns have room for the arrow from Get Textures on, so a sort
+  // resizes none and no caption moves from under the pointer.
+  connect(header, &QHeaderView::sortIndicatorChanged, this,
+          [this] { textureList_->scrollTo(textureList_->currentIndex()); });
 }
 
+// Every caption has an access key, shown underlined: Alt and the letter
+// choose the item.
 void MainWindow::BuildMenus() {
   const auto addCommand = [this](auto* place, const char* name, const char* caption, void (MainWindow::*command)()) {
     QAction* action = place->addAction(caption);
@@ -205,22 +220,28 @@ void MainWindow::BuildMenus() {
     connect(action, &QAction::triggered, this, command);
     return action;
   };
-  addCommand(menuBar(), "GetTextures", "Get Textures", &MainWindow::GetTextures);
-  QMenu* exportMenu = menuBar()->addMenu("Export");
-  exportMenu->setObjectName("Export");
-  exportMenu->menuAction()->setObjectName("Export");
-  addCommand(exportMenu, "SingleTexture", "Selected Textures", &MainWindow::ExportSelectedTextures);
-  addCommand(exportMenu, "AllTextures", "All Textures", &MainWindow::ExportAllTextures);
-  addCommand(exportMenu, "TexturePack", "Texture Pack\u2026", &MainWindow::WriteTexturePack);
-  QMenu* importMenu = menuBar()->addMenu("Import");
-  importMenu->setObjectName("ImportMenu");
-  addCommand(importMenu, "Import", "Selected Textures", &MainWindow::ImportTextures);
-  addCommand(importMenu, "ApplyTexturePack", "Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
-  addCommand(menuBar(), "SaveToText", "Save To Text", &MainWindow::SaveToText);
+  const auto addMenu = [this](const char* name, const char* caption) {
+    QMenu* menu = menuBar()->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+  };
+  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures);
+  QMenu* exportMenu = addMenu("Export", "&Export");
+  addCommand(exportMenu, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
+  addCommand(exportMenu, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  addCommand(exportMenu, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
+  exportMenu->addSeparator();
+  addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
+  addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  // What else writes files back into the archive: saves as they happen, and
+  // the textures of a pack. Import itself stays one click.
+  QMenu* writeBackMenu = addMenu("WriteBack", "&Write Back");
+  BuildEditLoopMenus(exportMenu, writeBackMenu);
+  addCommand(writeBackMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
+  addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
-  QMenu* formatMenu = menuBar()->addMenu("Format");
-  formatMenu->setObjectName("Format");
-  formatMenu->menuAction()->setObjectName("Format");
+  QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
     QAction* action = formatMenu->addAction(caption);
@@ -230,10 +251,17 @@ void MainWindow::BuildMenus() {
     formats->addAction(action);
     connect(action, &QAction::triggered, this, [this, format] { format_ = format; });
   };
-  addFormat("FormatBmp", "BMP", ImageFormat::kBmp);
-  addFormat("FormatPng", "PNG", ImageFormat::kPng);
-  addCommand(menuBar(), "Undo", "Undo", &MainWindow::UndoLastWrite);
-  addCommand(menuBar(), "Folder", "Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
+  addFormat("FormatPng", "&PNG", ImageFormat::kPng);
+  BuildViewMenu();
+  addCommand(menuBar(), "Undo", "&Undo", &MainWindow::UndoLastWrite);
+  addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  // Last on the bar, as a window without a File menu has it.
+  QAction* quit = menuBar()->addAction("&Quit");
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  quit->setObjectName("Quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  LetKeysIntoMenuBar(*menuBar());
 }
 
 // The window opens at its start size and may grow from there.
@@ -250,13 +278,21 @@ void MainWindow::ShowFolderInCaption() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // A double-click anywhere in the list previews the current row, not the
   // row under the pointer; with no row under it the list still answers.
-  if (watched == textureList_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+  if (!gallery_) return QMainWindow::eventFilter(watched, event);
+  const bool rowsView = watched == textureList_ || watched == static_cast<QObject*>(gallery_);
+  if ((watched == textureList_->viewport() || watched == gallery_->viewport()) &&
+      event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     Preview();
     return true;
   }
+  // A list given more room shows the whole of every cell again.
+  if (watched == textureList_ && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() > resize->oldSize().width()) WidenColumnsToContent(*textureList_, *textureRows_);
+  }
   // So does Enter.
-  if (watched == textureList_ && event->type() == QEvent::KeyPress) {
+  if (rowsView && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Preview();
@@ -270,6 +306,7 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   if (!QDir::setCurrent(folder)) return false;
   textureRows_->Clear();
   archive_ = {};
+  AfterListing();
   countLabel_->clear();
   ShowListMode();
   preview_->ClearImage();
@@ -290,8 +327,15 @@ void MainWindow::ChooseFolder() {
   if (!SetWorkingFolder(folder)) messages_->Inform("Cannot open the folder " + folder.toStdString());
 }
 
+void MainWindow::ChooseExportFolder() {
+  const QString start = exportFolder_.empty() ? QDir::currentPath() : QString::fromStdString(exportFolder_);
+  const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
+                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
+}
+
 void MainWindow::ShowListMode() {
-  textureList_->show();
+  RowsView()->show();
   preview_->hide();
   previewControls_->Hide();
 }
@@ -333,35 +377,45 @@ void MainWindow::GetTextures() {
   ShowListMode();
   // The box shows the name as the file has it, which every command then uses.
   archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
+  // The same archive, changed by another program, keeps its selected rows.
+  const std::set<std::string> kept =
+      ArchiveName() == archive_.name && ArchiveChangedOnDisk() ? SelectedNames() : std::set<std::string>{};
   Run([this](Messages& messages) {
     const auto progress = [&messages](int done, int total) { return messages.Progress(done, total); };
     return textureRows_->Refill(
         [&](TextureList& list) { return ScanArchive(ArchiveName(), list, archive_, progress); });
   });
+  WidenColumnsToContent(*textureList_, *textureRows_);
+  SelectByName(kept);
+  AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
   messages_->Inform("Done!");
   countLabel_->show();
 }
 
 void MainWindow::ExportSelectedTextures() {
-  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_); });
+  if (RelistIfChanged()) return;
+  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ExportAllTextures() {
-  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_); });
+  if (RelistIfChanged()) return;
+  Run([this](Messages& messages) { return ExportAll(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::ImportTextures() {
   // In preview mode the import acts on no row, so there is nothing to refuse.
-  if (textureList_->isHidden()) {
+  if (RowsView()->isHidden()) {
     Run([](Messages&) { return ImportInPreviewMode(); });
     return;
   }
   if (RefusesForeignArchive()) return;
-  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_); });
+  if (RelistIfChanged()) return;
+  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
 }
 
 void MainWindow::WriteTexturePack() {
+  if (RelistIfChanged()) return;
   const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
                                                         nullptr, QFileDialog::DontUseNativeDialog);
   if (original.isEmpty()) return;
@@ -375,6 +429,7 @@ void MainWindow::WriteTexturePack() {
 
 void MainWindow::ApplyTexturePackFile() {
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
@@ -382,11 +437,13 @@ void MainWindow::ApplyTexturePackFile() {
 }
 
 void MainWindow::SaveToText() {
+  if (RelistIfChanged()) return;
   Run([this](Messages&) { return SaveListReport(*listedRows_, ArchiveName()); });
 }
 
 void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
+  if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
@@ -409,16 +466,18 @@ void MainWindow::Preview() {
     messages_->Inform("List Empty!");
     return;
   }
+  if (RelistIfChanged()) return;
   const QModelIndex current = textureList_->selectionModel()->currentIndex();
   if (!current.isValid()) return;
-  const TextureRow& row = textureRows_->Row(sortedRows_->mapToSource(shownRows_->mapToSource(current)).row());
+  const TextureRow& row = textureRows_->Row(shownRows_->mapToSource(current).row());
   Run([&](Messages&) {
     const Outcome outcome =
         PreviewRow(row, archive_, [this](const TextureRecord& record) { preview_->Paint(record); });
     if (!outcome.failed()) {
       preview_->show();
       previewControls_->ShowFor(row.text);
-      textureList_->hide();
+      previewed_ = row;
+      RowsView()->hide();
       preview_->setFocus();
     }
     return outcome;
@@ -426,11 +485,14 @@ void MainWindow::Preview() {
 }
 
 void MainWindow::ClosePreview() {
-  textureList_->show();
+  RowsView()->show();
+  (galleryChosen_ ? static_cast<QAbstractItemView*>(textureList_) : static_cast<QAbstractItemView*>(gallery_))->hide();
+  previewed_.reset();
   preview_->ClearImage();
   preview_->hide();
   previewControls_->Hide();
-  textureList_->setFocus();
+  RowsView()->setFocus();
+  RowsView()->scrollTo(textureList_->selectionModel()->currentIndex());
 }
 
 }  // namespace pluckor

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "archive/scan.h"
@@ -11,7 +13,11 @@
 #include "texture/image_format.h"
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
+class QFileSystemWatcher;
+class QMenu;
+class QTimer;
 class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
@@ -21,12 +27,14 @@ class QTreeView;
 namespace pluckor {
 
 class ListedTextures;
+class AnchorLayout;
+class GalleryView;
 class MessageBoxes;
 class PreviewControls;
 class PreviewPane;
-class RowFilter;
-class RowSorting;
+class ShownRowsModel;
 class TextureListModel;
+class WatchedFiles;
 
 // Form1, the one window: the archive name, the texture list with its preview
 // pane, the alpha box and the menus, each wired to its command. It works in
@@ -77,11 +85,34 @@ class MainWindow : public QMainWindow {
   void Preview();
   void ClosePreview();
   void ChooseFolder();
+  void ChooseExportFolder();
 
   void ShowListMode();
   // The name in Combo1, spelt as the file on disk is.
   std::string ArchiveName() const;
   bool RefusesForeignArchive();
+  // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
+  // preview, Edit in Editor, watched files, the archive changed on disk.
+  void BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace);
+  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* writeBackMenu);
+  void BuildViewMenu();
+  // The list or the gallery, whichever View shows.
+  QAbstractItemView* RowsView() const;
+  void ShowGallery(bool on);
+  void BrowseRows(int step);
+  void EditInEditor();
+  void WatchFiles(bool on);
+  void RepaintWrittenRow(const QString& rowText);
+  void AfterListing();
+  bool ArchiveChangedOnDisk() const;
+  void NoticeArchiveChange();
+  // Before a command: when another program changed the listed archive, lists
+  // it again and returns true; the command then does not run.
+  bool RelistIfChanged();
+  Outcome RelistKeepingSelection();
+  std::set<std::string> SelectedNames() const;
+  void SelectByName(const std::set<std::string>& names);
+
   // Runs a command under the wait cursor, with a progress dialog once it
   // takes long, and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
@@ -90,10 +121,12 @@ class MainWindow : public QMainWindow {
   Messages* messages_;
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
+  // Where Export writes and Import reads, until the window closes; empty is
+  // the working folder.
+  std::string exportFolder_;
 
   TextureListModel* textureRows_ = nullptr;
-  RowSorting* sortedRows_ = nullptr;
-  RowFilter* shownRows_ = nullptr;
+  ShownRowsModel* shownRows_ = nullptr;
   std::unique_ptr<ListedTextures> listedRows_;
   QTreeView* textureList_ = nullptr;
   PreviewPane* preview_ = nullptr;
@@ -104,6 +137,17 @@ class MainWindow : public QMainWindow {
   QLabel* countLabel_ = nullptr;
   QLabel* alphaRangeLabel_ = nullptr;
   QLineEdit* filter_ = nullptr;
+
+  GalleryView* gallery_ = nullptr;
+  bool galleryChosen_ = false;
+  QAction* listAction_ = nullptr;
+  QAction* galleryAction_ = nullptr;
+  QAction* watchAction_ = nullptr;
+  WatchedFiles* watchedFiles_ = nullptr;
+  QFileSystemWatcher* archiveWatcher_ = nullptr;
+  QTimer* archiveCheck_ = nullptr;
+  bool archiveChangeTold_ = false;
+  std::optional<TextureRow> previewed_;  // the row the preview shows
 };
 
 }  // namespace pluckor

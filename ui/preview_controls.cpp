@@ -45,6 +45,7 @@ PreviewControls::PreviewControls(PreviewPane& pane, QRect paneStart, AnchorLayou
     control->setFocusPolicy(Qt::NoFocus);
     control->hide();
   }
+  for (QWidget* control : TabStops()) control->setFocusPolicy(Qt::TabFocus);
 
   connect(zoom_, &QComboBox::activated, this, [this](int index) { pane_.SetZoom(zoom_->itemData(index).toInt()); });
   connect(&pane_, &PreviewPane::zoomChanged, this,
@@ -64,6 +65,8 @@ void PreviewControls::ShowFor(const std::string& rowText) {
   palette_->SetPalette(texture.palette);
   for (QWidget* control : all_) control->show();
 }
+
+std::array<QWidget*, 2> PreviewControls::TabStops() const { return {zoom_, alphaView_}; }
 
 void PreviewControls::Hide() {
   for (QWidget* control : all_) control->hide();

@@ -18,7 +18,8 @@ class PreviewPane;
 
 // What goes with Picture1 in preview mode: a caption above it naming the
 // texture, and in a column to its right the zoom box, the alpha view switch
-// and the palette strip. None takes the focus, so the keys reach the pane.
+// and the palette strip. Only Tab gives the zoom box and the switch the
+// focus; a click leaves it with the pane, so the keys still reach it.
 class PreviewControls : public QObject {
   Q_OBJECT
 
@@ -29,6 +30,8 @@ class PreviewControls : public QObject {
   // Names the texture the pane shows last, row `rowText`, and shows them.
   void ShowFor(const std::string& rowText);
   void Hide();
+  // The controls that Tab reaches after the pane, in order.
+  std::array<QWidget*, 2> TabStops() const;
 
  private:
   PreviewPane& pane_;

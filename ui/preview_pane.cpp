@@ -5,9 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace pluckor {
 namespace {
@@ -26,15 +27,16 @@ constexpr ColourRef kCheckerDark = 0xCCCCCC;
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent)
-    : QWidget(parent), surface_(kWidth, kHeight, ToColourRef(kBackground)), alpha_(kWidth, kHeight, kOpaqueAlpha),
-      horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this)) {
-  resize(kWidth, kHeight);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  for (QScrollBar* bar : {horizontal_, vertical_}) {
-    bar->hide();
+    : QAbstractScrollArea(parent), surface_(kWidth, kHeight, ToColourRef(kBackground)),
+      alpha_(kWidth, kHeight, kOpaqueAlpha) {
+  // No frame: the picture starts at the pane's top-left pixel.
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
     bar->setFocusPolicy(Qt::NoFocus);
-    connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    bar->setSingleStep(16);
   }
+  resize(kWidth, kHeight);
   RefreshImage();
 }
 
@@ -59,12 +61,12 @@ void PreviewPane::Paint(const TextureRecord& record) {
   }
   RefreshImage();
 
-  const bool larger = painted_.width() > width() || painted_.height() > height();
-  zoom_ = larger ? kFit : 1;
-  horizontal_->setValue(0);
-  vertical_->setValue(0);
-  PlaceScrollBars();
-  update();
+  const QSize pane = size();
+  zoom_ = painted_.width() > pane.width() || painted_.height() > pane.height() ? kFit : 1;
+  UpdateScrollBars();
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
   emit zoomChanged(zoom_);
 }
 
@@ -74,8 +76,8 @@ void PreviewPane::ClearImage() {
   texture_ = {};
   painted_ = {};
   RefreshImage();
-  PlaceScrollBars();
-  update();
+  UpdateScrollBars();
+  viewport()->update();
 }
 
 void PreviewPane::RefreshImage() {
@@ -91,12 +93,14 @@ PreviewPane::Scale PreviewPane::ScaleOf(int zoom) const {
   if (painted_.isEmpty()) return {};
   const std::int64_t width = painted_.width();
   const std::int64_t height = painted_.height();
-  if (width <= this->width() && height <= this->height()) {
-    return {std::max<std::int64_t>(1, std::min(this->width() / width, this->height() / height)), 1};
+  // The fit leaves nothing to scroll, so it has the whole pane, without bars.
+  const QSize pane = size();
+  if (width <= pane.width() && height <= pane.height()) {
+    return {std::max<std::int64_t>(1, std::min(pane.width() / width, pane.height() / height)), 1};
   }
   // The side that needs the stronger shrink sets the ratio.
-  if (this->width() * height <= this->height() * width) return {this->width(), width};
-  return {this->height(), height};
+  if (pane.width() * height <= pane.height() * width) return {pane.width(), width};
+  return {pane.height(), height};
 }
 
 QSize PreviewPane::Scaled(Scale scale) const {
@@ -104,41 +108,42 @@ QSize PreviewPane::Scaled(Scale scale) const {
                static_cast<int>(painted_.height() * scale.numerator / scale.denominator));
 }
 
-QRect PreviewPane::Viewport() const {
-  return QRect(0, 0, width() - (vertical_->isHidden() ? 0 : vertical_->width()),
-               height() - (horizontal_->isHidden() ? 0 : horizontal_->height()));
+QPoint PreviewPane::Scrolled() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+
+QRect PreviewPane::TextureInView() const {
+  return QRect(-Scrolled(), Scaled(ScaleOf(zoom_))).intersected(viewport()->rect());
 }
 
-QPoint PreviewPane::Scrolled() const {
-  return {horizontal_->isHidden() ? 0 : horizontal_->value(), vertical_->isHidden() ? 0 : vertical_->value()};
-}
-
-void PreviewPane::PlaceScrollBars() {
+QSize PreviewPane::ViewSize() const {
   const QSize shown = Scaled(ScaleOf(zoom_));
-  const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  bool across = shown.width() > width();
-  bool down = shown.height() > height();
+  const QSize pane = size();  // the pane has no frame
+  const int high = horizontalScrollBar()->sizeHint().height();
+  const int wide = verticalScrollBar()->sizeHint().width();
+  bool across = shown.width() > pane.width();
+  bool down = shown.height() > pane.height();
   // One bar takes room from the other direction.
-  down = down || (across && shown.height() > height() - thickness);
-  across = across || (down && shown.width() > width() - thickness);
-  const QSize view(width() - (down ? thickness : 0), height() - (across ? thickness : 0));
-
-  horizontal_->setGeometry(0, view.height(), view.width(), thickness);
-  vertical_->setGeometry(view.width(), 0, thickness, view.height());
-  horizontal_->setRange(0, std::max(0, shown.width() - view.width()));
-  vertical_->setRange(0, std::max(0, shown.height() - view.height()));
-  horizontal_->setPageStep(view.width());
-  vertical_->setPageStep(view.height());
-  for (QScrollBar* bar : {horizontal_, vertical_}) bar->setSingleStep(16);
-  horizontal_->setVisible(across);
-  vertical_->setVisible(down);
+  down = down || (across && shown.height() > pane.height() - high);
+  across = across || (down && shown.width() > pane.width() - wide);
+  return {pane.width() - (down ? wide : 0), pane.height() - (across ? high : 0)};
 }
 
-void PreviewPane::SetZoom(int zoom) { ZoomAround(zoom, Viewport().center()); }
+void PreviewPane::UpdateScrollBars() {
+  const QSize shown = Scaled(ScaleOf(zoom_));
+  const QSize view = ViewSize();
+  horizontalScrollBar()->setRange(0, std::max(0, shown.width() - view.width()));
+  verticalScrollBar()->setRange(0, std::max(0, shown.height() - view.height()));
+  horizontalScrollBar()->setPageStep(view.width());
+  verticalScrollBar()->setPageStep(view.height());
+  // Shown or hidden at once, not when the scroll area hears of the ranges.
+  setHorizontalScrollBarPolicy(shown.width() > view.width() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(shown.height() > view.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
 
-void PreviewPane::ZoomIn() { ZoomAround(StepFrom(zoom_, true), Viewport().center()); }
+void PreviewPane::SetZoom(int zoom) { ZoomAbout(zoom, TextureInView().center(), std::nullopt); }
 
-void PreviewPane::ZoomOut() { ZoomAround(StepFrom(zoom_, false), Viewport().center()); }
+void PreviewPane::ZoomIn() { SetZoom(StepFrom(zoom_, true)); }
+
+void PreviewPane::ZoomOut() { SetZoom(StepFrom(zoom_, false)); }
 
 int PreviewPane::StepFrom(int zoom, bool up) const {
   const Scale shown = ScaleOf(zoom);
@@ -155,27 +160,31 @@ int PreviewPane::StepFrom(int zoom, bool up) const {
   return fit.numerator * shown.denominator < shown.numerator * fit.denominator ? kFit : zoom;
 }
 
-void PreviewPane::ZoomAround(int zoom, QPointF anchor) {
+void PreviewPane::ZoomAbout(int zoom, QPoint from, std::optional<QPoint> to) {
   const Scale before = ScaleOf(zoom_);
-  const QPointF scrolled = Scrolled();
-  const QPointF point = (scrolled + anchor) * static_cast<double>(before.denominator) / static_cast<double>(before.numerator);
+  // The point of the texture in the middle of pane pixel `from`, in texture
+  // pixels.
+  const QPointF half(0.5, 0.5);
+  const QPointF point = (QPointF(Scrolled() + from) + half) * static_cast<double>(before.denominator) /
+                        static_cast<double>(before.numerator);
   zoom_ = zoom;
-  PlaceScrollBars();
+  UpdateScrollBars();
   const Scale after = ScaleOf(zoom_);
-  const QPointF moved = point * static_cast<double>(after.numerator) / static_cast<double>(after.denominator) - anchor;
-  horizontal_->setValue(static_cast<int>(moved.x()));
-  vertical_->setValue(static_cast<int>(moved.y()));
-  update();
+  const QPointF target = QPointF(to.value_or(QRect(QPoint(), ViewSize()).center())) + half;
+  const QPointF scrolled = point * static_cast<double>(after.numerator) / static_cast<double>(after.denominator) - target;
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(scrolled.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(scrolled.y())));
+  viewport()->update();
   emit zoomChanged(zoom_);
 }
 
 void PreviewPane::SetAlphaView(bool on) {
   alphaView_ = on;
-  update();
+  viewport()->update();
 }
 
 void PreviewPane::paintEvent(QPaintEvent*) {
-  const QRect view = Viewport();
+  const QRect view = viewport()->rect();
   const Scale scale = ScaleOf(zoom_);
   const int left = Scrolled().x();
   const int top = Scrolled().y();
@@ -201,17 +210,21 @@ void PreviewPane::paintEvent(QPaintEvent*) {
       line[x] = ToRgb(colour);
     }
   }
-  QPainter painter(this);
+  QPainter painter(viewport());
   painter.drawImage(0, 0, frame);
-  // The corner between two scroll bars.
-  painter.fillRect(QRect(view.right() + 1, view.bottom() + 1, width() - view.width(), height() - view.height()),
-                   palette().window());
 }
 
-void PreviewPane::resizeEvent(QResizeEvent*) { PlaceScrollBars(); }
+void PreviewPane::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void PreviewPane::scrollContentsBy(int, int) { viewport()->update(); }
 
 void PreviewPane::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && Viewport().contains(event->position().toPoint())) emit closeRequested();
+  if (event->button() == Qt::LeftButton && viewport()->rect().contains(event->position().toPoint())) {
+    emit closeRequested();
+  }
 }
 
 void PreviewPane::keyPressEvent(QKeyEvent* event) {
@@ -229,20 +242,9 @@ void PreviewPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_0:
       SetZoom(kFit);
       return;
-    case Qt::Key_Left:
-      horizontal_->triggerAction(QScrollBar::SliderSingleStepSub);
-      return;
-    case Qt::Key_Right:
-      horizontal_->triggerAction(QScrollBar::SliderSingleStepAdd);
-      return;
-    case Qt::Key_Up:
-      vertical_->triggerAction(QScrollBar::SliderSingleStepSub);
-      return;
-    case Qt::Key_Down:
-      vertical_->triggerAction(QScrollBar::SliderSingleStepAdd);
-      return;
     default:
-      QWidget::keyPressEvent(event);
+      // The arrows scroll a single step, Page Up and Down a page.
+      QAbstractScrollArea::keyPressEvent(event);
   }
 }
 
@@ -250,10 +252,16 @@ void PreviewPane::wheelEvent(QWheelEvent* event) {
   const int turn = event->angleDelta().y();
   if (!(event->modifiers() & Qt::ControlModifier)) {
     // Without Ctrl the wheel scrolls, down when there is room down.
-    QCoreApplication::sendEvent(vertical_->isHidden() ? horizontal_ : vertical_, event);
+    const bool roomDown = verticalScrollBar()->maximum() > 0;
+    QCoreApplication::sendEvent(roomDown ? verticalScrollBar() : horizontalScrollBar(), event);
     return;
   }
-  if (turn != 0) ZoomAround(StepFrom(zoom_, turn > 0), event->position());
+  // A point beside the texture zooms about the nearest point of it.
+  const QRect texture = TextureInView();
+  const QPoint at = event->position().toPoint();
+  const QPoint anchor(std::clamp(at.x(), texture.left(), std::max(texture.left(), texture.right())),
+                      std::clamp(at.y(), texture.top(), std::max(texture.top(), texture.bottom())));
+  if (turn != 0) ZoomAbout(StepFrom(zoom_, turn > 0), anchor, anchor);
   event->accept();
 }
 

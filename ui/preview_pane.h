@@ -1,24 +1,25 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QImage>
-#include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "texture/preview_pixels.h"
 #include "texture/texture_record.h"
-
-class QScrollBar;
 
 namespace pluckor {
 
 // Picture1: the preview pane. What is painted on it stays in its persistent
 // image until ClearImage(); the image is at least the pane's start size and
 // grows to hold a larger texture. The pane shows the image zoomed without
-// smoothing, with scroll bars while the zoomed texture is larger than the
-// pane, and in the alpha view over a checkerboard.
-class PreviewPane : public QWidget {
+// smoothing, from its top-left corner, with scroll bars while the zoomed
+// texture is larger than the pane, and in the alpha view over a
+// checkerboard. Zooming keeps in place the point under the mouse (the wheel)
+// or the middle of what shows of the texture (keys, the zoom box).
+class PreviewPane : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
@@ -61,6 +62,8 @@ class PreviewPane : public QWidget {
   // The next factor up or down from the scale shown; below 1x, the fit.
   void ZoomIn();
   void ZoomOut();
+  // How far the view is scrolled into the zoomed texture, in pane pixels.
+  QPoint Scrolled() const;
 
   bool alphaView() const { return alphaView_; }
   void SetAlphaView(bool on);
@@ -76,6 +79,7 @@ class PreviewPane : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -94,14 +98,17 @@ class PreviewPane : public QWidget {
   // The zoom one step up or down from `zoom`.
   int StepFrom(int zoom, bool up) const;
   QSize Scaled(Scale scale) const;
-  // The part of the pane that the scroll bars leave to the picture.
-  QRect Viewport() const;
-  // How far the picture is scrolled, in zoomed pixels.
-  QPoint Scrolled() const;
-  // Zooms keeping the point of the picture at `anchor` (pane coordinates)
-  // where it is.
-  void ZoomAround(int zoom, QPointF anchor);
-  void PlaceScrollBars();
+  // The part of the view that the zoomed texture covers.
+  QRect TextureInView() const;
+  // Zooms so that the point of the texture at `from` (view coordinates)
+  // comes to `to`, or to the middle of the view, as far as the scroll bars
+  // reach.
+  void ZoomAbout(int zoom, QPoint from, std::optional<QPoint> to);
+  // The view that the bars leave of the pane at the zoom shown.
+  QSize ViewSize() const;
+  // Gives the bars the range that the zoomed texture needs in the view they
+  // leave, so that they show exactly when it is larger than the pane.
+  void UpdateScrollBars();
   void RefreshImage();
 
   PixelSurface surface_;
@@ -111,8 +118,6 @@ class PreviewPane : public QWidget {
   QSize painted_;  // the part of the image that the last texture covers
   int zoom_ = 1;
   bool alphaView_ = false;
-  QScrollBar* horizontal_;
-  QScrollBar* vertical_;
 };
 
 }  // namespace pluckor

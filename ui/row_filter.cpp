@@ -15,23 +15,4 @@ bool PassesFilter(const std::string& name, const std::string& filter) {
   return std::search(name.begin(), name.end(), filter.begin(), filter.end(), sameLetter) != name.end();
 }
 
-RowFilter::RowFilter(QSortFilterProxyModel& sorted, QObject* parent) : QSortFilterProxyModel(parent), sorted_(sorted) {
-  // Never sorted itself, it keeps the sorted model's order.
-  setSourceModel(&sorted);
-}
-
-void RowFilter::SetFilter(const std::string& filter) {
-  if (filter == filter_) return;
-  filter_ = filter;
-  invalidateRowsFilter();
-}
-
-void RowFilter::sort(int column, Qt::SortOrder order) { sorted_.sort(column, order); }
-
-bool RowFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  if (filter_.empty()) return true;
-  return PassesFilter(sourceModel()->index(sourceRow, 0, sourceParent).data().toString().toLatin1().toStdString(),
-                      filter_);
-}
-
 }  // namespace pluckor

@@ -87,6 +87,12 @@ std::int64_t TextureListModel::Number(int row, int column) const {
   return numbers[static_cast<std::size_t>(row)];
 }
 
+QModelIndex TextureListModel::index(int row, int column, const QModelIndex& parent) const {
+  const bool inside = !parent.isValid() && row >= 0 && row < RowCount() && column >= 0 &&
+                      column < static_cast<int>(kColumnCaptions.size());
+  return inside ? createIndex(row, column) : QModelIndex();
+}
+
 int TextureListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
 
 int TextureListModel::columnCount(const QModelIndex& parent) const {

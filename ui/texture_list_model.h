@@ -13,8 +13,8 @@
 namespace pluckor {
 
 // The rows of the texture list in the archive's order, one column per
-// caption. It knows no view: the sorting, the filter and the selection live
-// in the proxies and the selection model stacked on it.
+// caption. It knows no view: the sorting and the filter live in the proxy
+// model above it (ShownRowsModel), the selection in the view's selection model.
 class TextureListModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -40,6 +40,9 @@ class TextureListModel : public QAbstractTableModel {
   const QCollatorSortKey& NameKey(int row) const;
   std::int64_t Number(int row, int column) const;
 
+  // Without the checks through virtual calls of the base class: the sort
+  // asks for two indexes at every comparison.
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

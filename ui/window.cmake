@@ -2,16 +2,23 @@
 add_library(pluckor_window
   anchor_layout.cpp
   busy_cursor.cpp
+  column_widths.cpp
   command_progress.cpp
+  editor_launch.cpp
+  gallery_view.cpp
   listed_textures.cpp
   main_window.cpp
+  main_window_edit_loop.cpp
+  menu_keys.cpp
   message_boxes.cpp
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
-  row_sorting.cpp
+  shown_rows_model.cpp
   texture_list_model.cpp
+  thumbnail_cache.cpp
+  watched_files.cpp
   window_icon.cpp
 )
 pluckor_headers(pluckor_window PUBLIC ui)

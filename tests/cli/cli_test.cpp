@@ -164,6 +164,31 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   EXPECT_EQ(changed[static_cast<std::size_t>(offset + filesize - 1)], 0x3F);
 }
 
+// --dir names the folder that export writes into and import reads from.
+TEST_F(CliTest, ExportAndImportUseTheFolderThatDirNames) {
+  const fixture::BuiltArchive built = Place(Layout::kCh2);
+  fs::create_directory(folder_ / "out");
+  CliRun run = Cli("export --dir out CH2.PAC 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Textures extracted!\n1 file written into " + fs::canonical(folder_ / "out").string() + "\n");
+  const fs::path file = folder_ / "out" / (built.rows.front().text + ".bmp");
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(folder_ / (built.rows.front().text + ".bmp")));
+
+  ByteArray bmp = ReadFile(file);
+  bmp.back() ^= 0xFF;
+  WriteFile(file, bmp);
+  run = Cli("import --dir out CH2.PAC 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadFile(folder_ / "CH2.PAC"), built.bytes);
+  // Without --dir, import looks in the working folder, where there is no file.
+  run = Cli("import CH2.PAC 1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(built.rows.front().text + ".bmp"), std::string::npos) << run.err;
+  // A folder that does not exist is a usage error.
+  EXPECT_EQ(Cli("export --dir missing CH2.PAC").status, 2);
+}
+
 TEST_F(CliTest, PngFilesGoOutAndComeBackUnchanged) {
   const fixture::BuiltArchive built = Place(Layout::kCh2);
   CliRun run = Cli("export --format png CH2.PAC");

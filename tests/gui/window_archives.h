@@ -31,6 +31,8 @@ inline constexpr TestTexture kChecks{"0_checks", 10, 4, 16};
 inline constexpr TestTexture kChTextures[] = {kWide, kSmall, kChecks};
 // Larger than the pane on both sides.
 inline constexpr TestTexture kLarge{"0_large", 600, 450, 256};
+// Smaller than the pane at 1x, larger at 8x.
+inline constexpr TestTexture kSquare{"0_square", 64, 64, 256};
 
 // Pixel (x, y) of a test texture takes palette entry (7x + 3y) mod colours,
 // so the two pixels of every 16-colour byte differ.

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QTest>
 #include <QTimer>
@@ -62,7 +63,7 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   // Edited elsewhere: one colour all over, and two alternating colours.
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
               ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
@@ -84,14 +85,14 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   DoubleClickRow(2);
   messages_.texts.clear();
 
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
@@ -109,7 +110,7 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
@@ -121,10 +122,11 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   }
 }
 
-// Another program cuts or replaces the archive after Get Textures: every
-// command that reads or writes a record refuses, names the archive and says
-// what to do, and the window goes on; Get Textures again lists the new file.
-TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
+// Another program cuts or replaces the archive after Get Textures: the
+// status bar says so, and the next command that reads or writes a record
+// lists the archive again, keeping the selected row, instead of running on
+// the old list; chosen again, it runs on the archive as it is now.
+TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
   const struct {
     const char* what;
     std::function<void()> change;
@@ -157,34 +159,44 @@ TEST_F(WindowTest, CommandsOnAnArchiveChangedOnDiskSayToGetTexturesAgain) {
     std::function<void()> run;
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
-                  {"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
-    WriteChArchive();
-    GetTextures("CH.PAC");
-    ClickRow(3);
-    ChooseMenu("Export", "Selected Textures");
-    std::filesystem::remove(BmpName(kChecks) + ".kept");
-    std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
-    change.change();
-    const std::vector<unsigned char> changed = ReadFile("CH.PAC");
     for (const auto& command : commands) {
       SCOPED_TRACE(std::string(change.what) + ", " + command.command);
+      std::filesystem::remove("CH.PAC.undo");
+      WriteChArchive();
+      GetTextures("CH.PAC");
+      ClickRow(3);
+      ChooseMenu("Export", "Selected Textures");
+      std::filesystem::remove(BmpName(kChecks) + ".kept");
+      std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
+      change.change();
+      const std::vector<unsigned char> changed = ReadFile("CH.PAC");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
       messages_.texts.clear();
       command.run();
-      EXPECT_THAT(messages_.texts,
-                  ElementsAre(HasSubstr("CH.PAC changed on disk since Get Textures: pick Get Textures again")));
+      EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+                  HasSubstr("CH.PAC changed on disk, so it was listed again"));
       EXPECT_FALSE(Picture()->isVisible());
       EXPECT_EQ(ReadFile("CH.PAC"), changed);
       EXPECT_EQ(ReadFile(BmpName(kChecks)), ReadFile(BmpName(kChecks) + ".kept"));
       EXPECT_FALSE(std::filesystem::exists("CH.PAC.undo"));
+      EXPECT_TRUE(List()->selectionModel()->isRowSelected(2, {})) << "the selection by name is lost";
     }
   }
-  messages_.texts.clear();
+  // Get Textures keeps the selection of the changed archive too.
+  ClickRow(2);
+  std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
+  std::filesystem::rename("CH.PAC.new", "CH.PAC");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
   GetTextures("CH.PAC");
+  EXPECT_TRUE(List()->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(List()->selectionModel()->isRowSelected(2, {}));
+  messages_.texts.clear();
   DoubleClickRow(1);
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
+  EXPECT_THAT(messages_.texts, IsEmpty());
   EXPECT_TRUE(Picture()->isVisible());
 }
 
@@ -242,7 +254,7 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   ChooseMenu("Export", "Selected Textures");
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   TypeArchiveName("Ch.Pac");
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
   TypeAlpha("7f");
   ClickChangeAlpha();
@@ -348,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ImportOfARowWithoutItsBmp",
                     [](WindowTest& test) {
                       test.ClickRow(1);
-                      test.ChooseMenu("Import", "Selected Textures");
+                      test.ChooseMenu("Import");
                     },
                     ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
@@ -367,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
                     ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
-        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import", "Selected Textures"); },
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
                     ElementsAre("Files Imported Successfully!\n0 textures: select rows first"), Unchanged},
         CommandCase{"AlphaWithNoRowSelected",
                     [](WindowTest& test) {

@@ -19,6 +19,7 @@ namespace pluckor::gui_test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 QString CaptionFor(const QString& folder) {
@@ -107,6 +108,38 @@ TEST_F(FolderTest, CtrlOOpensTheDialogAndCancelKeepsTheFolder) {
   EXPECT_EQ(QDir::currentPath(), before);
   EXPECT_EQ(List()->model()->rowCount(), 3);
   EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
+// Export To... picks where Export writes and Import reads, until the window
+// closes; the working folder stays where it was.
+TEST_F(FolderTest, ExportToPicksTheFolderOfExportAndImport) {
+  const std::string before = std::filesystem::current_path().string();
+  AnswerFolderDialog(other_);
+  ChooseMenu("Export", "Export To\u2026");
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  const std::filesystem::path exported = std::filesystem::path(other_.toStdString()) / (std::string(kSmall.rowText) + ".bmp");
+  EXPECT_TRUE(std::filesystem::exists(exported));
+  EXPECT_FALSE(std::filesystem::exists(std::string(kSmall.rowText) + ".bmp"));
+  EXPECT_THAT(messages_.texts.back(), HasSubstr("1 file written into " + other_.toStdString()));
+
+  // Import reads the file there.
+  std::vector<unsigned char> bmp = ReadFile(exported);
+  bmp.back() ^= 0xFF;
+  WriteFile(exported, bmp);
+  const std::vector<unsigned char> archive = ReadFile("CH.PAC");
+  ChooseMenu("Import");
+  EXPECT_NE(ReadFile("CH.PAC"), archive);
+
+  // A cancelled dialog keeps the folder.
+  AnswerFolderDialog({});
+  ChooseMenu("Export", "Export To\u2026");
+  ChooseMenu("Export", "All Textures");
+  for (const TestTexture& texture : kChTextures) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(other_.toStdString()) / (std::string(texture.rowText) + ".bmp")))
+        << texture.rowText;
+  }
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ TEST_F(WindowTest, FormatMenuOffersBmpCheckedAndPngOneAtATime) {
   ASSERT_TRUE(bmp && png);
   EXPECT_NE(Find<QMenu>("Format"), nullptr);
   EXPECT_EQ(Find<QMenu>("Format")->menuAction()->objectName(), "Format");
-  EXPECT_EQ(bmp->text(), "BMP");
-  EXPECT_EQ(png->text(), "PNG");
+  EXPECT_EQ(Caption(*bmp), "BMP");
+  EXPECT_EQ(Caption(*png), "PNG");
   EXPECT_TRUE(bmp->isChecked());
   EXPECT_FALSE(png->isChecked());
 
@@ -54,7 +54,7 @@ TEST_F(WindowTest, ExportAndImportFollowTheFormat) {
   ASSERT_EQ(image.size(), QSize(kSmall.width, kSmall.length));
   for (int x = 0; x < kSmall.width; ++x) image.setPixel(x, 0, 9);  // the top row, as the preview shows it
   ASSERT_TRUE(image.save(QString::fromStdString(png)));
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ChooseMenu("Get Textures");
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall,
@@ -64,7 +64,7 @@ TEST_F(WindowTest, ExportAndImportFollowTheFormat) {
   messages_.texts.clear();
   ChooseMenu("Format", "BMP");
   ClickRow(2);
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr(std::string(kSmall.rowText) + ".bmp: cannot open")));
   ChooseMenu("Export", "Selected Textures");
   EXPECT_TRUE(std::filesystem::exists(std::string(kSmall.rowText) + ".bmp"));

@@ -16,11 +16,14 @@
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace pluckor::gui_test {
+
+QString Caption(const QAction& action) { return QString(action.text()).remove('&'); }
+
 namespace {
 
 QAction* ActionCalled(const QList<QAction*>& actions, const QString& caption) {
   for (QAction* action : actions) {
-    if (action->text() == caption) return action;
+    if (Caption(*action) == caption) return action;
   }
   ADD_FAILURE() << "no menu item " << caption.toStdString();
   return nullptr;
@@ -106,7 +109,7 @@ void WindowTest::DoubleClickBelowRows() {
   DoubleClick(viewport, viewport->rect().bottomLeft() + QPoint(5, -5));
 }
 
-void WindowTest::ClickPicture() { QTest::mouseClick(Picture(), Qt::LeftButton); }
+void WindowTest::ClickPicture() { QTest::mouseClick(Picture()->viewport(), Qt::LeftButton); }
 
 void WindowTest::ClickCaption(int column) {
   QHeaderView* header = List()->header();

@@ -24,6 +24,9 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace pluckor::gui_test {
 
+// An item's caption as it shows, without the marks of its access key.
+QString Caption(const QAction& action);
+
 // The suites' recorder, which also checks that no message box would open
 // under the wait cursor.
 class RecordedMessages : public test_support::RecordingMessages {

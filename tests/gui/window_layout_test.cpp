@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
+#include <vector>
 
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
@@ -78,6 +81,49 @@ TEST_F(WindowTest, Label1ShowsTheWholeCountAtAnySize) {
       EXPECT_EQ(Label1()->pos(), QPoint(176, 16));
     }
   }
+}
+
+// Whether every cell of column `column` shows whole, with room to spare
+// for the text's margins.
+::testing::AssertionResult ShowsEveryCellWhole(const QTreeView& list, int column) {
+  const QFontMetrics metrics(list.font());
+  const int width = list.header()->sectionSize(column);
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    const QString text = list.model()->index(row, column).data().toString();
+    if (metrics.horizontalAdvance(text) + 4 > width) {
+      return ::testing::AssertionFailure() << text.toStdString() << " is cut in a column " << width << " wide";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(WindowTest, ColumnsFitTheirCellsAndASortMovesNoCaption) {
+  WriteChArchiveOf({kWide, {"0_WWWWWWWWWWWWWWWW", 8, 6, 16}, kChecks});
+  GetTextures("CH.PAC");
+  QHeaderView* header = List()->header();
+  std::vector<int> edges;
+  for (int column = 0; column < header->count(); ++column) {
+    EXPECT_TRUE(ShowsEveryCellWhole(*List(), column));
+    // The caption with the sort arrow beside it.
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    edges.push_back(header->sectionViewportPosition(column) + header->sectionSize(column));
+  }
+  for (int column = 0; column < header->count(); ++column) {
+    for (int click = 0; click < 3; ++click) {
+      ClickCaption(column);
+      for (int other = 0; other < header->count(); ++other) {
+        EXPECT_EQ(header->sectionViewportPosition(other) + header->sectionSize(other),
+                  edges[static_cast<std::size_t>(other)])
+            << "caption " << other << " moved after click " << click << " on caption " << column;
+      }
+    }
+  }
+
+  // Narrowed by hand, a column shows its cells whole again once the window
+  // grows.
+  header->resizeSection(0, 40);
+  ResizeClientArea(QSize(900, 600));
+  EXPECT_TRUE(ShowsEveryCellWhole(*List(), 0));
 }
 
 }  // namespace

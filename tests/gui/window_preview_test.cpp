@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <string>
 
 #include "ui/palette_strip.h"
 
@@ -173,9 +174,9 @@ TEST_F(PreviewTest, CtrlWheelZoomsAndTheZoomBoxChoosesALevel) {
   Preview(kChecks);
   const auto turnWheel = [this](int degrees, Qt::KeyboardModifiers modifiers) {
     const QPointF at(5, 5);
-    QWheelEvent wheel(at, Picture()->mapToGlobal(at), {}, QPoint(0, degrees * 8), Qt::NoButton, modifiers,
+    QWheelEvent wheel(at, Picture()->viewport()->mapToGlobal(at), {}, QPoint(0, degrees * 8), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Picture(), &wheel);
+    QApplication::sendEvent(Picture()->viewport(), &wheel);
   };
   turnWheel(15, Qt::ControlModifier);
   EXPECT_EQ(Picture()->zoom(), 2);
@@ -338,8 +339,8 @@ class LargePreviewTest : public WindowTest {
 
 TEST_F(LargePreviewTest, ATextureLargerThanThePaneIsFittedByDefault) {
   EXPECT_EQ(Picture()->zoom(), PreviewPane::kFit);
-  EXPECT_TRUE(Bar(Qt::Horizontal)->isHidden());
-  EXPECT_TRUE(Bar(Qt::Vertical)->isHidden());
+  EXPECT_FALSE(Bar(Qt::Horizontal)->isVisibleTo(Picture()));
+  EXPECT_FALSE(Bar(Qt::Vertical)->isVisibleTo(Picture()));
   // 600 x 450 into 441 x 393: the width sets the ratio, 441 / 600.
   const QImage shown = ShownPicture();
   for (int sy = 0; sy < shown.height(); ++sy) {
@@ -356,8 +357,8 @@ TEST_F(LargePreviewTest, At1xScrollBarsReachEveryPixel) {
   Picture()->SetZoom(1);
   QScrollBar* across = Bar(Qt::Horizontal);
   QScrollBar* down = Bar(Qt::Vertical);
-  ASSERT_FALSE(across->isHidden());
-  ASSERT_FALSE(down->isHidden());
+  ASSERT_TRUE(across->isVisibleTo(Picture()));
+  ASSERT_TRUE(down->isVisibleTo(Picture()));
   const QSize view(Picture()->width() - down->width(), Picture()->height() - across->height());
   EXPECT_EQ(across->maximum(), kLarge.width - view.width());
   EXPECT_EQ(down->maximum(), kLarge.length - view.height());
@@ -380,9 +381,161 @@ TEST_F(LargePreviewTest, At1xScrollBarsReachEveryPixel) {
 
   // Growing the window gives the picture the room; at 1x it then fits.
   ResizeClientArea(QSize(800, 600));
-  EXPECT_TRUE(across->isHidden());
-  EXPECT_TRUE(down->isHidden());
+  EXPECT_FALSE(across->isVisibleTo(Picture()));
+  EXPECT_FALSE(down->isVisibleTo(Picture()));
   EXPECT_TRUE(ShowsZoomed(ShownPicture(), kLarge, 1));
+}
+
+// The texture pixel that view point `at` shows at `factor`.
+QPoint PixelAt(const PreviewPane& pane, QPoint at, int factor) {
+  const QPoint zoomed = pane.Scrolled() + at;
+  return {zoomed.x() / factor, zoomed.y() / factor};
+}
+
+// The texture pixel in the middle of the part of the texture that shows.
+QPoint MiddleShown(const PreviewPane& pane, const TestTexture& texture, int factor) {
+  const QRect shown = QRect(-pane.Scrolled(), QSize(texture.width, texture.length) * factor)
+                          .intersected(QRect(QPoint(), pane.viewport()->size()));
+  return PixelAt(pane, shown.center(), factor);
+}
+
+// The pane's scroll bars against its view: each shows exactly when the
+// zoomed texture is larger than the view, their ranges reach its last
+// pixel, and the view shows the texture from where the bars stand.
+void ExpectBarsMatchTheView(const WindowTest& test, const TestTexture& texture, int factor) {
+  PreviewPane* pane = test.Picture();
+  const QSize view = pane->viewport()->size();
+  const QSize zoomed(texture.width * factor, texture.length * factor);
+  const struct {
+    QScrollBar* bar;
+    int zoomed;
+    int view;
+    int pane;
+  } bars[] = {{pane->horizontalScrollBar(), zoomed.width(), view.width(), pane->width()},
+              {pane->verticalScrollBar(), zoomed.height(), view.height(), pane->height()}};
+  for (const auto& side : bars) {
+    const bool shown = side.bar->isVisibleTo(pane);
+    EXPECT_EQ(shown, side.zoomed > side.view) << factor << "x";
+    EXPECT_EQ(side.bar->maximum(), std::max(0, side.zoomed - side.view)) << factor << "x";
+    EXPECT_EQ(side.bar->pageStep(), side.view) << factor << "x";
+  }
+  // Each bar that shows takes its thickness from the view, no more.
+  EXPECT_EQ(view.width(), pane->width() - (bars[1].bar->isVisibleTo(pane) ? bars[1].bar->width() : 0));
+  EXPECT_EQ(view.height(), pane->height() - (bars[0].bar->isVisibleTo(pane) ? bars[0].bar->height() : 0));
+  const QPoint scrolled(bars[0].bar->value(), bars[1].bar->value());
+  EXPECT_EQ(pane->Scrolled(), scrolled);
+  const QImage shown = test.ShownPicture();
+  for (const QPoint at : {QPoint(0, 0), QPoint(view.width() - 1, view.height() - 1)}) {
+    const QPoint pixel = PixelAt(*pane, at, factor);
+    if (pixel.x() >= texture.width || pixel.y() >= texture.length) continue;
+    EXPECT_EQ(shown.pixelColor(at), TestColour(texture, TestIndex(texture, pixel.x(), pixel.y())))
+        << factor << "x at " << at.x() << "," << at.y();
+  }
+}
+
+class ZoomTest : public WindowTest {
+ protected:
+  void Preview(const TestTexture& texture, QSize client) {
+    WriteChArchiveOf({texture});
+    GetTextures("CH.PAC");
+    ResizeClientArea(client);
+    DoubleClickRow(1);
+    ASSERT_FALSE(Picture()->isHidden());
+  }
+};
+
+constexpr QSize kStartClient(586, 499);
+
+// The keys keep the texture pixel in the middle of what shows of it in the
+// middle, at the start size and larger, and the bars follow.
+TEST_F(ZoomTest, KeysZoomAboutTheMiddleOfTheViewAndTheBarsFollow) {
+  for (const QSize client : {kStartClient, QSize(900, 700)}) {
+    SCOPED_TRACE(std::to_string(client.width()) + " x " + std::to_string(client.height()));
+    Preview(kLarge, client);
+    Picture()->SetZoom(1);
+    Picture()->horizontalScrollBar()->setValue(57);
+    Picture()->verticalScrollBar()->setValue(31);
+    const struct {
+      int key;
+      int factor;
+    } steps[] = {{Qt::Key_Plus, 2}, {Qt::Key_Plus, 4}, {Qt::Key_Plus, 8}, {Qt::Key_Minus, 4}, {Qt::Key_Minus, 2},
+                 {Qt::Key_Minus, 1}};
+    int factor = 1;
+    for (const auto& step : steps) {
+      const QPoint before = MiddleShown(*Picture(), kLarge, factor);
+      PressKey(step.key);
+      ASSERT_EQ(Picture()->zoom(), step.factor);
+      const QPoint after = MiddleShown(*Picture(), kLarge, step.factor);
+      EXPECT_LE((after - before).manhattanLength(), step.factor > factor ? 0 : 2) << step.factor << "x";
+      ExpectBarsMatchTheView(*this, kLarge, step.factor);
+      factor = step.factor;
+    }
+    ClickPicture();
+  }
+}
+
+// A texture smaller than the view zooms about its own middle, not about a
+// corner: 64 x 64 at 8x shows its middle in the middle of the view.
+TEST_F(ZoomTest, ATextureSmallerThanTheViewZoomsAboutItsMiddle) {
+  Preview(kSquare, kStartClient);
+  for (int factor : {2, 4, 8}) {
+    PressKey(Qt::Key_Plus);
+    ASSERT_EQ(Picture()->zoom(), factor);
+    ExpectBarsMatchTheView(*this, kSquare, factor);
+  }
+  EXPECT_LE((MiddleShown(*Picture(), kSquare, 8) - QPoint(32, 32)).manhattanLength(), 2);
+  // Neither at the top-left nor at the bottom-right corner.
+  EXPECT_GT(Picture()->horizontalScrollBar()->value(), 0);
+  EXPECT_LT(Picture()->horizontalScrollBar()->value(), Picture()->horizontalScrollBar()->maximum());
+}
+
+// Ctrl and the wheel keep the texture pixel under the mouse under it.
+TEST_F(ZoomTest, TheWheelZoomsAboutThePointUnderTheMouse) {
+  Preview(kLarge, kStartClient);
+  Picture()->SetZoom(1);
+  for (const QPoint at : {QPoint(10, 10), QPoint(300, 200), QPoint(400, 350)}) {
+    Picture()->horizontalScrollBar()->setValue(40);
+    Picture()->verticalScrollBar()->setValue(20);
+    int factor = Picture()->zoom();
+    for (const int degrees : {15, 15, -15}) {
+      const QPoint before = PixelAt(*Picture(), at, factor);
+      QWheelEvent wheel(at, Picture()->viewport()->mapToGlobal(at), {}, QPoint(0, degrees * 8), Qt::NoButton,
+                        Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(Picture()->viewport(), &wheel);
+      const int zoomed = Picture()->zoom();
+      EXPECT_LE((PixelAt(*Picture(), at, zoomed) - before).manhattanLength(), zoomed > factor ? 0 : 2)
+          << at.x() << "," << at.y() << " at " << zoomed << "x";
+      ExpectBarsMatchTheView(*this, kLarge, zoomed);
+      factor = zoomed;
+    }
+    Picture()->SetZoom(1);
+  }
+}
+
+// The arrow keys reach every edge of the texture at every zoom and size.
+TEST_F(ZoomTest, TheArrowsReachEveryEdge) {
+  for (const QSize client : {kStartClient, QSize(700, 560)}) {
+    Preview(kLarge, client);
+    for (const int factor : {1, 2, 4, 8}) {
+      SCOPED_TRACE(std::to_string(client.width()) + " wide at " + std::to_string(factor) + "x");
+      Picture()->SetZoom(factor);
+      const QSize view = Picture()->viewport()->size();
+      for (int press = 0; press < 400 && Picture()->Scrolled() != QPoint(); ++press) {
+        PressKey(Qt::Key_Left);
+        PressKey(Qt::Key_Up);
+      }
+      EXPECT_EQ(PixelAt(*Picture(), QPoint(0, 0), factor), QPoint(0, 0));
+      const QPoint end(Picture()->horizontalScrollBar()->maximum(), Picture()->verticalScrollBar()->maximum());
+      for (int press = 0; press < 400 && Picture()->Scrolled() != end; ++press) {
+        PressKey(Qt::Key_Right);
+        PressKey(Qt::Key_Down);
+      }
+      EXPECT_EQ(PixelAt(*Picture(), QPoint(view.width() - 1, view.height() - 1), factor),
+                QPoint(kLarge.width - 1, kLarge.length - 1));
+      ExpectBarsMatchTheView(*this, kLarge, factor);
+    }
+    ClickPicture();
+  }
 }
 
 }  // namespace

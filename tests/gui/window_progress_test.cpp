@@ -165,7 +165,7 @@ TEST_F(LongCommandTest, ImportCancelledKeepsTheRowsWrittenAndUndoTakesThemBack) 
   const std::size_t firstPixel = Value(rows_.front(), kOffset) + 64;
   {
     CancelWhileWriting cancel(*window_, [&] { return Changed(firstPixel); }, kCancelAt);
-    ChooseMenu("Import", "Selected Textures");
+    ChooseMenu("Import");
     ASSERT_TRUE(cancel.clicked()) << "the progress dialog never counted the rows written";
   }
   ASSERT_EQ(messages_.texts.size(), 1u);

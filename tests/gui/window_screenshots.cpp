@@ -2,7 +2,8 @@
 // offscreen and grown past its start size, and saves the README's pictures
 // into OUTDIR: the list sorted by width (window-list.png), a texture zoomed
 // in the alpha view after its alpha was lowered (window-preview.png), and
-// the list narrowed by the filter (window-filter.png).
+// the list narrowed by the filter (window-filter.png), and the gallery of
+// every row (window-gallery.png).
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +65,17 @@ class Session {
     window_.findChild<pluckor::PreviewPane*>("Picture1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::keyClicks(window_.findChild<QLineEdit*>("Filter"), kFilter);
-    return Save("window-filter.png");
+    if (!Save("window-filter.png")) return false;
+
+    window_.findChild<QLineEdit*>("Filter")->clear();
+    window_.findChild<QAction*>("ViewGallery")->trigger();
+    auto* gallery = window_.findChild<QAbstractItemView*>("Gallery");
+    for (const QString& row : {kPreviewedRow, QStringLiteral("19_diamond")}) {
+      const QModelIndexList found = gallery->model()->match(gallery->model()->index(0, 0), Qt::DisplayRole, row);
+      if (found.isEmpty()) return false;
+      QTest::mouseClick(gallery->viewport(), Qt::LeftButton, Qt::ControlModifier, gallery->visualRect(found.front()).center());
+    }
+    return Save("window-gallery.png");
   }
 
  private:

@@ -149,7 +149,7 @@ TEST_F(SortFilterTest, ExportAndImportTakeTheSelectedLineOfASortedFilteredList) 
 
   // The file goes back into its own record alone; its palette takes the
   // alpha 80 hex of BMP files, so the record changes.
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   const TextureRow& small = archive_.rows.at(1);
   const std::size_t first = std::stoul(small.SubItemText(kOffset));
   const std::size_t end = first + std::stoul(small.SubItemText(kFilesize));

@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 
 QStringList Captions(const QList<QAction*>& actions) {
   QStringList captions;
-  for (const QAction* action : actions) captions << action->text();
+  for (const QAction* action : actions) captions << Caption(*action);
   return captions;
 }
 
@@ -98,27 +98,20 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
   EXPECT_TRUE(messages_.texts.empty());
 }
 
-TEST_F(WindowTest, MenusAndTabOrder) {
+TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "Undo", "Folder\u2026"}));
+            QStringList({"Get Textures", "Export", "Import", "Write Back", "Save To Text", "Format", "View", "Undo",
+                         "Folder\u2026", "Quit"}));
   auto* exportMenu = Find<QMenu>("Export");
-  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026"}));
-  EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()),
-            QStringList({"Selected Textures", "Apply Texture Pack\u2026"}));
-  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "Import",
-                           "ApplyTexturePack", "SaveToText", "Format", "Undo", "Folder"}) {
+  EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "",
+                                                         "Export To\u2026", "Edit in Editor"}));
+  EXPECT_EQ(Find<QAction>("Import")->menu(), nullptr);  // one click imports
+  EXPECT_EQ(Captions(Find<QMenu>("WriteBack")->actions()), QStringList({"Watch Files", "Apply Texture Pack\u2026"}));
+  EXPECT_EQ(Captions(Find<QMenu>("View")->actions()), QStringList({"List\tCtrl+G", "Gallery"}));
+  for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo",
+                           "EditInEditor", "Import", "ApplyTexturePack", "WatchFiles", "SaveToText", "Format",
+                           "ViewList", "ViewGallery", "Undo", "Folder", "Quit"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
-  }
-
-  // The picture is hidden, so the focus goes from the list to the boxes; the
-  // filter box comes after the classic controls.
-  QApplication::setActiveWindow(window_.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  for (const char* name : {"Combo1", "Command1", "Text1", "Filter", "ListView1"}) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QWidget* focus = QApplication::focusWidget();
-    const auto* control = Find<QWidget>(name);
-    EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << name;
   }
 }
 

@@ -1,0 +1,149 @@
+// Edit in Editor and Watch Files: saved files written back into the archive
+// as they settle, told in the status bar, the preview and the gallery
+// painted again from the archive.
+
+#include <gmock/gmock.h>
+
+#include <QStatusBar>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/gui/window_archives.h"
+#include "tests/gui/window_harness.h"
+#include "ui/gallery_view.h"
+
+namespace pluckor::gui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// An editor as most are: it saves through a temporary file renamed over the
+// name. This one changes the last byte of the first file it is given (a BMP
+// file's last pixel byte) and writes the names it got into editor.log.
+constexpr const char* kEditorScript = R"(import os, sys, time
+with open("editor.log", "w") as log:
+    log.write("\n".join(sys.argv[1:]))
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+data[-1] ^= 0xFF
+time.sleep(0.1)
+with open(path + ".tmp", "wb") as out:
+    out.write(data)
+os.rename(path + ".tmp", path)
+)";
+
+class WatchTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    built_ = WriteChArchive();
+    GetTextures("CH.PAC");
+    messages_.texts.clear();
+  }
+  void TearDown() override {
+    ::unsetenv("PLUCKOR_EDITOR");
+    WindowTest::TearDown();
+  }
+
+  QString Status() const { return window_->statusBar()->currentMessage(); }
+  bool WaitForStatus(const QString& part) const {
+    return QTest::qWaitFor([&] { return Status().contains(part); }, 5000);
+  }
+  static std::string BmpOf(const TestTexture& texture) { return std::string(texture.rowText) + ".bmp"; }
+  // The colour the last pixel of `texture` shows once its index is flipped.
+  static QColor FlippedLastPixel(const TestTexture& texture) {
+    return TestColour(texture, TestIndex(texture, texture.width - 1, texture.length - 1) ^ 0xFF);
+  }
+
+  fixture::BuiltArchive built_;
+};
+
+// The whole loop with the editor's command in PLUCKOR_EDITOR: the missing
+// file is written, the existing one kept, both are handed to the editor, and
+// its save comes back into the archive, the preview and the gallery; Undo
+// takes it back.
+TEST_F(WatchTest, EditInEditorOpensTheFilesAndWritesTheSaveBack) {
+  std::ofstream("editor.py") << kEditorScript;
+  ::setenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str(), 1);
+  // The modder's own work on the second file is kept.
+  ClickRow(3);
+  ChooseMenu("Export", "Selected Textures");
+  std::ofstream(BmpOf(kChecks), std::ios::app) << "work";
+  const ByteArray work = ReadFile(BmpOf(kChecks));
+
+  ClickRow(3);
+  ClickRow(1, Qt::ControlModifier);
+  // The gallery paints its cells before the save, so it must paint the
+  // written one again.
+  ChooseMenu("View", "Gallery");
+  auto* gallery = Find<GalleryView>("Gallery");
+  gallery->viewport()->grab();
+  gallery->setFocus();
+  PressKey(Qt::Key_Return);
+  ASSERT_TRUE(Picture()->isVisible());
+  messages_.texts.clear();
+  Picture()->SetZoom(2);
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_THAT(Status().toStdString(), HasSubstr("Editing 2 files: 1 written, 1 kept as it was"));
+  EXPECT_TRUE(Find<QAction>("WatchFiles")->isChecked());
+
+  ASSERT_TRUE(WaitForStatus("0_wide.bmp written into CH.PAC (undo journal: 1 command)")) << Status().toStdString();
+  std::ifstream log("editor.log");
+  const std::string arguments{std::istreambuf_iterator<char>(log), {}};
+  EXPECT_EQ(arguments, fs::absolute(BmpOf(kWide)).string() + "\n" + fs::absolute(BmpOf(kChecks)).string());
+  EXPECT_EQ(ReadFile(BmpOf(kChecks)), work);
+  // The preview shows the archive's new bytes at the zoom it had.
+  EXPECT_EQ(Picture()->zoom(), 2);
+  EXPECT_EQ(Picture()->image().pixelColor(kWide.width - 1, kWide.length - 1), FlippedLastPixel(kWide));
+  ClickPicture();
+  ASSERT_TRUE(gallery->isVisible());
+  const QImage cells = gallery->viewport()->grab().toImage();
+  const QRect cell = GalleryView::ThumbnailRect(gallery->visualRect(List()->model()->index(0, 0)),
+                                                QImage(kWide.width, kWide.length, QImage::Format_RGB32));
+  EXPECT_EQ(cells.pixelColor(cell.right(), cell.bottom()), FlippedLastPixel(kWide));
+  EXPECT_THAT(messages_.texts, IsEmpty());
+
+  ChooseMenu("Undo");
+  EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+}
+
+// Import → Watch Files on the selected row: a wrong save is refused in the
+// status bar, once, without a box, and the next right one is written.
+TEST_F(WatchTest, WatchFilesRefusesAWrongSaveAndWritesTheNextRightOne) {
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  const ByteArray exported = ReadFile(BmpOf(kSmall));
+  messages_.texts.clear();
+  ChooseMenu("Write Back", "Watch Files");
+  EXPECT_THAT(Status().toStdString(), HasSubstr("Watching 1 file in "));
+
+  ByteArray cut = exported;
+  cut.resize(cut.size() - 5);
+  WriteFile(BmpOf(kSmall), cut);
+  ASSERT_TRUE(WaitForStatus("0_small.bmp refused: ")) << Status().toStdString();
+  EXPECT_TRUE(Status().endsWith("; CH.PAC unchanged")) << Status().toStdString();
+  EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+
+  ByteArray edited = exported;
+  edited.back() ^= 0xFF;
+  WriteFile("0_small.tmp", edited);
+  fs::rename("0_small.tmp", BmpOf(kSmall));
+  ASSERT_TRUE(WaitForStatus("0_small.bmp written into CH.PAC (undo journal: 1 command)")) << Status().toStdString();
+  EXPECT_NE(ReadFile("CH.PAC"), built_.bytes);
+  EXPECT_THAT(messages_.texts, IsEmpty());
+
+  // Unchecked, the watch stops.
+  ChooseMenu("Write Back", "Watch Files");
+  EXPECT_FALSE(Find<QAction>("WatchFiles")->isChecked());
+  const ByteArray written = ReadFile("CH.PAC");
+  WriteFile(BmpOf(kSmall), exported);
+  QTest::qWait(500);
+  EXPECT_EQ(ReadFile("CH.PAC"), written);
+}
+
+}  // namespace
+}  // namespace pluckor::gui_test

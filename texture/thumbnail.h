@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "texture/preview_pixels.h"
+#include "texture/texture_record.h"
+
+namespace pluckor {
+
+// A texture fitted into a square box, as the gallery shows it.
+struct Thumbnail {
+  int width = 0;
+  int height = 0;
+  std::vector<ColourRef> pixels;  // row by row, top row first
+
+  ColourRef Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// The picture that the preview paints of `record` (PaintedAreaOf), fitted
+// into a `box` x `box` square keeping its aspect ratio, shrunk by the exact
+// ratio or enlarged by a whole factor up to `largestEnlargement`, nearest
+// neighbour: each thumbnail pixel shows the texture pixel it falls in. Only
+// the pixels it shows are read, so a large texture costs no more than a
+// small one. A record of another colour count gives an empty thumbnail; one
+// too short for its pixels or palette throws FailureError as the preview
+// does.
+Thumbnail MakeThumbnail(const TextureRecord& record, int box, int largestEnlargement);
+
+}  // namespace pluckor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <string>
+#include <vector>
+
+namespace pluckor {
+
+class TextureListModel;
+
+// The texture list as ListView1 shows it, and what its selection model
+// selects in: sorted by the column clicked last (names naturally, numbers as
+// numbers; column -1 is the archive's order, and ties keep it up or down),
+// with only the rows whose names pass the filter. A row the filter hides
+// leaves the selection.
+class ShownRowsModel : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  // Over `rows`, which must outlive it.
+  ShownRowsModel(TextureListModel& rows, QObject* parent);
+
+  void SetFilter(const std::string& filter);
+  // Every row of the model, from 0, in the order of the sort, whether the
+  // filter shows it or not: the order of the commands that take every row.
+  std::vector<int> SortedRows() const;
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  bool ComesBefore(int column, int left, int right) const;
+
+  const TextureListModel& rows_;
+  std::string filter_;
+};
+
+}  // namespace pluckor
