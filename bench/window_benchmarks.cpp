@@ -11,9 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "archive/scan.h"
+#include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
 #include "commands/command_rows.h"
@@ -163,6 +167,56 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
           {"click to first paint, sorted", archiveName, sortedFirstPaint, std::nullopt, Goal::Milliseconds(300)},
           {"selection of " + std::to_string(scattered.size()) + " scattered rows read", archiveName, selectionRead,
            std::nullopt, Goal::Milliseconds(50)}};
+}
+
+std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, int repetitions) {
+  WindowUnderTest window;
+  const std::string folder = std::filesystem::current_path().string();
+  PlainTextureList scanned;
+  ArchiveBytes archive;
+  Require(ScanArchive(archiveName, scanned, archive), "the scan");
+  const std::string everyRow = "1-" + std::to_string(scanned.RowCount());
+
+  // Each window command starts from a list of every row, selected, of the
+  // archive as the command before (in either front end) left it; each
+  // in-place command on either side starts without an undo journal.
+  const auto listed = [&] {
+    window.ClickGetTextures(archiveName);
+    window.WaitForFilledPaint();
+    window.list().selectAll();
+  };
+  const auto fresh = [&] {
+    std::filesystem::remove(archiveName + ".undo");
+    ::sync();
+  };
+  const auto cli = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-C", folder});
+    return [arguments] { return RunChild(PLUCKOR_CLI_PATH, arguments).seconds; };
+  };
+  const std::vector<double> times = MeasureInTurn(
+      repetitions,
+      {{[&] {
+          listed();
+          ::sync();
+        },
+        [&] { window.Trigger("AllTextures"); }},
+       {::sync, {}, cli({"export", archiveName})},
+       {[&] {
+          fresh();
+          listed();
+        },
+        [&] { window.Trigger("Import"); }},
+       {fresh, {}, cli({"import", archiveName, everyRow})},
+       {[&] {
+          fresh();
+          listed();
+        },
+        [&] { window.ChangeAlpha("80"); }},
+       {fresh, {}, cli({"alpha", archiveName, "80", everyRow})}});
+  const std::string inCli = "the same in pluckor-cli";
+  return {{"window: export all, over same files", archiveName, times[0], times[1], Goal::Ratio(1.2), inCli},
+          {"window: import all", archiveName, times[2], times[3], Goal::Ratio(1.2), inCli},
+          {"window: alpha all", archiveName, times[4], times[5], Goal::Ratio(1.2), inCli}};
 }
 
 void RunWindowSession(const std::string& archiveName) {

@@ -50,6 +50,10 @@ TEST_F(WindowTest, ALongCommandCountsItsRowsUntilCancelled) {
   EXPECT_EQ(dialog->labelText(), "1 of 4 rows done");
   EXPECT_EQ(dialog->value(), 1);
   EXPECT_EQ(dialog->maximum(), 4);
+  // Rows that follow within the update interval are not shown one by one.
+  EXPECT_TRUE(progress.Progress(2, 4));
+  EXPECT_EQ(dialog->labelText(), "1 of 4 rows done");
+  std::this_thread::sleep_for(CommandProgress::kUpdateInterval + 10ms);
   EXPECT_TRUE(progress.Progress(2, 4));
   EXPECT_EQ(dialog->labelText(), "2 of 4 rows done");
 
@@ -94,12 +98,19 @@ class LongCommandTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // The dialog counts every row, so that Cancel comes at the row chosen.
+    CommandProgress::SetUpdateInterval(0ms);
     rows_ = fixture::WriteLargeArchive("CH.PAC", fixture::Layout::kCh, {kLongRows, 3}).rows;
     ASSERT_EQ(rows_.size(), static_cast<std::size_t>(kLongRows));
     original_ = ReadFile("CH.PAC");
     GetTextures("CH.PAC");
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     messages_.texts.clear();
+  }
+
+  void TearDown() override {
+    CommandProgress::SetUpdateInterval(CommandProgress::kUpdateInterval);
+    WindowTest::TearDown();
   }
 
   static std::size_t Value(const TextureRow& row, SubItem item) { return std::stoul(row.SubItemText(item)); }
