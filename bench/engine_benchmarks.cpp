@@ -1,5 +1,4 @@
 #include "bench/engine_benchmarks.h"
-#include "commands/scan_command.h"
 
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "commands/import_command.h"
 #include "commands/preview_command.h"
 #include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/preview_pixels.h"

@@ -1,5 +1,4 @@
 #include "bench/list_benchmarks.h"
-#include "commands/scan_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/tables_only.h"
 #include "bench/timing.h"
+#include "commands/scan_command.h"
 
 namespace pluckor::bench {
 namespace {

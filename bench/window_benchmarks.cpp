@@ -1,5 +1,4 @@
 #include "bench/window_benchmarks.h"
-#include "commands/scan_command.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -20,7 +19,9 @@
 #include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
+#include "bench/window_controls.h"
 #include "commands/command_rows.h"
+#include "commands/scan_command.h"
 #include "ui/main_window.h"
 #include "ui/texture_list_model.h"
 
@@ -33,7 +34,7 @@ class WindowUnderTest {
   WindowUnderTest() : window_(messages_) {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
-    list_ = Find<QTreeView>("ListView1");
+    list_ = FindControl<QTreeView>(window_, "ListView1");
     rows_ = window_.findChild<TextureListModel*>();
     if (!rows_) throw std::runtime_error("the window has no texture list");
     paintWatch_.rows = rows_;
@@ -44,13 +45,13 @@ class WindowUnderTest {
   TextureListModel& rows() { return *rows_; }
   MainWindow& window() { return window_; }
 
-  void Trigger(const char* command) { Find<QAction>(command)->trigger(); }
+  void Trigger(const char* command) { FindControl<QAction>(window_, command)->trigger(); }
 
   // Types the name into Combo1 and clicks Get Textures on the menu bar.
   void ClickGetTextures(const std::string& archiveName) {
-    Find<QComboBox>("Combo1")->setEditText(QString::fromStdString(archiveName));
+    FindControl<QComboBox>(window_, "Combo1")->setEditText(QString::fromStdString(archiveName));
     QMenuBar* bar = window_.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Find<QAction>("GetTextures")).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(FindControl<QAction>(window_, "GetTextures")).center());
   }
 
   // Previews the first row with a double-click on the list, then clicks the
@@ -58,12 +59,12 @@ class WindowUnderTest {
   void PreviewFirstRow() {
     list_->setCurrentIndex(rows_->index(0, 0));
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
-    QTest::mouseClick(Find<QAbstractScrollArea>("Picture1")->viewport(), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QAbstractScrollArea>(window_, "Picture1")->viewport(), Qt::LeftButton);
   }
 
   void ChangeAlpha(const std::string& alpha) {
-    Find<QLineEdit>("Text1")->setText(QString::fromStdString(alpha));
-    Find<QPushButton>("Command1")->click();
+    FindControl<QLineEdit>(window_, "Text1")->setText(QString::fromStdString(alpha));
+    FindControl<QPushButton>(window_, "Command1")->click();
   }
 
   // Handles events until the list has painted itself with rows in it.
@@ -82,13 +83,6 @@ class WindowUnderTest {
     const TextureListModel* rows = nullptr;
     bool painted = false;
   };
-
-  template <typename Control>
-  Control* Find(const char* name) {
-    auto* control = window_.findChild<Control*>(name);
-    if (!control) throw std::runtime_error(std::string("the window has no ") + name);
-    return control;
-  }
 
   ConfirmingMessages messages_;
   MainWindow window_;
