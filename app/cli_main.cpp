@@ -23,6 +23,7 @@
 #include "commands/apply_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
+#include "commands/list_command.h"
 #include "commands/pack_command.h"
 #include "commands/report_command.h"
 #include "commands/scan_command.h"
@@ -48,18 +49,27 @@ int Finish(const Outcome& outcome) {
   return 0;
 }
 
-void PrintRows(const PlainTextureList& list) {
-  const char* separator = "";
-  for (const char* caption : kColumnCaptions) {
-    std::cout << separator << caption;
-    separator = "\t";
+// Writes `text` to the standard output at once.
+bool WriteOut(const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
   }
-  std::cout << '\n';
-  for (const TextureRow& row : list.rows()) {
-    std::cout << row.text;
-    for (const std::string& value : row.subItems) std::cout << '\t' << value;
-    std::cout << '\n';
-  }
+  return true;
+}
+
+void WarnOfUnknownName(const std::string& archive) {
+  std::cerr << "pluckor-cli: warning: \"" << archive
+            << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (in any letter case), so no rows are listed\n";
+}
+
+int List(const std::string& archive) {
+  const ListedText listed = ListArchiveRows(archive);
+  if (!listed.outcome.failed() && !IsKnownArchiveName(archive)) WarnOfUnknownName(archive);
+  if (!WriteOut(listed.text)) return Fail(std::string("cannot write the list: ") + std::strerror(errno));
+  return Finish(listed.outcome);
 }
 
 struct Request {
@@ -93,17 +103,13 @@ int Run(const CLI::App& command, const Request& request) {
   if (name == "undo") {
     return Finish(request.dropDamaged ? CutDamagedUndoJournal(archiveName) : UndoLastCommand(archiveName));
   }
+  if (name == "list") return List(archiveName);
 
   PlainTextureList list;
   ArchiveBytes archive;
   const Outcome scan = ScanArchive(archiveName, list, archive);
-  if (!scan.failed() && !IsKnownArchiveName(archiveName)) {
-    std::cerr << "pluckor-cli: warning: \"" << archiveName
-              << "\" is neither \"CH.PAC\" nor \"CH2.PAC\" (in any letter case), so no rows are listed\n";
-  }
-  if (name == "list") PrintRows(list);
+  if (!scan.failed() && !IsKnownArchiveName(archiveName)) WarnOfUnknownName(archiveName);
   if (scan.failed()) return Fail(scan.message);
-  if (name == "list") return 0;
 
   try {
     SelectRows(list, request.rows);

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -63,6 +66,20 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
     Failure failure = error.failure();
     failure.reason += ": the archive was cut since Get Textures";
     throw FailureError(failure);
+  }
+}
+
+void ArchiveBytes::ReadAheadIfCold(std::int64_t offset, std::int64_t length) const {
+  if (!file_ || !RangeFits(offset, length, size()) || length == 0) return;
+  // A read with RWF_NOWAIT says EAGAIN instead of waiting for the disk.
+  constexpr int kProbes = 8;
+  for (int probe = 0; probe < kProbes; ++probe) {
+    std::uint8_t byte = 0;
+    iovec one{&byte, 1};
+    if (::preadv2(file_->fd(), &one, 1, offset + length / kProbes * probe, RWF_NOWAIT) < 0 && errno == EAGAIN) {
+      ::readahead(file_->fd(), offset, static_cast<std::size_t>(length));
+      return;
+    }
   }
 }
 

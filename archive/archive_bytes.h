@@ -37,6 +37,11 @@ class ArchiveBytes {
   // reads the file it has just opened.
   void ReadInto(std::int64_t offset, std::int64_t length, std::uint8_t* out) const;
 
+  // Asks the system to read the range into memory in one go when some of it
+  // is not there yet, so that the reads that follow need not each wait for
+  // the disk. Costs a few probes when the file is in memory already.
+  void ReadAheadIfCold(std::int64_t offset, std::int64_t length) const;
+
   // Throws the "changed on disk" failure unless `name` still leads to the
   // file described by `identity`.
   void RequireUnchanged() const;

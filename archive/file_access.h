@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
@@ -30,12 +31,24 @@ ByteArray ReadStart(const std::string& path, std::int64_t length);
 
 enum class WriteResult { kWritten, kUnchanged };
 
-// Gives `path` the contents `data`, all or nothing: the bytes go into a new
-// file beside it, which then replaces the name in one rename. A symbolic link
-// at `path` is replaced, never followed, and a failure (a full disk) leaves
-// the old file whole and removes the new one. A regular file that already
-// holds exactly `data` is left untouched.
+// Gives `path` the contents `data`, all or nothing: a new name gets an
+// unnamed file in its folder that is linked under the name once complete
+// (where the file system has no unnamed files, a temporary file beside it
+// renamed over the name); an existing file, or a symbolic link, is replaced
+// by a temporary file renamed over it. A link is replaced, never followed; a
+// FIFO, device, socket or directory at `path` is refused by name and nothing
+// is written. A failure (a full disk) leaves the old file whole and no new
+// one. A regular file that already holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
+
+// The temporary files that a WriteNew killed before its rename left in
+// `folder`: plain files (not links) named "<target>.tmp-" and six letters or
+// digits. Nothing when the folder cannot be read.
+struct LeftoverTemporary {
+  std::string name;
+  std::string target;
+};
+std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder);
 
 // Positioned reads and writes of exactly `length` bytes on an open file,
 // going on after a short transfer. A failure names `path` and the position

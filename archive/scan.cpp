@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <filesystem>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -54,6 +58,14 @@ class Walker {
   std::int32_t Field(const Block& block, std::int64_t position, std::int64_t width, std::string_view what) const {
     RequireInside(position, width, what);
     return block.Field(position, width);
+  }
+
+  void ReadAhead(std::int64_t first, std::int64_t length) const {
+    archive_.ReadAheadIfCold(first, std::min(length, Size() - first));
+  }
+
+  void ReadInto(std::int64_t first, std::int64_t length, std::uint8_t* out) const {
+    archive_.ReadInto(first, length, out);
   }
 
   Block Fetch(std::int64_t first, std::int64_t length) const {
@@ -135,14 +147,20 @@ std::int64_t LongRoute(const Walker& walk, std::int64_t base) {
 
 // The printable characters of a name field other than the space; every other
 // byte is skipped, and a zero byte does not end the name.
-std::string FilterName(const Block& block, std::int64_t first) {
-  std::string name;
-  for (std::int64_t i = first; i < first + kNameSize; ++i) {
-    const std::uint8_t byte = block.bytes[static_cast<std::size_t>(i - block.first)];
-    if (byte >= 33 && byte <= 126) name.push_back(static_cast<char>(byte));
+class FilteredName {
+ public:
+  FilteredName(const Block& block, std::int64_t first) {
+    for (std::int64_t i = first; i < first + kNameSize; ++i) {
+      const std::uint8_t byte = block.bytes[static_cast<std::size_t>(i - block.first)];
+      if (byte >= 33 && byte <= 126) text_[size_++] = static_cast<char>(byte);
+    }
   }
-  return name;
-}
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[kNameSize];
+  std::size_t size_ = 0;
+};
 
 // The count of a texture table whose entries all lie inside the file.
 std::int32_t TextureCount(const Walker& walk, std::int64_t table) {
@@ -153,17 +171,41 @@ std::int32_t TextureCount(const Walker& walk, std::int64_t table) {
   return count;
 }
 
+// A page-aligned buffer for the scan's longest reads: the system copies file
+// bytes into such a buffer several times faster than into one at malloc's
+// 16-byte alignment.
+class ReadBuffer {
+ public:
+  static constexpr std::size_t kPageSize = 4096;
+
+  explicit ReadBuffer(std::size_t size)
+      : bytes_(static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, (size + kPageSize - 1) / kPageSize * kPageSize))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+  std::uint8_t* data() const { return bytes_.get(); }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<std::uint8_t, Free> bytes_;
+};
+
 // The header fields of a table's records (bytes 32 to 63 of each), read with
 // as few calls as the records allow: headers less than kJoinGap apart share
-// one read, so a table of small textures costs a few calls instead of one
-// per row. Each call then copies a little more than it needs, which costs
-// far less than the call.
+// one read of at most kLongestRead bytes, so a table of small textures costs
+// a few calls instead of one per row. Each call then copies more than it
+// needs, which costs less than the calls it saves. The reads are made as the
+// rows ask for them, into one buffer: records lie in table order, so each
+// read serves the rows that follow it, and the scan holds no more than one
+// read of headers.
 class RecordHeaders {
  public:
   static constexpr std::int64_t kJoinGap = 4096;
   static constexpr std::int64_t kLongestRead = std::int64_t{1} << 20;
 
-  RecordHeaders(const Walker& walk, const std::vector<std::int64_t>& offsets) : blockOf_(offsets.size()) {
+  RecordHeaders(const Walker& walk, const std::vector<std::int64_t>& offsets, const ReadBuffer& buffer)
+      : walk_(walk), buffer_(buffer), offsets_(offsets), readOf_(offsets.size()) {
     struct Window {
       std::int64_t first, end;
       std::size_t index;
@@ -183,23 +225,45 @@ class RecordHeaders {
         end = std::max(end, windows[next].end);
         ++next;
       }
-      for (; w < next; ++w) blockOf_[windows[w].index] = blocks_.size();
-      blocks_.push_back(walk.Fetch(first, end - first));
+      for (; w < next; ++w) readOf_[windows[w].index] = reads_.size();
+      reads_.push_back({first, end});
     }
+    header_.bytes.reserve(32);
   }
 
-  const Block& Of(std::size_t k) const { return blocks_[blockOf_[k]]; }
+  // Record k's header fields, as far as they lie inside the file; the read
+  // that holds them is made when it is not the one made last.
+  const Block& Of(std::size_t k) {
+    const Read& read = reads_[readOf_[k]];
+    if (readOf_[k] != current_) {
+      current_ = readOf_[k];
+      if (read.end > read.first) walk_.ReadInto(read.first, read.end - read.first, buffer_.data());
+    }
+    header_.first = std::max<std::int64_t>(offsets_[k] + 32, 0);
+    const std::int64_t end = std::max(std::min(offsets_[k] + 64, walk_.Size()), header_.first);
+    const std::uint8_t* from = buffer_.data() + (header_.first - read.first);
+    header_.bytes.assign(from, from + (end - header_.first));
+    return header_;
+  }
 
  private:
-  std::vector<Block> blocks_;
-  std::vector<std::size_t> blockOf_;
+  struct Read {
+    std::int64_t first, end;
+  };
+  const Walker& walk_;
+  const ReadBuffer& buffer_;
+  const std::vector<std::int64_t>& offsets_;
+  std::vector<Read> reads_;
+  std::vector<std::size_t> readOf_;
+  std::size_t current_ = static_cast<std::size_t>(-1);
+  Block header_;
 };
 
 // Reads a table's entries with one read and the header fields of its records
 // with as few more as RecordHeaders needs. `rowsLeft` is how many more rows
 // the file can hold.
 void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::int64_t& rowsLeft,
-                      TextureList& list) {
+                      ScannedRows& rows, const ReadBuffer& headerBuffer) {
   const std::int32_t count = TextureCount(walk, table);
   if (count > rowsLeft) {
     walk.Fail(table, "the texture tables list more rows than the file can hold as distinct 32-byte entries");
@@ -222,19 +286,23 @@ void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::
     overflow = error;
   }
 
-  const RecordHeaders headers(walk, offsets);
-  const std::string prefix = std::to_string(section) + "_";
+  RecordHeaders headers(walk, offsets, headerBuffer);
   constexpr std::string_view kHeader = "a texture record's header";
   for (std::size_t k = 0; k < offsets.size(); ++k) {
     const std::int64_t entry = firstEntry + kTableEntrySize * static_cast<std::int64_t>(k);
     const std::int64_t offset = offsets[k];
     const Block& header = headers.Of(k);
-    list.Append({prefix + FilterName(entries, entry),
-                 {std::to_string(entries.Field(entry + 20, 4)), std::to_string(offset),
-                  std::to_string(walk.Field(header, offset + 32, 2, kHeader)),
-                  std::to_string(walk.Field(header, offset + 34, 2, kHeader)),
-                  std::to_string(walk.Field(header, offset + 60, 4, kHeader)),
-                  std::to_string(walk.Field(header, offset + 58, 2, kHeader))}});
+    const FilteredName name(entries, entry);
+    ScannedRow row;
+    row.section = section;
+    row.name = name.view();
+    row.filesize = entries.Field(entry + 20, 4);
+    row.offset = offset;
+    row.width = walk.Field(header, offset + 32, 2, kHeader);
+    row.length = walk.Field(header, offset + 34, 2, kHeader);
+    row.clutOffset = walk.Field(header, offset + 60, 4, kHeader);
+    row.colors = walk.Field(header, offset + 58, 2, kHeader);
+    rows.Add(row);
   }
   if (overflow) throw *overflow;
 }
@@ -248,6 +316,9 @@ struct TablePlace {
 // order. A failure on the way ends the list and is kept in `failure`.
 std::vector<TablePlace> FindTables(Walker& walk, ArchiveLayout layout, std::optional<FailureError>& failure) {
   const std::vector<std::int64_t> lengths = ReadSectionLengths(walk);
+  // Everything the walk reads lies in the sections; from a cold cache, one
+  // read of them all ahead beats a wait for the disk at every header.
+  walk.ReadAhead(kFirstSectionPosition, std::accumulate(lengths.begin(), lengths.end(), std::int64_t{0}));
   const bool isCh = layout == ArchiveLayout::kCh;
   const int sections = isCh ? kChSectionCount : kCh2SectionCount;
   const std::string& name = isCh ? kChArchiveName : kCh2ArchiveName;
@@ -297,19 +368,20 @@ std::int64_t PromisedRows(const Walker& walk, const std::vector<TablePlace>& tab
 // a hostile archive whose tables all run over the same bytes is refused at
 // that bound instead of listing millions of rows.
 // Returns false when `progress` stopped the walk.
-bool Walk(const ArchiveBytes& archive, ArchiveLayout layout, TextureList& list, const RowProgress& progress) {
+bool Walk(const ArchiveBytes& archive, ArchiveLayout layout, ScannedRows& rows, const RowProgress& progress) {
   Walker walk(archive);
   if (archive.size() == 0) walk.Fail(std::nullopt, "the file is empty");
   std::optional<FailureError> failure;
   const std::vector<TablePlace> tables = FindTables(walk, layout, failure);
   const std::int64_t promised = PromisedRows(walk, tables);
-  list.Reserve(static_cast<int>(std::min(promised, kMostRowsReserved)));
+  rows.Reserve(static_cast<int>(std::min(promised, kMostRowsReserved)));
   std::int64_t rowsLeft = archive.size() / kTableEntrySize;
   const auto total = static_cast<int>(std::min<std::int64_t>(promised, std::numeric_limits<int>::max()));
+  const ReadBuffer headerBuffer(RecordHeaders::kLongestRead);
   for (const TablePlace& table : tables) {
     walk.SetSection(table.section);
-    ReadTextureTable(walk, table.section, table.position, rowsLeft, list);
-    if (progress && !progress(list.RowCount(), std::max(total, list.RowCount()))) return false;
+    ReadTextureTable(walk, table.section, table.position, rowsLeft, rows, headerBuffer);
+    if (progress && !progress(rows.Count(), std::max(total, rows.Count()))) return false;
   }
   if (failure) throw *failure;
   return true;
@@ -358,14 +430,32 @@ std::string OnDiskName(const std::string& typed) {
   return found ? found->string() : typed;
 }
 
-ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
-                    const RowProgress& progress) {
-  return WalkArchiveAs(archiveName, LayoutOf(archiveName), list, archive, progress);
+TextureRow RowText(const ScannedRow& row) {
+  std::string text = std::to_string(row.section);
+  text += '_';
+  text += row.name;
+  return {std::move(text),
+          {std::to_string(row.filesize), std::to_string(row.offset), std::to_string(row.width),
+           std::to_string(row.length), std::to_string(row.clutOffset), std::to_string(row.colors)}};
 }
 
-ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
-                      ArchiveBytes& archive, const RowProgress& progress) {
-  list.Clear();
+namespace {
+
+// The texture list as the walk's rows.
+class ListedRows : public ScannedRows {
+ public:
+  explicit ListedRows(TextureList& list) : list_(list) {}
+  void Reserve(int rows) override { list_.Reserve(rows); }
+  void Add(const ScannedRow& row) override { list_.Append(RowText(row)); }
+  int Count() const override { return list_.RowCount(); }
+
+ private:
+  TextureList& list_;
+};
+
+// Opens the archive and walks it with `layout` into `rows`.
+ScanEnd WalkInto(const std::string& archiveName, std::optional<ArchiveLayout> layout, ScannedRows& rows,
+                 ArchiveBytes& archive, const RowProgress& progress) {
   // Lets go of the last scan's archive before opening the next.
   archive = ArchiveBytes();
   archive.name = archiveName;
@@ -374,8 +464,27 @@ ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayou
   } catch (const FailureError& error) {
     throw InFolder(archiveName, error);
   }
-  if (layout && !Walk(archive, *layout, list, progress)) return ScanEnd::kStopped;
+  if (layout && !Walk(archive, *layout, rows, progress)) return ScanEnd::kStopped;
   return ScanEnd::kListed;
+}
+
+}  // namespace
+
+ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
+                    const RowProgress& progress) {
+  return WalkArchiveAs(archiveName, LayoutOf(archiveName), list, archive, progress);
+}
+
+ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,
+                      ArchiveBytes& archive, const RowProgress& progress) {
+  list.Clear();
+  ListedRows rows(list);
+  return WalkInto(archiveName, layout, rows, archive, progress);
+}
+
+ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBytes& archive,
+                    const RowProgress& progress) {
+  return WalkInto(archiveName, LayoutOf(archiveName), rows, archive, progress);
 }
 
 }  // namespace pluckor

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_bytes.h"
 #include "archive/row_progress.h"
@@ -27,6 +29,33 @@ std::string OnDiskName(const std::string& typed);
 // How a walk of the archive ended.
 enum class ScanEnd { kListed, kStopped };
 
+// One row as the walk reads it, before anything turns it into text.
+struct ScannedRow {
+  int section = 0;
+  std::string_view name;  // the name field's printable characters other than the space
+  std::int32_t filesize = 0;
+  std::int64_t offset = 0;
+  std::int32_t width = 0;
+  std::int32_t length = 0;
+  std::int32_t clutOffset = 0;
+  std::int32_t colors = 0;
+};
+
+// Where a walk puts its rows: the window's list, the batch front end's
+// printed list. `row` lasts only for the call.
+class ScannedRows {
+ public:
+  virtual ~ScannedRows() = default;
+  // The rows the tables promise, before the first arrives; only a hint.
+  virtual void Reserve(int /*rows*/) {}
+  virtual void Add(const ScannedRow& row) = 0;
+  virtual int Count() const = 0;
+};
+
+// The row as the texture list shows it: "<section>_<name>" and the values
+// in decimal.
+TextureRow RowText(const ScannedRow& row);
+
 // Empties `list`, opens the archive named `archiveName` as `archive` and
 // appends one row per texture, in walk order, reading only the tables and
 // the fields it lists. A name of neither layout opens the file but lists
@@ -38,6 +67,9 @@ enum class ScanEnd { kListed, kStopped };
 ScanEnd WalkArchive(const std::string& archiveName, TextureList& list, ArchiveBytes& archive,
                     const RowProgress& progress = {});
 
+// The same walk into any ScannedRows, which it does not empty first.
+ScanEnd WalkArchive(const std::string& archiveName, ScannedRows& rows, ArchiveBytes& archive,
+                    const RowProgress& progress = {});
 // The same, walked with `layout` whatever the file's name, as for an
 // untouched copy of an archive kept under another name.
 ScanEnd WalkArchiveAs(const std::string& archiveName, std::optional<ArchiveLayout> layout, TextureList& list,

@@ -64,6 +64,11 @@ const std::string kSession = "every command";
 
 // What each baseline does, for the lines under the table.
 const char* const kBaselineLegend =
+    "C preads, same output\n"
+    "                    pluckor-list-floor, a C program started the same way and printing the same bytes: per\n"
+    "                    texture table one pread of its count and entries, per record one 32-byte pread, one write\n"
+    "cat                 /bin/cat of the archive, its output thrown away; cold cache: the archive dropped from\n"
+    "                    the page cache (posix_fadvise DONTNEED) before each run of either side\n"
     "read whole file     open, then read() into one page-aligned 1 MiB buffer to the end: cat without the output\n"
     "tables only         per texture table one pread of its count and entries, then per record one 32-byte pread\n"
     "                    of the header fields the list shows, at the positions the scan found\n"
@@ -71,8 +76,9 @@ const char* const kBaselineLegend =
     "minimum durable I/O one open of the archive; each BMP file opened, read whole and closed (import only); the\n"
     "                    old bytes of every row read and appended to a new journal with one write, then fsync;\n"
     "                    then one pwrite per row and one fdatasync\n"
-    "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder\n"
-    "read + compare      per existing file one open and one read, compared with the bytes it should hold\n"
+    "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder, one thread\n"
+    "read + compare      per existing file one open and one read, compared with the bytes it should hold, one\n"
+    "                    thread\n"
     "overwrite in place  per existing file one open without truncating and one write of the same length\n";
 
 struct ArchiveFacts {
@@ -111,6 +117,8 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
 #ifdef PLUCKOR_BENCH_WINDOW
     const std::vector<Result> window = BenchmarkWindow(name, repetitions);
     results.insert(results.end(), window.begin(), window.end());
+    const std::vector<Result> againstCli = BenchmarkWindowAgainstCli(name, repetitions);
+    results.insert(results.end(), againstCli.begin(), againstCli.end());
     const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
     results.insert(results.end(), gallery.begin(), gallery.end());
 #endif

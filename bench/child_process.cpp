@@ -32,11 +32,9 @@ std::string ReadAll(int fd) {
   }
 }
 
-}  // namespace
-
-ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{PLUCKOR_BENCH_RUN_PATH, program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
+// Starts `words` with its standard output into a pipe, waits for it and
+// gives its exit status and what it wrote.
+std::string Run(std::vector<std::string> words, int& status) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -53,20 +51,38 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   ::close(pipeEnds[1]);
   if (spawned != 0) {
     ::close(pipeEnds[0]);
-    Fail("cannot start pluckor-bench-run", spawned);
+    Fail("cannot start " + words[0], spawned);
   }
-  const std::string output = ReadAll(pipeEnds[0]);
+  std::string output = ReadAll(pipeEnds[0]);
   ::close(pipeEnds[0]);
-  int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) Fail("cannot wait for pluckor-bench-run", errno);
+    if (errno != EINTR) Fail("cannot wait for " + words[0], errno);
   }
+  return output;
+}
+
+}  // namespace
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{PLUCKOR_BENCH_RUN_PATH, program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  int status = 0;
+  const std::string output = Run(std::move(words), status);
   ChildRun run{};
   std::istringstream figures(output);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(figures >> run.seconds >> run.peakBytes)) {
     throw std::runtime_error(program + " failed");
   }
   return run;
+}
+
+std::string OutputOf(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  int status = 0;
+  std::string output = Run(std::move(words), status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
+  return output;
 }
 
 ChildRun MeasureSession(const std::string& archiveName) {

@@ -16,6 +16,10 @@ struct ChildRun {
 // cannot start or does not exit with 0.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& arguments);
 
+// Runs `program` with `arguments` directly and gives what it wrote to its
+// standard output. Throws std::runtime_error unless it exits with 0.
+std::string OutputOf(const std::string& program, const std::vector<std::string>& arguments);
+
 // This program run again as `pluckor-bench --commands-once archiveName` in
 // the working folder, so that the figures hold the commands' own memory and
 // none of the benchmark's.

@@ -1,5 +1,4 @@
 #include "bench/engine_benchmarks.h"
-#include "commands/scan_command.h"
 
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "commands/import_command.h"
 #include "commands/preview_command.h"
 #include "commands/report_command.h"
+#include "commands/scan_command.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/preview_pixels.h"
@@ -87,9 +87,9 @@ std::vector<Result> ExportAllRows(const Scanned& scanned, int repetitions) {
                                   {FlushWrites, [&] { OverwriteFiles(files, filler.data()); }}});
   const std::string& name = scanned.archive.name;
   const double empty = times[0], again = times[1], create = times[2], compare = times[3], overwrite = times[4];
-  return {{"export all, empty folder", name, empty, create, Goal::None(), "create + write"},
+  return {{"export all, empty folder", name, empty, create, Goal::Ratio(0.6), "create + write"},
           {"export all, empty folder", name, empty, overwrite, Goal::Ratio(1.1), kOverwrite},
-          {"export all, over same files", name, again, compare, Goal::None(), "read + compare"},
+          {"export all, over same files", name, again, compare, Goal::Ratio(0.5), "read + compare"},
           {"export all, over same files", name, again, overwrite, Goal::Ratio(1.5), kOverwrite}};
 }
 

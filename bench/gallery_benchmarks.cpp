@@ -8,6 +8,7 @@
 
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
+#include "bench/window_controls.h"
 #include "ui/gallery_view.h"
 #include "ui/main_window.h"
 
@@ -20,19 +21,19 @@ class GalleryWindow {
   explicit GalleryWindow(const std::string& archiveName) : window_(messages_) {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
-    Find<QComboBox>("Combo1")->setEditText(QString::fromStdString(archiveName));
+    FindControl<QComboBox>(window_, "Combo1")->setEditText(QString::fromStdString(archiveName));
     GetTextures();
-    gallery_ = Find<GalleryView>("Gallery");
+    gallery_ = FindControl<GalleryView>(window_, "Gallery");
     gallery_->viewport()->installEventFilter(&paintWatch_);
     paintWatch_.gallery = gallery_;
   }
 
   GalleryView& gallery() { return *gallery_; }
   void GetTextures() {
-    Find<QAction>("GetTextures")->trigger();
+    FindControl<QAction>(window_, "GetTextures")->trigger();
     QCoreApplication::processEvents();
   }
-  void Show(bool gallery) { Find<QAction>(gallery ? "ViewGallery" : "ViewList")->trigger(); }
+  void Show(bool gallery) { FindControl<QAction>(window_, gallery ? "ViewGallery" : "ViewList")->trigger(); }
 
   // Handles events until the gallery has painted cells with thumbnails.
   void WaitForCells() {
@@ -60,13 +61,6 @@ class GalleryWindow {
     GalleryView* gallery = nullptr;
     bool painted = false;
   };
-
-  template <typename Control>
-  Control* Find(const char* name) {
-    auto* control = window_.findChild<Control*>(name);
-    if (!control) throw std::runtime_error(std::string("the window has no ") + name);
-    return control;
-  }
 
   ConfirmingMessages messages_;
   MainWindow window_;

@@ -54,20 +54,15 @@ std::int64_t LocateTable(int fd, const TextureRow* rows, std::int64_t count) {
 
 }  // namespace
 
-std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, const std::string& path) {
+std::vector<TablePosition> TablePositions(const std::vector<TextureRow>& rows, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
-  std::vector<FileRange> reads;
+  std::vector<TablePosition> tables;
   try {
     for (std::size_t first = 0; first < rows.size();) {
       std::size_t end = first;
       while (end < rows.size() && SectionOf(rows[end]) == SectionOf(rows[first])) ++end;
-      const auto count = static_cast<std::int64_t>(end - first);
-      const auto tableSize = static_cast<std::size_t>(kTableHeaderSize + kTableEntrySize * count);
-      reads.push_back({LocateTable(fd, &rows[first], count), tableSize});
-      for (std::size_t k = first; k < end; ++k) {
-        reads.push_back({RowValue(rows[k], kOffset) + kListedHeaderStart, kListedHeaderSize});
-      }
+      tables.push_back({SectionOf(rows[first]), LocateTable(fd, &rows[first], static_cast<std::int64_t>(end - first))});
       first = end;
     }
   } catch (...) {
@@ -75,6 +70,18 @@ std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, cons
     throw;
   }
   ::close(fd);
+  return tables;
+}
+
+std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, const std::string& path) {
+  std::vector<FileRange> reads;
+  std::size_t row = 0;
+  for (const TablePosition& table : TablePositions(rows, path)) {
+    std::size_t end = row;
+    while (end < rows.size() && SectionOf(rows[end]) == table.section) ++end;
+    reads.push_back({table.position, static_cast<std::size_t>(kTableHeaderSize + kTableEntrySize * (end - row))});
+    for (; row < end; ++row) reads.push_back({RowValue(rows[row], kOffset) + kListedHeaderStart, kListedHeaderSize});
+  }
   return reads;
 }
 

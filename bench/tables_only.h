@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,12 @@ namespace pluckor::bench {
 // none does (not written by the generator) is refused. Tables without rows
 // are left out, which spares the baseline a few 4-byte reads.
 std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, const std::string& path);
+
+// Where those reads start: each table with rows, by its section and position.
+struct TablePosition {
+  std::string section;
+  std::int64_t position;
+};
+std::vector<TablePosition> TablePositions(const std::vector<TextureRow>& rows, const std::string& path);
 
 }  // namespace pluckor::bench

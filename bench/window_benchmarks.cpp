@@ -1,5 +1,4 @@
 #include "bench/window_benchmarks.h"
-#include "commands/scan_command.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -11,12 +10,18 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "archive/scan.h"
+#include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
+#include "bench/window_controls.h"
 #include "commands/command_rows.h"
+#include "commands/scan_command.h"
 #include "ui/main_window.h"
 #include "ui/texture_list_model.h"
 
@@ -29,7 +34,7 @@ class WindowUnderTest {
   WindowUnderTest() : window_(messages_) {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
-    list_ = Find<QTreeView>("ListView1");
+    list_ = FindControl<QTreeView>(window_, "ListView1");
     rows_ = window_.findChild<TextureListModel*>();
     if (!rows_) throw std::runtime_error("the window has no texture list");
     paintWatch_.rows = rows_;
@@ -40,13 +45,13 @@ class WindowUnderTest {
   TextureListModel& rows() { return *rows_; }
   MainWindow& window() { return window_; }
 
-  void Trigger(const char* command) { Find<QAction>(command)->trigger(); }
+  void Trigger(const char* command) { FindControl<QAction>(window_, command)->trigger(); }
 
   // Types the name into Combo1 and clicks Get Textures on the menu bar.
   void ClickGetTextures(const std::string& archiveName) {
-    Find<QComboBox>("Combo1")->setEditText(QString::fromStdString(archiveName));
+    FindControl<QComboBox>(window_, "Combo1")->setEditText(QString::fromStdString(archiveName));
     QMenuBar* bar = window_.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Find<QAction>("GetTextures")).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(FindControl<QAction>(window_, "GetTextures")).center());
   }
 
   // Previews the first row with a double-click on the list, then clicks the
@@ -54,12 +59,12 @@ class WindowUnderTest {
   void PreviewFirstRow() {
     list_->setCurrentIndex(rows_->index(0, 0));
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
-    QTest::mouseClick(Find<QAbstractScrollArea>("Picture1")->viewport(), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QAbstractScrollArea>(window_, "Picture1")->viewport(), Qt::LeftButton);
   }
 
   void ChangeAlpha(const std::string& alpha) {
-    Find<QLineEdit>("Text1")->setText(QString::fromStdString(alpha));
-    Find<QPushButton>("Command1")->click();
+    FindControl<QLineEdit>(window_, "Text1")->setText(QString::fromStdString(alpha));
+    FindControl<QPushButton>(window_, "Command1")->click();
   }
 
   // Handles events until the list has painted itself with rows in it.
@@ -78,13 +83,6 @@ class WindowUnderTest {
     const TextureListModel* rows = nullptr;
     bool painted = false;
   };
-
-  template <typename Control>
-  Control* Find(const char* name) {
-    auto* control = window_.findChild<Control*>(name);
-    if (!control) throw std::runtime_error(std::string("the window has no ") + name);
-    return control;
-  }
 
   ConfirmingMessages messages_;
   MainWindow window_;
@@ -163,6 +161,56 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
           {"click to first paint, sorted", archiveName, sortedFirstPaint, std::nullopt, Goal::Milliseconds(300)},
           {"selection of " + std::to_string(scattered.size()) + " scattered rows read", archiveName, selectionRead,
            std::nullopt, Goal::Milliseconds(50)}};
+}
+
+std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, int repetitions) {
+  WindowUnderTest window;
+  const std::string folder = std::filesystem::current_path().string();
+  PlainTextureList scanned;
+  ArchiveBytes archive;
+  Require(ScanArchive(archiveName, scanned, archive), "the scan");
+  const std::string everyRow = "1-" + std::to_string(scanned.RowCount());
+
+  // Each window command starts from a list of every row, selected, of the
+  // archive as the command before (in either front end) left it; each
+  // in-place command on either side starts without an undo journal.
+  const auto listed = [&] {
+    window.ClickGetTextures(archiveName);
+    window.WaitForFilledPaint();
+    window.list().selectAll();
+  };
+  const auto fresh = [&] {
+    std::filesystem::remove(archiveName + ".undo");
+    ::sync();
+  };
+  const auto cli = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-C", folder});
+    return [arguments] { return RunChild(PLUCKOR_CLI_PATH, arguments).seconds; };
+  };
+  const std::vector<double> times = MeasureInTurn(
+      repetitions,
+      {{[&] {
+          listed();
+          ::sync();
+        },
+        [&] { window.Trigger("AllTextures"); }},
+       {::sync, {}, cli({"export", archiveName})},
+       {[&] {
+          fresh();
+          listed();
+        },
+        [&] { window.Trigger("Import"); }},
+       {fresh, {}, cli({"import", archiveName, everyRow})},
+       {[&] {
+          fresh();
+          listed();
+        },
+        [&] { window.ChangeAlpha("80"); }},
+       {fresh, {}, cli({"alpha", archiveName, "80", everyRow})}});
+  const std::string inCli = "the same in pluckor-cli";
+  return {{"window: export all, over same files", archiveName, times[0], times[1], Goal::Ratio(1.2), inCli},
+          {"window: import all", archiveName, times[2], times[3], Goal::Ratio(1.2), inCli},
+          {"window: alpha all", archiveName, times[4], times[5], Goal::Ratio(1.2), inCli}};
 }
 
 void RunWindowSession(const std::string& archiveName) {

@@ -14,6 +14,12 @@ namespace pluckor::bench {
 // the time a command takes to read a selection of every other row.
 std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetitions);
 
+// Export All, Import and Change Alpha of every row through the window,
+// against the same commands run by pluckor-cli in a process of its own, in
+// the working folder, which must hold a copy of the archive and its
+// exported files.
+std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, int repetitions);
+
 // Every command once through the window, as in one sitting: Get Textures,
 // select all, export all, the report, a preview, the import and the alpha
 // change, and Get Textures again.

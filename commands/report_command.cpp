@@ -42,6 +42,9 @@ void WriteRowLine(std::uint8_t* line, const TextureRow& row) {
 Outcome SaveListReport(const TextureList& list, const std::string& archiveName) {
   const std::string reportName = archiveName + ".txt";
   const int count = list.RowCount();
+  // A report of nothing would only put a file into a folder that may hold
+  // no archive at all.
+  if (count == 0) return Outcome::Completed("List Empty!");
   if (count > kMaxReportRows) {
     return Outcome::Failed(std::vector<Failure>{{reportName, std::nullopt,
                              "a report holds at most " + std::to_string(kMaxReportRows) + " rows; the list has " +

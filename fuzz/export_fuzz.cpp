@@ -12,16 +12,11 @@
 #include "commands/export_command.h"
 #include "commands/scan_command.h"
 #include "fuzz/scratch_folder.h"
+#include "fuzz/silent_messages.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
 
 namespace {
-
-class AnswerOk : public pluckor::Messages {
- public:
-  void Inform(const std::string&) override {}
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-};
 
 // The length each exported file must have; rows that share a name have
 // numbered files of their own.
@@ -45,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pluckor::PlainTextureList list;
   pluckor::ArchiveBytes archive;
   pluckor::ScanArchive(name, list, archive);
-  AnswerOk messages;
+  pluckor::fuzz::SilentMessages messages;
   const pluckor::Outcome outcome = pluckor::ExportAll(list, archive, messages);
   if (outcome.failed() && outcome.message.empty()) std::abort();
   if (outcome.kind != pluckor::Outcome::Kind::kCompleted) return 0;

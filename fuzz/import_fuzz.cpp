@@ -17,6 +17,7 @@
 #include "commands/scan_command.h"
 #include "fuzz/import_input.h"
 #include "fuzz/scratch_folder.h"
+#include "fuzz/silent_messages.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/row_values.h"
@@ -34,12 +35,6 @@ Fixture& TheFixture() {
   static Fixture fixture;
   return fixture;
 }
-
-class IgnoreMessages : public pluckor::Messages {
- public:
-  void Inform(const std::string&) override {}
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-};
 
 [[noreturn]] void Refuse(const std::string& why) {
   std::cerr << "fuzz_import: " << why << '\n';
@@ -81,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteScratchFile(RowFileNames(selection, FileExtension(format)).For(1), data + fuzz::kImportPrefixSize,
                          bmpSize);
 
-  IgnoreMessages messages;
+  pluckor::fuzz::SilentMessages messages;
   ArchiveBytes scanned = ArchiveBytes::Open(name);
   const Outcome outcome = ImportSelected(selection, scanned, messages, format);
   const ByteArray after = file_access::ReadWhole(name);

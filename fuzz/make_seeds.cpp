@@ -26,14 +26,15 @@
 #include "commands/scan_command.h"
 #include "fuzz/import_input.h"
 #include "fuzz/pack_input.h"
+#include "fuzz/silent_messages.h"
 #include "pack/pack_manifest.h"
 #include "pack/pack_zip_reader.h"
+#include "tests/fixture/hostile_png.h"
 #include "texture/bmp_header.h"
 #include "texture/bmp_writer.h"
 #include "texture/png_codec.h"
 #include "texture/png_export.h"
 #include "texture/row_values.h"
-#include "tests/fixture/hostile_png.h"
 
 namespace {
 
@@ -76,12 +77,6 @@ void WriteSeedsOf(const std::string& name, std::uint8_t selector, const fs::path
   }
 }
 
-class Silent : public pluckor::Messages {
- public:
-  void Inform(const std::string&) override {}
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-};
-
 // Journals of one and of two commands, made by changing the alpha of a copy
 // of CH.PAC in the seed folder, which is removed again.
 void WriteJournalSeeds(const fs::path& seeds) {
@@ -94,7 +89,7 @@ void WriteJournalSeeds(const fs::path& seeds) {
   pluckor::ArchiveBytes archive;
   const pluckor::Outcome scan = pluckor::ScanArchive(pluckor::kChArchiveName, list, archive);
   if (scan.failed()) throw pluckor::FailureError({pluckor::kChArchiveName, std::nullopt, scan.message});
-  Silent messages;
+  pluckor::fuzz::SilentMessages messages;
   const char* const names[] = {"one-command", "two-commands"};
   for (int command = 0; command < 2; ++command) {
     list.SelectAll();

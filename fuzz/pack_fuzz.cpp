@@ -21,6 +21,7 @@
 #include "commands/scan_command.h"
 #include "fuzz/pack_input.h"
 #include "fuzz/scratch_folder.h"
+#include "fuzz/silent_messages.h"
 #include "texture/bmp_header.h"
 #include "texture/row_values.h"
 
@@ -39,12 +40,6 @@ Fixture& TheFixture() {
   static Fixture fixture;
   return fixture;
 }
-
-class IgnoreMessages : public pluckor::Messages {
- public:
-  void Inform(const std::string&) override {}
-  bool ConfirmOkCancel(const std::string&) override { return true; }
-};
 
 // pack.json and one PNG file, zipped.
 ByteArray ZipOf(const std::uint8_t* manifest, std::size_t manifestSize, const std::uint8_t* png, std::size_t pngSize) {
@@ -124,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PlainTextureList list;
   ArchiveBytes scanned;
   if (ScanArchive(kChArchiveName, list, scanned).failed()) std::abort();
-  IgnoreMessages messages;
+  pluckor::fuzz::SilentMessages messages;
   const Outcome outcome = ApplyTexturePack(list, scanned, kPackName, messages);
   const ByteArray after = file_access::ReadWhole(kChArchiveName);
   if (after.size() != fixture.archive.size()) std::abort();

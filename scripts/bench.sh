@@ -23,7 +23,8 @@ large_filler="${LARGE_FILLER_MEGABYTES:-2014}"
 repetitions="${REPETITIONS:-5}"
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUCKOR_WERROR=ON -DPLUCKOR_BUILD_BENCH=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DPLUCKOR_WERROR=ON -DPLUCKOR_BUILD_BENCH=ON
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target pluckor-bench pluckor-forge
 
 scratch="$build/bench-data"

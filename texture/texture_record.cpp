@@ -32,11 +32,9 @@ const RecordHeader& TextureRecord::header() const {
 
 namespace {
 
-// The row's placement, once the archive is checked to be the scanned file
-// and the record to lie inside it.
+// The row's placement, once the record is checked to lie inside the archive.
 TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& row) {
   const TexturePlacement placement = TexturePlacement::Of(row);
-  archive.RequireUnchanged();
   if (!RangeFits(placement.offset, placement.filesize, archive.size())) {
     throw FailureError({archive.name, placement.offset,
                         "row " + row.text + ": the record of " + std::to_string(placement.filesize) +
@@ -48,6 +46,11 @@ TexturePlacement PlacementInside(const ArchiveBytes& archive, const TextureRow& 
 }  // namespace
 
 TextureRecord TextureRecord::Read(const ArchiveBytes& archive, const TextureRow& row) {
+  archive.RequireUnchanged();
+  return ReadFromCheckedArchive(archive, row);
+}
+
+TextureRecord TextureRecord::ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row) {
   const TexturePlacement placement = PlacementInside(archive, row);
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   archive.ReadInto(placement.offset, placement.filesize, bytes.data());

@@ -45,6 +45,9 @@ class TextureRecord {
  public:
   // The row's Filesize bytes from its Offset, as the archive holds them now.
   static TextureRecord Read(const ArchiveBytes& archive, const TextureRow& row);
+  // The same for a command that checked the archive's identity once for all
+  // its rows (ArchiveBytes::RequireUnchanged) instead of once per record.
+  static TextureRecord ReadFromCheckedArchive(const ArchiveBytes& archive, const TextureRow& row);
   // A record already in memory, as the fuzzers and tests hold one.
   static TextureRecord FromBytes(ByteArray bytes, const TexturePlacement& placement, std::string archiveName = {},
                                  std::string rowText = {});

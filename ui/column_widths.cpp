@@ -5,6 +5,7 @@
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <algorithm>
+#include <array>
 
 #include "ui/texture_list_model.h"
 
@@ -18,20 +19,35 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   option.initFrom(&list);
   option.font = list.font();
   option.fontMetrics = list.fontMetrics();
-  for (int column = 0; column < rows.columnCount(); ++column) {
-    const auto text = [&](int row) -> const std::string& {
-      const TextureRow& listed = rows.Row(row);
-      return column == 0 ? listed.text : listed.subItems[static_cast<std::size_t>(column - 1)];
-    };
-    // Only the longest texts can be the widest: each byte is one character
-    // of about one width, and digits all have the same.
-    std::size_t longest = 0;
-    for (int row = 0; row < rows.RowCount(); ++row) longest = std::max(longest, text(row).size());
-    int widest = header.sectionSizeHint(column);
-    for (int row = 0; row < rows.RowCount(); ++row) {
-      if (text(row).size() + 1 < longest) continue;
-      widest = std::max(widest, list.itemDelegate()->sizeHint(option, rows.index(row, column)).width());
+  // Every byte of a cell is one Latin-1 character: the cell whose
+  // characters' widths add up to the most is the widest, found without
+  // measuring thousands of texts one by one. Each character is measured
+  // once, when it first turns up, and one pass over the rows serves every
+  // column, as a row's texts lie together in memory.
+  std::array<int, 256> advance;
+  advance.fill(-1);
+  std::array<int, kSubItemCount + 1> widestRow{};
+  std::array<int, kSubItemCount + 1> widestSum;
+  widestSum.fill(-1);
+  for (int row = 0; row < rows.RowCount(); ++row) {
+    const TextureRow& listed = rows.Row(row);
+    for (std::size_t column = 0; column < widestSum.size(); ++column) {
+      const std::string& text = column == 0 ? listed.text : listed.subItems[column - 1];
+      int sum = 0;
+      for (const char byte : text) {
+        int& width = advance[static_cast<unsigned char>(byte)];
+        if (width < 0) width = option.fontMetrics.horizontalAdvance(QChar(static_cast<unsigned char>(byte)));
+        sum += width;
+      }
+      if (sum > widestSum[column]) {
+        widestSum[column] = sum;
+        widestRow[column] = row;
+      }
     }
+  }
+  for (int column = 0; column < static_cast<int>(widestRow.size()); ++column) {
+    const QModelIndex widestCell = rows.index(widestRow[static_cast<std::size_t>(column)], column);
+    const int widest = std::max(header.sectionSizeHint(column), list.itemDelegate()->sizeHint(option, widestCell).width());
     if (widest > header.sectionSize(column)) header.resizeSection(column, widest);
   }
 }

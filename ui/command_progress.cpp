@@ -26,7 +26,14 @@ bool CommandProgress::ConfirmOkCancel(const std::string& text) {
 
 bool CommandProgress::Progress(int done, int total) {
   if (cancelled_) return false;
-  if (!dialog_ && std::chrono::milliseconds(clock_.elapsed()) >= delay_) {
+  const bool dialogDue = !dialog_ && std::chrono::milliseconds(clock_.elapsed()) >= delay_;
+  if (!dialogDue && sinceUpdate_.isValid() && std::chrono::milliseconds(sinceUpdate_.elapsed()) < interval_) {
+    // Cancel clicked since the last update is still heard at once.
+    cancelled_ = dialog_ && dialog_->wasCanceled();
+    return !cancelled_;
+  }
+  sinceUpdate_.start();
+  if (dialogDue) {
     dialog_ = std::make_unique<QProgressDialog>(window_);
     dialog_->setObjectName("Progress");
     dialog_->setWindowTitle(kMessageBoxTitle);

@@ -19,6 +19,14 @@ namespace pluckor {
 class CommandProgress : public Messages {
  public:
   static constexpr std::chrono::milliseconds kDelay{500};
+  // Between two looks at the window's events and two updates of the dialog:
+  // a command calls Progress after every row, far more often than anyone
+  // can see, and each look costs more than a small row.
+  static constexpr std::chrono::milliseconds kUpdateInterval{50};
+
+  // The update interval of the CommandProgress objects made from now on;
+  // tests that cancel at a chosen row set it to 0 to see every row.
+  static void SetUpdateInterval(std::chrono::milliseconds interval) { updateInterval_ = interval; }
 
   CommandProgress(Messages& messages, QWidget* window, std::chrono::milliseconds delay = kDelay);
   ~CommandProgress() override;
@@ -36,6 +44,9 @@ class CommandProgress : public Messages {
   QWidget* window_;
   std::chrono::milliseconds delay_;
   QElapsedTimer clock_;
+  QElapsedTimer sinceUpdate_;
+  std::chrono::milliseconds interval_ = updateInterval_;
+  static inline std::chrono::milliseconds updateInterval_ = kUpdateInterval;
   std::unique_ptr<QProgressDialog> dialog_;
   bool cancelled_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
 #include <array>
@@ -173,6 +175,13 @@ void MainWindow::BuildControls() {
     previous = next;
   }
   textureList_->setFocus();
+
+  // Under the client area, which keeps its size and its controls' places.
+  statusLine_ = new QLabel(this);
+  statusLine_->setObjectName("StatusLine");
+  // However long a line, it never widens the window; the tip holds it all.
+  statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusBar()->addWidget(statusLine_, 1);
 }
 
 void MainWindow::BuildList(QWidget* client) {
@@ -233,11 +242,12 @@ void MainWindow::BuildMenus() {
   addCommand(exportMenu, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
   exportMenu->addSeparator();
   addCommand(exportMenu, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
-  // Import holds the design's import and the watch of files saved later.
-  QMenu* importMenu = addMenu("ImportMenu", "&Import");
-  addCommand(importMenu, "Import", "&Selected Textures", &MainWindow::ImportTextures);
-  addCommand(importMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
-  BuildEditLoopMenus(exportMenu, importMenu);
+  addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  // What else writes files back into the archive: saves as they happen, and
+  // the textures of a pack. Import itself stays one click.
+  QMenu* writeBackMenu = addMenu("WriteBack", "&Write Back");
+  BuildEditLoopMenus(exportMenu, writeBackMenu);
+  addCommand(writeBackMenu, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");
@@ -364,7 +374,27 @@ void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
       outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
     }
   }
-  if (!outcome.message.empty()) messages_->Inform(outcome.message);
+  Show(outcome);
+}
+
+// A failure says everything in its box. Otherwise the box holds the
+// command's own sentence alone and the status line what it did besides; an
+// outcome with nothing to say leaves the line as it was.
+void MainWindow::Show(const Outcome& outcome) {
+  if (outcome.failed()) {
+    SetStatusLine({});
+    if (!outcome.message.empty()) messages_->Inform(outcome.message);
+    return;
+  }
+  if (!outcome.headline.empty() || !outcome.notes.empty()) SetStatusLine(outcome.notes);
+  if (!outcome.headline.empty()) messages_->Inform(outcome.headline);
+}
+
+void MainWindow::SetStatusLine(const std::vector<std::string>& notes) {
+  QStringList lines;
+  for (const std::string& note : notes) lines << QString::fromStdString(note);
+  statusLine_->setText(lines.join(QStringLiteral("  \u00b7  ")));
+  statusLine_->setToolTip(lines.join('\n'));
 }
 
 void MainWindow::GetTextures() {
@@ -374,6 +404,13 @@ void MainWindow::GetTextures() {
     return;
   }
   ShowListMode();
+  SetStatusLine({});
+  ListArchive();
+  messages_->Inform("Done!");
+  countLabel_->show();
+}
+
+void MainWindow::ListArchive() {
   // The box shows the name as the file has it, which every command then uses.
   archiveNameBox_->setEditText(QString::fromStdString(ArchiveName()));
   // The same archive, changed by another program, keeps its selected rows.
@@ -388,8 +425,6 @@ void MainWindow::GetTextures() {
   SelectByName(kept);
   AfterListing();
   countLabel_->setText("Number of textures = " + QString::number(textureRows_->RowCount()));
-  messages_->Inform("Done!");
-  countLabel_->show();
 }
 
 void MainWindow::ExportSelectedTextures() {
@@ -411,6 +446,8 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
+  // The thumbnails were of the bytes before.
+  gallery_->RefreshAll();
 }
 
 void MainWindow::WriteTexturePack() {
@@ -433,6 +470,7 @@ void MainWindow::ApplyTexturePackFile() {
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
   Run([&](Messages& messages) { return ApplyTexturePack(*listedRows_, archive_, pack.toStdString(), messages); });
+  gallery_->RefreshAll();
 }
 
 void MainWindow::SaveToText() {
@@ -446,6 +484,7 @@ void MainWindow::ChangeAlpha() {
   Run([this](Messages& messages) {
     return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
   });
+  gallery_->RefreshAll();
 }
 
 // The list and the copy of the archive are read again, so that they show
@@ -457,7 +496,23 @@ void MainWindow::UndoLastWrite() {
     undone = !outcome.failed();
     return outcome;
   });
-  if (undone) GetTextures();
+  if (!undone) return;
+  // Listed again without a box of its own, the rows selected before.
+  const QModelIndexList selected = textureList_->selectionModel()->selectedRows();
+  std::vector<int> rows;
+  for (const QModelIndex& line : selected) rows.push_back(shownRows_->mapToSource(line).row());
+  const int current = shownRows_->mapToSource(textureList_->currentIndex()).row();
+  ListArchive();
+  QItemSelection again;
+  for (const int row : rows) {
+    const QModelIndex line = shownRows_->mapFromSource(textureRows_->index(row, 0));
+    if (line.isValid()) again.select(line, line.siblingAtColumn(shownRows_->columnCount() - 1));
+  }
+  textureList_->selectionModel()->select(again, QItemSelectionModel::ClearAndSelect);
+  if (current >= 0 && current < textureRows_->RowCount()) {
+    textureList_->selectionModel()->setCurrentIndex(shownRows_->mapFromSource(textureRows_->index(current, 0)),
+                                                    QItemSelectionModel::NoUpdate);
+  }
 }
 
 void MainWindow::Preview() {

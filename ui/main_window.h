@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "archive/scan.h"
 #include "commands/messages.h"
@@ -72,6 +73,9 @@ class MainWindow : public QMainWindow {
   void ShowFolderInCaption();
 
   void GetTextures();
+  // Scans the archive the name box names into the list, showing only a
+  // failure.
+  void ListArchive();
   void ExportSelectedTextures();
   void ExportAllTextures();
   void ImportTextures();
@@ -94,7 +98,7 @@ class MainWindow : public QMainWindow {
   // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
   // preview, Edit in Editor, watched files, the archive changed on disk.
   void BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace);
-  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu);
+  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* writeBackMenu);
   void BuildViewMenu();
   // The list or the gallery, whichever View shows.
   QAbstractItemView* RowsView() const;
@@ -116,6 +120,10 @@ class MainWindow : public QMainWindow {
   // Runs a command under the wait cursor, with a progress dialog once it
   // takes long, and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
+  void Show(const Outcome& outcome);
+  // What the last command did besides its own sentence, under the client
+  // area, one note after the other.
+  void SetStatusLine(const std::vector<std::string>& notes);
 
   std::unique_ptr<MessageBoxes> messageBoxes_;
   Messages* messages_;
@@ -137,6 +145,7 @@ class MainWindow : public QMainWindow {
   QLabel* countLabel_ = nullptr;
   QLabel* alphaRangeLabel_ = nullptr;
   QLineEdit* filter_ = nullptr;
+  QLabel* statusLine_ = nullptr;
 
   GalleryView* gallery_ = nullptr;
   bool galleryChosen_ = false;

@@ -81,14 +81,13 @@ void MainWindow::BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect list
   connect(archiveWatcher_, &QFileSystemWatcher::directoryChanged, this, checkSoon);
 }
 
-void MainWindow::BuildEditLoopMenus(QMenu* exportMenu, QMenu* importMenu) {
+void MainWindow::BuildEditLoopMenus(QMenu* exportMenu, QMenu* writeBackMenu) {
   QAction* edit = exportMenu->addAction("Edit in &Editor");
   edit->setObjectName("EditInEditor");
   edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(edit, &QAction::triggered, this, &MainWindow::EditInEditor);
 
-  importMenu->addSeparator();
-  watchAction_ = importMenu->addAction("&Watch Files");
+  watchAction_ = writeBackMenu->addAction("&Watch Files");
   watchAction_->setObjectName("WatchFiles");
   watchAction_->setCheckable(true);
   connect(watchAction_, &QAction::triggered, this, &MainWindow::WatchFiles);

@@ -1,12 +1,26 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "archive/atomic_write_seam.h"
 #include "archive/byte_array.h"
+#include "archive/file_access.h"
 #include "commands/export_command.h"
 #include "texture/bmp_header.h"
+#include "texture/row_values.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 
@@ -119,6 +133,18 @@ TEST(Export, AllAsksFirstAndWritesEveryRow) {
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "3_two.bmp", "CH2.PAC"}));
 }
 
+// Rows enough to keep every export worker busy for a while: both colour
+// counts in CH2.PAC section 3, "3_tex0" to "3_tex79".
+constexpr int kManyRows = 80;
+
+test_support::Scanned ScanMany() {
+  std::vector<fixture::TextureSpec> textures;
+  for (int k = 0; k < kManyRows; ++k) {
+    textures.push_back(fixture::Picture(Pattern::kRings, "tex" + std::to_string(k), 64, 64, k % 2 ? 16 : 256));
+  }
+  return ScanTextures(textures);
+}
+
 // Stops a command at its first chance.
 class StoppingMessages : public RecordingMessages {
  public:
@@ -127,12 +153,21 @@ class StoppingMessages : public RecordingMessages {
 
 TEST(Export, StoppingBetweenRowsKeepsTheFilesWrittenAndSaysSo) {
   ScratchFolder folder;
-  const test_support::Scanned scanned = ScanTextures(
-      {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+  const test_support::Scanned scanned = ScanMany();
   StoppingMessages messages;
   EXPECT_EQ(Shown(messages, ExportAll(scanned.list, scanned.archive, messages)).kind, Outcome::Kind::kCancelled);
-  EXPECT_EQ(messages.informed, std::vector<std::string>{"Export stopped: " + FilesWritten(1) + "."});
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "CH2.PAC"}));
+  // The rows under way when the stop came are finished; no other is begun,
+  // and every file there is whole.
+  std::vector<std::string> written = folder.Files();
+  std::erase(written, "CH2.PAC");
+  EXPECT_LT(written.size(), static_cast<std::size_t>(kManyRows));
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"Export stopped: " + FilesWritten(static_cast<int>(written.size())) + "."});
+  for (int number = 1; number <= scanned.list.RowCount(); ++number) {
+    const std::string name = scanned.list.Row(number).text + ".bmp";
+    if (std::find(written.begin(), written.end(), name) == written.end()) continue;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), RowValue(scanned.list.Row(number), kFilesize) - 10)
+        << name;
+  }
 }
 
 TEST(Export, EmptyListSaysSoAndAsksNothing) {
@@ -208,6 +243,122 @@ TEST(Export, SlashesInANameBecomeUnderscores) {
   RecordingMessages messages;
   ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_.._a_b_c.bmp", "CH2.PAC"}));
+}
+
+// Writes of new files counted, the sixth failing as on a full disk.
+std::atomic<int> newFileWrites{0};
+constexpr int kFailingWrite = 6;
+
+ssize_t SixthWriteFails(int fd, const void* data, std::size_t size, off_t offset) {
+  if (++newFileWrites == kFailingWrite) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::pwrite(fd, data, size, offset);
+}
+
+TEST(Export, AFailedWriteStopsEveryWorkerAndLeavesNoPartialFile) {
+  ScratchFolder folder;
+  const test_support::Scanned scanned = ScanMany();
+  newFileWrites = 0;
+  file_access::SetWriteBytesCall(&SixthWriteFails);
+  RecordingMessages messages;
+  const Outcome outcome = Shown(messages, ExportAll(scanned.list, scanned.archive, messages));
+  file_access::SetWriteBytesCall(nullptr);
+
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_THAT(outcome.message, ::testing::MatchesRegex(
+                                   "3_tex[0-9]+\\.bmp: cannot write: No space left on device; no file was written"));
+  // The rows under way finish, and hardly any other begins: at most a few
+  // in the moment before the failed worker raises the stop.
+  EXPECT_LT(newFileWrites, kFailingWrite + 20);
+  std::vector<std::string> written = folder.Files();
+  std::erase(written, "CH2.PAC");
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(newFileWrites - 1));
+  const std::string failed = outcome.message.substr(0, outcome.message.find(':'));
+  EXPECT_EQ(std::count(written.begin(), written.end(), failed), 0);
+  for (int number = 1; number <= scanned.list.RowCount(); ++number) {
+    const std::string name = scanned.list.Row(number).text + ".bmp";
+    if (std::find(written.begin(), written.end(), name) == written.end()) continue;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), RowValue(scanned.list.Row(number), kFilesize) - 10)
+        << name;
+  }
+}
+
+TEST(Export, OutputNamesThatAreNotFilesAreRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* kind;
+    std::function<bool(const char* name)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const char* name) { return ::mkfifo(name, 0666) == 0; }, "is a FIFO, not a regular file"},
+      {"directory", [](const char* name) { return ::mkdir(name, 0777) == 0; }, "is a directory, not a regular file"},
+      {"device", [](const char* name) { return ::mknod(name, S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "is a character device, not a regular file"},
+      {"socket",
+       [](const char* name) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       },
+       "is a socket, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ScratchFolder folder;
+    test_support::Scanned scanned = ScanTextures(
+        {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+    if (!c.make("3_one.bmp")) {
+      ADD_FAILURE() << "cannot make a " << c.kind << ": " << std::strerror(errno);
+      continue;
+    }
+    const auto kindOfFile = [] {
+      struct stat info {};
+      return ::lstat("3_one.bmp", &info) == 0 ? info.st_mode & S_IFMT : 0;
+    };
+    const mode_t kind = kindOfFile();
+    scanned.list.Select(1);
+    RecordingMessages messages;
+    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, scanned.archive, messages));
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.message, std::string("3_one.bmp: ") + c.reason + "; nothing was written");
+    EXPECT_EQ(kindOfFile(), kind);
+    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "CH2.PAC"}));
+  }
+}
+
+TEST(Export, RemovesOnlyTheTemporaryFilesThatAnEarlierExportLeft) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(
+      {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
+  const std::vector<std::string> leftovers = {"3_one.bmp.tmp-a8ZQ0x", "3_two.bmp.tmp-000000"};
+  const std::vector<std::string> others = {
+      "3_one.bmp.tmp-a8ZQ0",     // five letters
+      "3_one.bmp.tmp-a8ZQ0xy",   // seven
+      "3_one.bmp.tmp-a8Z_0x",    // not a letter or digit
+      "3_one.png.tmp-a8ZQ0x",    // another format's file
+      "3_three.bmp.tmp-a8ZQ0x",  // no row's file
+      "notes.txt.tmp-a8ZQ0x",
+  };
+  for (const std::string& name : leftovers) test_support::WriteFile(name, ByteArray(10, 1));
+  for (const std::string& name : others) test_support::WriteFile(name, ByteArray(10, 2));
+  std::filesystem::create_symlink("CH2.PAC", "3_two.bmp.tmp-ABCdef");  // a link is not what WriteNew leaves
+
+  scanned.list.Select(1);
+  RecordingMessages messages;
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  EXPECT_EQ(messages.informed,
+            std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1) +
+                                     "\nRemoved 2 temporary files that an earlier export left unfinished."});
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {"3_one.bmp", "3_two.bmp.tmp-ABCdef", "CH2.PAC"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.Files(), expected);
 }
 
 // Rows that do not describe a record inside the scanned archive.

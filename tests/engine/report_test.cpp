@@ -45,12 +45,12 @@ TEST(Report, WritesTheHeaderAndOneFixedWidthLinePerRow) {
   EXPECT_EQ(messages.informed, std::vector<std::string>{"List saved to CH.PAC.txt"});
 }
 
-TEST(Report, EmptyListStillWritesTheHeader) {
+TEST(Report, EmptyListWritesNothingAndSaysSo) {
   ScratchFolder folder;
   RecordingMessages messages;
   ASSERT_FALSE(Shown(messages, SaveListReport(PlainTextureList(), "Select FileName")).failed());
-  EXPECT_EQ(ReadText("Select FileName.txt"), kHeader + "\r\n\r\n");
-  EXPECT_EQ(messages.informed, std::vector<std::string>{"List saved to Select FileName.txt"});
+  EXPECT_EQ(messages.informed, std::vector<std::string>{"List Empty!"});
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{});
 }
 
 TEST(Report, FieldsUpToTheirWidthFitAndTheLastLosesItsLastCharacter) {

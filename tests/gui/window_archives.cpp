@@ -75,4 +75,15 @@ fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures)
 
 fixture::BuiltArchive WriteCh2Archive() { return WriteArchive(fixture::Layout::kCh2, {{"0_solo", 12, 12, 16}}); }
 
+std::string BmpName(const TestTexture& texture) { return std::string(texture.rowText) + ".bmp"; }
+
+void FillBmpPixels(const std::string& name, int colors, unsigned char value) {
+  constexpr std::size_t kBmpHeaderSize = 54;
+  ByteArray bmp = ReadFile(name);
+  ASSERT_GT(bmp.size(), kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)) << name;
+  std::fill(bmp.begin() + static_cast<std::ptrdiff_t>(kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)),
+            bmp.end(), value);
+  WriteFile(name, bmp);
+}
+
 }  // namespace pluckor::gui_test

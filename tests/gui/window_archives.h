@@ -56,5 +56,10 @@ fixture::BuiltArchive WriteCh2Archive();
 // CH.PAC holding `textures` in its first section, in this order.
 fixture::BuiltArchive WriteChArchiveOf(const std::vector<TestTexture>& textures);
 
+// The name of a texture's exported BMP file, and an edit of it: every pixel
+// byte overwritten with `value`.
+std::string BmpName(const TestTexture& texture);
+void FillBmpPixels(const std::string& name, int colors, unsigned char value);
+
 
 }  // namespace pluckor::gui_test

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
+#include "ui/message_boxes.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -36,19 +38,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-constexpr std::size_t kBmpHeaderSize = 54;
-
-// Overwrites every pixel byte of an exported BMP with `value`.
-void FillBmpPixels(const std::string& name, int colors, unsigned char value) {
-  std::vector<unsigned char> bmp = ReadFile(name);
-  ASSERT_GT(bmp.size(), kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)) << name;
-  std::fill(bmp.begin() + static_cast<std::ptrdiff_t>(kBmpHeaderSize + 4 * static_cast<std::size_t>(colors)),
-            bmp.end(), value);
-  WriteFile(name, bmp);
-}
-
-std::string BmpName(const TestTexture& texture) { return std::string(texture.rowText) + ".bmp"; }
 
 TEST_F(WindowTest, RoundTripThroughTheMenus) {
   WriteChArchive();
@@ -63,11 +52,11 @@ TEST_F(WindowTest, RoundTripThroughTheMenus) {
   // Edited elsewhere: one colour all over, and two alternating colours.
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   FillBmpPixels(BmpName(kChecks), kChecks.colors, 0x12);
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
+  EXPECT_THAT(StatusLine(), StartsWith("2 rows written into CH.PAC; undo journal CH.PAC.undo: "));
   ChooseMenu("Get Textures");
   EXPECT_THAT(messages_.texts,
-              ElementsAre("Done!", StartsWith("Textures extracted!\n2 files written into "),
-                          StartsWith("Files Imported Successfully!\n2 rows written into CH.PAC; undo journal CH.PAC.undo: "), "Done!"));
+              ElementsAre("Done!", "Textures extracted!", "Files Imported Successfully!", "Done!"));
 
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall, [](int, int) { return 5; }));
@@ -85,15 +74,16 @@ TEST_F(WindowTest, ImportInPreviewModeSaysToReturnToTheListAndWritesNothing) {
   DoubleClickRow(2);
   messages_.texts.clear();
 
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr("click the picture to return to the list")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
 
   // Back in list mode the same import writes.
   messages_.texts.clear();
   ClickPicture();
-  ChooseMenu("Import", "Selected Textures");
-  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
+  ChooseMenu("Import");
+  EXPECT_THAT(messages_.texts, ElementsAre("Files Imported Successfully!"));
+  EXPECT_THAT(StatusLine(), StartsWith("1 row written into CH.PAC"));
   EXPECT_NE(ReadFile("CH.PAC"), archive.bytes);
 }
 
@@ -110,7 +100,7 @@ TEST_F(WindowTest, ImportAndAlphaRefuseAnArchiveOtherThanTheListed) {
   const struct {
     const char* command;
     std::function<void()> run;
-  } commands[] = {{"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+  } commands[] = {{"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   for (const auto& command : commands) {
     messages_.texts.clear();
@@ -159,7 +149,7 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
     std::function<void()> run;
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
-                  {"Import", [this] { ChooseMenu("Import", "Selected Textures"); }},
+                  {"Import", [this] { ChooseMenu("Import"); }},
                   {"Change Alpha", [this] { ClickChangeAlpha(); }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
@@ -219,11 +209,10 @@ TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
   ClickRow(3);
   TypeAlpha("7f");
   ClickChangeAlpha();
+  EXPECT_THAT(StatusLine(), StartsWith("1 row written into ch.pac; undo journal ch.pac.undo: 1 command, "));
   ChooseMenu("Save To Text");
-  EXPECT_THAT(messages_.texts, ElementsAre("Done!",
-                                           StartsWith("Alpha value of Selected Files changed to 7f\n1 row written "
-                                                      "into ch.pac; undo journal ch.pac.undo: 1 command, "),
-                                           "List saved to ch.pac.txt"));
+  EXPECT_THAT(messages_.texts,
+              ElementsAre("Done!", "Alpha value of Selected Files changed to 7f", "List saved to ch.pac.txt"));
   EXPECT_EQ(ReadFile("ch.pac"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
   EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
   for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
@@ -254,28 +243,51 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   ChooseMenu("Export", "Selected Textures");
   FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
   TypeArchiveName("Ch.Pac");
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_NE(ReadFile("ch.pac"), archive.bytes);
+  EXPECT_THAT(StatusLine(), HasSubstr("written into ch.pac; undo journal ch.pac.undo"));
   TypeAlpha("7f");
   ClickChangeAlpha();
   ChooseMenu("Save To Text");
   ChooseMenu("Undo");
   ChooseMenu("Undo");
   EXPECT_EQ(ReadFile("ch.pac"), archive.bytes);
-  EXPECT_THAT(messages_.texts, Contains(HasSubstr("written into ch.pac; undo journal ch.pac.undo")));
   EXPECT_THAT(messages_.texts, Contains("List saved to ch.pac.txt"));
   EXPECT_THAT(messages_.texts, Contains(StartsWith("Undone: \"import\" on 1 row of ch.pac")));
   EXPECT_THAT(messages_.texts, Each(Not(HasSubstr("CH.PAC"))));
+  EXPECT_THAT(StatusLine(), Not(HasSubstr("CH.PAC")));
   EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
   for (const char* name : {"CH.PAC", "CH.PAC.undo", "CH.PAC.txt", "ch.pac.undo"}) {
     EXPECT_FALSE(std::filesystem::exists(name)) << name;
   }
 }
 
+// Undo shows its own box alone, lists the archive again and keeps the rows
+// selected, so the next command acts on them as before.
+TEST_F(WindowTest, UndoShowsOneBoxAndKeepsTheSelection) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(1);
+  ClickRow(3, Qt::ControlModifier);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  messages_.texts.clear();
+  ChooseMenu("Undo");
+  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC")));
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
+  EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 2);
+  ChooseMenu("Export", "Selected Textures");
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kWide)));
+  EXPECT_FALSE(std::filesystem::exists(BmpName(kSmall)));
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kChecks)));
+}
+
 struct CommandCase {
   const char* label;
   std::function<void(WindowTest&)> run;
   ::testing::Matcher<std::vector<std::string>> messages;
+  // The status line under the list afterwards.
+  ::testing::Matcher<std::string> status;
   // The working folder afterwards, given the listed archive.
   std::function<void(const fixture::BuiltArchive&)> check;
 };
@@ -290,6 +302,7 @@ TEST_P(CommandTest, ShowsItsMessagesAndWritesWhatItShould) {
   messages_.texts.clear();
   GetParam().run(*this);
   EXPECT_THAT(messages_.texts, GetParam().messages);
+  EXPECT_THAT(StatusLine(), GetParam().status);
   GetParam().check(archive);
 }
 
@@ -311,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
                       test.TypeAlpha("7f");
                       test.ClickChangeAlpha();
                     },
-                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f\n"
-                                           "1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, ")),
+                    ElementsAre("Alpha value of Selected Files changed to 7f"),
+                    StartsWith("1 row written into CH.PAC; undo journal CH.PAC.undo: 1 command, "),
                     [](const fixture::BuiltArchive& archive) {
                       EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
@@ -324,11 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                       test.ClickChangeAlpha();
                       test.ChooseMenu("Undo");
                     },
-                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f"),
-                                "Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kChTextures[2].rowText) +
-                                    "\nCH.PAC.undo removed: nothing is left to undo",
-                                "Done!"),
-                    Unchanged},
+                    ElementsAre("Alpha value of Selected Files changed to 7f",
+                                "Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kChTextures[2].rowText)),
+                    "CH.PAC.undo removed: nothing is left to undo",
+                    [](const fixture::BuiltArchive& archive) {
+                      Unchanged(archive);
+                      EXPECT_TRUE(std::filesystem::exists("CH.PAC"));
+                    }},
         // A damaged journal is refused and kept as it is, and the window
         // goes on.
         CommandCase{"UndoOfADamagedJournal",
@@ -340,31 +355,33 @@ INSTANTIATE_TEST_SUITE_P(
                       test.ChooseMenu("Undo");
                       test.ClickChangeAlpha();
                     },
-                    ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f"),
+                    ElementsAre("Alpha value of Selected Files changed to 7f",
                                 AllOf(StartsWith("CH.PAC.undo is damaged at byte "),
                                       HasSubstr(" (entry 1 of 1, \"alpha\"): nothing undone; the file is kept")),
                                 AllOf(StartsWith("Error!\nCH.PAC.undo is damaged at byte "),
                                       HasSubstr("nothing was written into CH.PAC; the file is kept"))),
+                    "",
                     [](const fixture::BuiltArchive& archive) {
                       EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
         CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
-                    ElementsAre(HasSubstr("nothing to undo")), Unchanged},
+                    ElementsAre(HasSubstr("nothing to undo")), "", Unchanged},
         CommandCase{"AlphaThatIsNotHexadecimal",
                     [](WindowTest& test) {
                       test.ClickRow(3);
                       test.TypeAlpha("G1");
                       test.ClickChangeAlpha();
                     },
-                    ElementsAre(StartsWith("Error!")), Unchanged},
+                    ElementsAre(StartsWith("Error!")), "", Unchanged},
         CommandCase{"ImportOfARowWithoutItsBmp",
                     [](WindowTest& test) {
                       test.ClickRow(1);
-                      test.ChooseMenu("Import", "Selected Textures");
+                      test.ChooseMenu("Import");
                     },
-                    ElementsAre(HasSubstr("0_wide.bmp")), Unchanged},
+                    ElementsAre(HasSubstr("0_wide.bmp")), "", Unchanged},
         CommandCase{"ExportAllConfirmed", [](WindowTest& test) { test.ChooseMenu("Export", "All Textures"); },
-                    ElementsAre("Are you sure you want to Export All?", StartsWith("All files extracted!\n")),
+                    ElementsAre("Are you sure you want to Export All?", "All files extracted!"),
+                    StartsWith("3 files written into "),
                     [](const fixture::BuiltArchive&) {
                       for (const TestTexture& texture : kChTextures) {
                         EXPECT_TRUE(std::filesystem::exists(BmpName(texture))) << texture.rowText;
@@ -375,21 +392,21 @@ INSTANTIATE_TEST_SUITE_P(
                       test.messages_.answer = false;
                       test.ChooseMenu("Export", "All Textures");
                     },
-                    ElementsAre("Are you sure you want to Export All?"), NoBmpWritten},
+                    ElementsAre("Are you sure you want to Export All?"), "", NoBmpWritten},
         CommandCase{"ExportWithNoRowSelected",
                     [](WindowTest& test) { test.ChooseMenu("Export", "Selected Textures"); },
-                    ElementsAre("Textures extracted!\n0 textures: select rows first"), NoBmpWritten},
-        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import", "Selected Textures"); },
-                    ElementsAre("Files Imported Successfully!\n0 textures: select rows first"), Unchanged},
+                    ElementsAre("Textures extracted!"), "0 textures: select rows first", NoBmpWritten},
+        CommandCase{"ImportWithNoRowSelected", [](WindowTest& test) { test.ChooseMenu("Import"); },
+                    ElementsAre("Files Imported Successfully!"), "0 textures: select rows first", Unchanged},
         CommandCase{"AlphaWithNoRowSelected",
                     [](WindowTest& test) {
                       test.TypeAlpha("7f");
                       test.ClickChangeAlpha();
                     },
-                    ElementsAre("Alpha value of Selected Files changed to 7f\n0 textures: select rows first"),
+                    ElementsAre("Alpha value of Selected Files changed to 7f"), "0 textures: select rows first",
                     Unchanged},
         CommandCase{"ReportOfEveryRow", [](WindowTest& test) { test.ChooseMenu("Save To Text"); },
-                    ElementsAre("List saved to CH.PAC.txt"),
+                    ElementsAre("List saved to CH.PAC.txt"), "",
                     [](const fixture::BuiltArchive& archive) {
                       const std::vector<unsigned char> report = ReadFile("CH.PAC.txt");
                       EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2 + std::ssize(archive.rows));
@@ -399,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       test.TypeArchiveName("nowhere/CH.PAC");
                       test.ChooseMenu("Save To Text");
                     },
-                    ElementsAre(HasSubstr("nowhere/CH.PAC.txt")),
+                    ElementsAre(HasSubstr("nowhere/CH.PAC.txt")), "",
                     [](const fixture::BuiltArchive&) { EXPECT_FALSE(std::filesystem::exists("nowhere")); }}),
     [](const auto& info) { return info.param.label; });
 
@@ -483,6 +500,39 @@ TEST_F(WindowTest, ARefusalOfManyFilesFitsTheScreenWithTheWholeTextInItsDetails)
   const QSize screen = window.screen()->availableGeometry().size();
   EXPECT_LE(refusal.size.width(), screen.width());
   EXPECT_LE(refusal.size.height(), screen.height());
+}
+
+// However the text is made, the box stays within the screen and its
+// details hold the whole of it.
+TEST_F(WindowTest, EveryMessageBoxFitsTheScreen) {
+  const auto lines = [](int count, int length) {
+    std::string text;
+    for (int line = 0; line < count; ++line) text += (line ? "\n" : "") + std::string(static_cast<std::size_t>(length), 'x');
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool shortened;
+  } cases[] = {{"one line", "Done!", false},
+               {"20 lines", lines(20, 40), false},
+               {"21 lines", lines(21, 40), true},
+               {"8 long lines", lines(8, 1000), true},
+               {"a line of 5000 characters", lines(1, 5000), true}};
+  MessageBoxes boxes(window_.get());
+  for (const auto& test : cases) {
+    std::vector<ShownBox> shown;
+    AnswerBoxes({QMessageBox::Ok}, shown);
+    boxes.Inform(test.text);
+    ASSERT_EQ(shown.size(), 1u) << test.what;
+    EXPECT_LE(shown[0].text.split('\n').size(), 20) << test.what;
+    EXPECT_LE(shown[0].text.size(), 2100) << test.what;
+    EXPECT_EQ(shown[0].details, test.shortened ? QString::fromStdString(test.text) : QString()) << test.what;
+    EXPECT_EQ(shown[0].text == QString::fromStdString(test.text), !test.shortened) << test.what;
+    const QSize screen = window_->screen()->availableGeometry().size();
+    EXPECT_LE(shown[0].size.width(), screen.width()) << test.what;
+    EXPECT_LE(shown[0].size.height(), screen.height()) << test.what;
+  }
 }
 
 }  // namespace

@@ -122,14 +122,14 @@ TEST_F(FolderTest, ExportToPicksTheFolderOfExportAndImport) {
   const std::filesystem::path exported = std::filesystem::path(other_.toStdString()) / (std::string(kSmall.rowText) + ".bmp");
   EXPECT_TRUE(std::filesystem::exists(exported));
   EXPECT_FALSE(std::filesystem::exists(std::string(kSmall.rowText) + ".bmp"));
-  EXPECT_THAT(messages_.texts.back(), HasSubstr("1 file written into " + other_.toStdString()));
+  EXPECT_EQ(StatusLine(), "1 file written into " + other_.toStdString());
 
   // Import reads the file there.
   std::vector<unsigned char> bmp = ReadFile(exported);
   bmp.back() ^= 0xFF;
   WriteFile(exported, bmp);
   const std::vector<unsigned char> archive = ReadFile("CH.PAC");
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_NE(ReadFile("CH.PAC"), archive);
 
   // A cancelled dialog keeps the folder.

@@ -54,7 +54,7 @@ TEST_F(WindowTest, ExportAndImportFollowTheFormat) {
   ASSERT_EQ(image.size(), QSize(kSmall.width, kSmall.length));
   for (int x = 0; x < kSmall.width; ++x) image.setPixel(x, 0, 9);  // the top row, as the preview shows it
   ASSERT_TRUE(image.save(QString::fromStdString(png)));
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ChooseMenu("Get Textures");
   DoubleClickRow(2);
   EXPECT_TRUE(ShowsTexture(Picture()->image(), kSmall,
@@ -64,11 +64,12 @@ TEST_F(WindowTest, ExportAndImportFollowTheFormat) {
   messages_.texts.clear();
   ChooseMenu("Format", "BMP");
   ClickRow(2);
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr(std::string(kSmall.rowText) + ".bmp: cannot open")));
   ChooseMenu("Export", "Selected Textures");
   EXPECT_TRUE(std::filesystem::exists(std::string(kSmall.rowText) + ".bmp"));
-  EXPECT_THAT(messages_.texts.back(), StartsWith("Textures extracted!\n1 file written into "));
+  EXPECT_EQ(messages_.texts.back(), "Textures extracted!");
+  EXPECT_THAT(StatusLine(), StartsWith("1 file written into "));
 }
 
 }  // namespace

@@ -99,9 +99,21 @@ TEST_F(GalleryTest, SharesTheListsRowsOrderAndSelection) {
   EXPECT_TRUE(std::filesystem::exists("0_large.bmp"));
   EXPECT_FALSE(std::filesystem::exists("0_wide.bmp"));
   messages_.texts.clear();
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   ASSERT_FALSE(messages_.texts.empty());
   EXPECT_EQ(messages_.texts.front().rfind("Files Imported Successfully!", 0), 0u) << messages_.texts.front();
+}
+
+// A thumbnail seen before an Import is painted again from the new bytes.
+TEST_F(GalleryTest, CellsShowWhatImportWrote) {
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  PressKey(Qt::Key_G, Qt::ControlModifier);
+  ASSERT_TRUE(ShowsTexture(ShownThumbnail(1, {32, 24}), {"0_small", 32, 24, 256},
+                           [](int x, int y) { return TestIndex(kSmall, x / 4, y / 4); }));
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  ChooseMenu("Import");
+  EXPECT_TRUE(ShowsTexture(ShownThumbnail(1, {32, 24}), {"0_small", 32, 24, 256}, [](int, int) { return 5; }));
 }
 
 TEST_F(GalleryTest, EnterOpensThePreviewAndEscReturnsToTheGallery) {

@@ -59,6 +59,8 @@ QLabel* WindowTest::Label1() const { return Find<QLabel>("Label1"); }
 
 QLineEdit* WindowTest::Filter() const { return Find<QLineEdit>("Filter"); }
 
+std::string WindowTest::StatusLine() const { return Find<QLabel>("StatusLine")->text().toStdString(); }
+
 QImage WindowTest::ShownPicture() const { return Picture()->grab().toImage(); }
 
 void WindowTest::ChooseMenu(const QString& caption, const QString& item) {

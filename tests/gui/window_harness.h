@@ -54,6 +54,9 @@ class WindowTest : public ::testing::Test {
   PreviewPane* Picture() const { return Find<PreviewPane>("Picture1"); }
   QLabel* Label1() const;
   QLineEdit* Filter() const;
+  // The status line under the client area: what the last command did
+  // besides its own sentence.
+  std::string StatusLine() const;
   // What the preview pane shows on the screen, scroll bars and all.
   QImage ShownPicture() const;
 

@@ -44,7 +44,8 @@ struct AccessKeyCase {
 TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   const AccessKeyCase cases[] = {
       {"GetTextures", {Qt::Key_G}},           {"SingleTexture", {Qt::Key_E, Qt::Key_S}},
-      {"AllTextures", {Qt::Key_E, Qt::Key_A}}, {"Import", {Qt::Key_I, Qt::Key_S}},
+      {"AllTextures", {Qt::Key_E, Qt::Key_A}}, {"Import", {Qt::Key_I}},
+      {"WatchFiles", {Qt::Key_W, Qt::Key_W}},
       {"ViewGallery", {Qt::Key_V, Qt::Key_G}},  {"ViewList", {Qt::Key_V, Qt::Key_L}},
       {"SaveToText", {Qt::Key_S}},            {"FormatPng", {Qt::Key_R, Qt::Key_P}},
       {"FormatBmp", {Qt::Key_R, Qt::Key_B}},  {"Undo", {Qt::Key_U}},
@@ -75,7 +76,9 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
   };
   checkUnique(window_->menuBar()->actions());
   checkUnique(Find<QMenu>("Export")->actions());
+  checkUnique(Find<QMenu>("WriteBack")->actions());
   checkUnique(Find<QMenu>("Format")->actions());
+  checkUnique(Find<QMenu>("View")->actions());
 }
 
 TEST_F(KeysTest, F10AndALoneAltOpenTheMenuBarAndEscReturns) {

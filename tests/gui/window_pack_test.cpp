@@ -55,7 +55,7 @@ TEST_F(WindowTest, ATexturePackCarriesAnAlphaChangeToAnUntouchedCopy) {
   WriteFile("CH.PAC", original);
   GetTextures("CH.PAC");
   AnswerFileDialogs({QString::fromStdString((folder / "mod.zip").string())});
-  ChooseMenu("Import", "Apply Texture Pack\u2026");
+  ChooseMenu("Write Back", "Apply Texture Pack\u2026");
   EXPECT_THAT(messages_.texts.back(), StartsWith("1 row written into CH.PAC from mod.zip; undo journal "));
   EXPECT_EQ(ReadFile("CH.PAC"), modded);
 }

@@ -50,6 +50,10 @@ TEST_F(WindowTest, ALongCommandCountsItsRowsUntilCancelled) {
   EXPECT_EQ(dialog->labelText(), "1 of 4 rows done");
   EXPECT_EQ(dialog->value(), 1);
   EXPECT_EQ(dialog->maximum(), 4);
+  // Rows that follow within the update interval are not shown one by one.
+  EXPECT_TRUE(progress.Progress(2, 4));
+  EXPECT_EQ(dialog->labelText(), "1 of 4 rows done");
+  std::this_thread::sleep_for(CommandProgress::kUpdateInterval + 10ms);
   EXPECT_TRUE(progress.Progress(2, 4));
   EXPECT_EQ(dialog->labelText(), "2 of 4 rows done");
 
@@ -94,12 +98,19 @@ class LongCommandTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // The dialog counts every row, so that Cancel comes at the row chosen.
+    CommandProgress::SetUpdateInterval(0ms);
     rows_ = fixture::WriteLargeArchive("CH.PAC", fixture::Layout::kCh, {kLongRows, 3}).rows;
     ASSERT_EQ(rows_.size(), static_cast<std::size_t>(kLongRows));
     original_ = ReadFile("CH.PAC");
     GetTextures("CH.PAC");
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     messages_.texts.clear();
+  }
+
+  void TearDown() override {
+    CommandProgress::SetUpdateInterval(CommandProgress::kUpdateInterval);
+    WindowTest::TearDown();
   }
 
   static std::size_t Value(const TextureRow& row, SubItem item) { return std::stoul(row.SubItemText(item)); }
@@ -114,7 +125,7 @@ class LongCommandTest : public WindowTest {
     return archive.get() != original_[position];
   }
 
-  // The rows that the message says were written, checked against `total`.
+  // The rows that the status line says were written, checked against `total`.
   static int WrittenRows(const std::string& message, int total) {
     std::smatch match;
     const std::regex written("(\\d+) rows? written into CH\\.PAC; undo journal CH\\.PAC\\.undo: 1 command");
@@ -133,8 +144,7 @@ class LongCommandTest : public WindowTest {
     messages_.texts.clear();
     ChooseMenu("Undo");
     EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"" + command + "\" on " +
-                                                        std::to_string(written) + " rows of CH.PAC: "),
-                                             "Done!"));
+                                                        std::to_string(written) + " rows of CH.PAC: ")));
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
   }
 
@@ -154,15 +164,15 @@ TEST_F(LongCommandTest, ImportCancelledKeepsTheRowsWrittenAndUndoTakesThemBack) 
   const std::size_t firstPixel = Value(rows_.front(), kOffset) + 64;
   {
     CancelWhileWriting cancel(*window_, [&] { return Changed(firstPixel); }, kCancelAt);
-    ChooseMenu("Import", "Selected Textures");
+    ChooseMenu("Import");
     ASSERT_TRUE(cancel.clicked()) << "the progress dialog never counted the rows written";
   }
   ASSERT_EQ(messages_.texts.size(), 1u);
   const std::string& message = messages_.texts.front();
-  const int written = WrittenRows(message, kLongRows);
+  const int written = WrittenRows(StatusLine(), kLongRows);
   EXPECT_THAT(message, StartsWith("Import stopped after " + std::to_string(written) + " of " +
                                   std::to_string(kLongRows) +
-                                  " textures; what it wrote stays written, and Undo takes it back.\n"));
+                                  " textures; what it wrote stays written, and Undo takes it back."));
 
   // The first rows hold their inverted pixels and the alpha 80 hex of BMP
   // files; the rest are as they were.
@@ -187,9 +197,9 @@ TEST_F(LongCommandTest, ChangeAlphaCancelledKeepsTheRowsWrittenAndUndoTakesThemB
   }
   ASSERT_EQ(messages_.texts.size(), 1u);
   const std::string& message = messages_.texts.front();
-  const int written = WrittenRows(message, kLongRows);
+  const int written = WrittenRows(StatusLine(), kLongRows);
   EXPECT_THAT(message, StartsWith("Change Alpha stopped after " + std::to_string(written) + " of " +
-                                  std::to_string(kLongRows) + " rows.\n"));
+                                  std::to_string(kLongRows) + " rows."));
 
   std::vector<unsigned char> expected = original_;
   for (std::size_t k = 0; k < static_cast<std::size_t>(written); ++k) {

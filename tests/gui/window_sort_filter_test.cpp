@@ -149,7 +149,7 @@ TEST_F(SortFilterTest, ExportAndImportTakeTheSelectedLineOfASortedFilteredList) 
 
   // The file goes back into its own record alone; its palette takes the
   // alpha 80 hex of BMP files, so the record changes.
-  ChooseMenu("Import", "Selected Textures");
+  ChooseMenu("Import");
   const TextureRow& small = archive_.rows.at(1);
   const std::size_t first = std::stoul(small.SubItemText(kOffset));
   const std::size_t end = first + std::stoul(small.SubItemText(kFilesize));
@@ -159,8 +159,8 @@ TEST_F(SortFilterTest, ExportAndImportTakeTheSelectedLineOfASortedFilteredList) 
   EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(end), after.end(),
                          archive_.bytes.begin() + static_cast<std::ptrdiff_t>(end)));
   EXPECT_NE(after, archive_.bytes);
-  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Textures extracted!\n1 file written into "),
-                                           StartsWith("Files Imported Successfully!\n1 row written into CH.PAC")));
+  EXPECT_THAT(messages_.texts, ElementsAre("Textures extracted!", "Files Imported Successfully!"));
+  EXPECT_THAT(StatusLine(), StartsWith("1 row written into CH.PAC"));
 }
 
 // The row names of a report, in the order of its lines.
@@ -190,16 +190,16 @@ TEST_F(SortFilterTest, CommandsActOnTheRowsAsTheyStandInTheList) {
   const std::size_t end = std::stoul(checks.SubItemText(kOffset)) + std::stoul(checks.SubItemText(kFilesize));
   for (std::size_t entry = 0; entry < 16; ++entry) expected[end - 4 * (16 - entry) + 3] = 0x7F;
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
+  EXPECT_THAT(StatusLine(), StartsWith("1 row written into CH.PAC"));
 
   // The report and All Textures take every row, hidden or not, in the sort's order.
   ChooseMenu("Save To Text");
   EXPECT_THAT(ReportedNames(ReadFile("CH.PAC.txt")), ElementsAre("0_wide", "0_checks", "0_small"));
   ChooseMenu("Export", "All Textures");
   for (const TestTexture& texture : kChTextures) EXPECT_TRUE(Exported(texture)) << texture.rowText;
-  EXPECT_THAT(messages_.texts,
-              ElementsAre(StartsWith("Alpha value of Selected Files changed to 7f\n1 row written into CH.PAC"),
-                          "List saved to CH.PAC.txt", "Are you sure you want to Export All?",
-                          StartsWith("All files extracted!\n3 files written into ")));
+  EXPECT_THAT(messages_.texts, ElementsAre("Alpha value of Selected Files changed to 7f", "List saved to CH.PAC.txt",
+                                           "Are you sure you want to Export All?", "All files extracted!"));
+  EXPECT_THAT(StatusLine(), StartsWith("3 files written into "));
 }
 
 }  // namespace

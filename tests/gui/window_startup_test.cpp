@@ -100,13 +100,13 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 
 TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
-            QStringList({"Get Textures", "Export", "Import", "Save To Text", "Format", "View", "Undo", "Folder\u2026",
-                         "Quit"}));
+            QStringList({"Get Textures", "Export", "Import", "Write Back", "Save To Text", "Format", "View", "Undo",
+                         "Folder\u2026", "Quit"}));
   auto* exportMenu = Find<QMenu>("Export");
   EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "",
                                                          "Export To\u2026", "Edit in Editor"}));
-  EXPECT_EQ(Captions(Find<QMenu>("ImportMenu")->actions()),
-            QStringList({"Selected Textures", "Apply Texture Pack\u2026", "", "Watch Files"}));
+  EXPECT_EQ(Find<QAction>("Import")->menu(), nullptr);  // one click imports
+  EXPECT_EQ(Captions(Find<QMenu>("WriteBack")->actions()), QStringList({"Watch Files", "Apply Texture Pack\u2026"}));
   EXPECT_EQ(Captions(Find<QMenu>("View")->actions()), QStringList({"List\tCtrl+G", "Gallery"}));
   for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo",
                            "EditInEditor", "Import", "ApplyTexturePack", "WatchFiles", "SaveToText", "Format",

@@ -118,7 +118,7 @@ TEST_F(WatchTest, WatchFilesRefusesAWrongSaveAndWritesTheNextRightOne) {
   ChooseMenu("Export", "Selected Textures");
   const ByteArray exported = ReadFile(BmpOf(kSmall));
   messages_.texts.clear();
-  ChooseMenu("Import", "Watch Files");
+  ChooseMenu("Write Back", "Watch Files");
   EXPECT_THAT(Status().toStdString(), HasSubstr("Watching 1 file in "));
 
   ByteArray cut = exported;
@@ -137,7 +137,7 @@ TEST_F(WatchTest, WatchFilesRefusesAWrongSaveAndWritesTheNextRightOne) {
   EXPECT_THAT(messages_.texts, IsEmpty());
 
   // Unchecked, the watch stops.
-  ChooseMenu("Import", "Watch Files");
+  ChooseMenu("Write Back", "Watch Files");
   EXPECT_FALSE(Find<QAction>("WatchFiles")->isChecked());
   const ByteArray written = ReadFile("CH.PAC");
   WriteFile(BmpOf(kSmall), exported);

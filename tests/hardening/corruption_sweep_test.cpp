@@ -3,7 +3,8 @@
 // first record header, setting each byte to 0, to 0xFF and to its inverse;
 // then cuts the archive at many lengths. After each damage the scan, a
 // preview of every row and an export of every row must each end normally or
-// with a failure that names the file concerned.
+// with a failure that names the file concerned, and the printed list must
+// hold exactly the rows the scan listed.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "commands/export_command.h"
+#include "commands/list_command.h"
 #include "commands/preview_command.h"
 #include "commands/scan_command.h"
 #include "tests/hardening/support.h"
@@ -75,6 +77,19 @@ struct Tally {
   void Count(const Outcome& outcome) { ++(outcome.failed() ? failed : completed); }
 };
 
+// The rows as pluckor-cli list prints them, the captions first.
+std::string TabSeparated(const std::vector<TextureRow>& rows) {
+  std::string text;
+  for (const char* caption : kColumnCaptions) text += std::string(text.empty() ? "" : "\t") + caption;
+  text += '\n';
+  for (const TextureRow& row : rows) {
+    text += row.text;
+    for (const std::string& value : row.subItems) text += "\t" + value;
+    text += '\n';
+  }
+  return text;
+}
+
 class Sweep {
  public:
   explicit Sweep(const std::string& name) : name_(name) {}
@@ -92,6 +107,10 @@ class Sweep {
     const Outcome scan = ScanArchive(name_, list, archive);
     Expect(scan, HasSubstr(name_), "the scan", damage);
     scans.Count(scan);
+    // pluckor-cli list prints what the scan lists, and fails as it does.
+    const ListedText listed = ListArchiveRows(name_);
+    EXPECT_EQ(listed.text, TabSeparated(list.rows())) << damage;
+    EXPECT_EQ(listed.outcome.message, scan.message) << damage;
     bool previewsCompleted = true;
     for (const TextureRow& row : list.rows()) {
       const Outcome preview = PreviewRow(row, archive, pane_);

@@ -35,6 +35,12 @@ using namespace std::chrono_literals;
 
 ByteArray Bytes(const std::string& text) { return ByteArray(text.begin(), text.end()); }
 
+PlainTextureList OneRow() {
+  PlainTextureList list;
+  list.Append({"0_face", {"640", "16384", "32", "32", "568", "16"}});
+  return list;
+}
+
 // A folder beside the working folder, standing for anywhere outside it.
 class Outside {
  public:
@@ -82,7 +88,7 @@ TEST_F(FileSafetyTest, TheReportReplacesALinkNamedLikeIt) {
   file_access::WriteNew(outside / "victim.txt", Bytes("keep me"));
   fs::create_symlink(outside / "victim.txt", "CH.PAC.txt");
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, SaveListReport(PlainTextureList(), "CH.PAC")).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(OneRow(), "CH.PAC")).failed());
   EXPECT_EQ(file_access::ReadWhole(outside / "victim.txt"), Bytes("keep me"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("CH.PAC.txt")));
 }
@@ -105,7 +111,7 @@ TEST_F(FileSafetyTest, AReadOnlyReportIsLeftAsItWas) {
   file_access::WriteNew("CH.PAC.txt", Bytes("an older report"));
   RecordingMessages messages;
   const ReadOnlyFile readOnly("CH.PAC.txt");
-  const Outcome outcome = Shown(messages, SaveListReport(PlainTextureList(), "CH.PAC"));
+  const Outcome outcome = Shown(messages, SaveListReport(OneRow(), "CH.PAC"));
   EXPECT_EQ(outcome.message, "CH.PAC.txt: cannot write: Permission denied");
   EXPECT_EQ(file_access::ReadWhole("CH.PAC.txt"), Bytes("an older report"));
 }
@@ -114,9 +120,7 @@ TEST_F(FileSafetyTest, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
   const test_support::SmallDisk disk(64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
   RecordingMessages messages;
-  PlainTextureList few;
-  few.Append({"0_face", {"640", "16384", "32", "32", "568", "16"}});
-  ASSERT_FALSE(Shown(messages, SaveListReport(few, "CH.PAC")).failed());
+  ASSERT_FALSE(Shown(messages, SaveListReport(OneRow(), "CH.PAC")).failed());
   const ByteArray report = file_access::ReadWhole("CH.PAC.txt");
   disk.Fill("filler");
 
@@ -201,10 +205,13 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
     EXPECT_THROW(HeaderTemplates().For(256), FailureError);
   }, kBmpHeaderTemplate);
 
-  // A FIFO named like the report is replaced by the report.
+  // A FIFO named like the report is refused, and stays.
   ASSERT_EQ(::mkfifo("CH.PAC.txt", 0666), 0);
-  ExpectQuick([&] { EXPECT_FALSE(Shown(messages, SaveListReport(list, "CH.PAC")).failed()); }, "CH.PAC.txt");
-  EXPECT_TRUE(fs::is_regular_file("CH.PAC.txt"));
+  ExpectQuick([&] {
+    EXPECT_EQ(Shown(messages, SaveListReport(list, "CH.PAC")).message,
+              "CH.PAC.txt: is a FIFO, not a regular file; nothing was written");
+  }, "CH.PAC.txt");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status("CH.PAC.txt")));
 }
 
 TEST_F(FileSafetyTest, HeaderTemplatesAreReadOnlyAsFarAsTheirHeader) {
