@@ -361,20 +361,18 @@ bool MainWindow::RefusesForeignArchive() {
   return true;
 }
 
-void MainWindow::Run(const std::function<Outcome(Messages&)>& command) {
-  Outcome outcome;
-  {
-    BusyCursor busy(*messages_);
-    CommandProgress progress(busy, this);
-    try {
-      outcome = command(progress);
-    } catch (const std::bad_alloc&) {
-      // A hostile file can ask for more memory than there is; the window
-      // outlives the command that asked.
-      outcome = Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
-    }
+void MainWindow::Run(const std::function<Outcome(Messages&)>& command) { Show(Execute(command)); }
+
+Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) {
+  BusyCursor busy(*messages_);
+  CommandProgress progress(busy, this);
+  try {
+    return command(progress);
+  } catch (const std::bad_alloc&) {
+    // A hostile file can ask for more memory than there is; the window
+    // outlives the command that asked.
+    return Outcome::Refused("Out of memory: the command was stopped. Undo takes back an in-place write it had begun.");
   }
-  Show(outcome);
 }
 
 // A failure says everything in its box. Otherwise the box holds the
@@ -489,15 +487,17 @@ void MainWindow::ChangeAlpha() {
 
 // The list and the copy of the archive are read again, so that they show
 // the bytes that the undo put back.
+// Its box comes once the list shows what the undo put back: while it is
+// open, the archive is as the list knows it.
 void MainWindow::UndoLastWrite() {
-  bool undone = false;
-  Run([&](Messages&) {
-    const Outcome outcome = UndoLastCommand(ArchiveName());
-    undone = !outcome.failed();
-    return outcome;
-  });
-  if (!undone) return;
-  // Listed again without a box of its own, the rows selected before.
+  const Outcome outcome = Execute([&](Messages&) { return UndoLastCommand(ArchiveName()); });
+  if (!outcome.failed()) ListKeepingSelection();
+  Show(outcome);
+}
+
+// Lists the archive again without a box of its own, the rows selected
+// before selected again.
+void MainWindow::ListKeepingSelection() {
   const QModelIndexList selected = textureList_->selectionModel()->selectedRows();
   std::vector<int> rows;
   for (const QModelIndex& line : selected) rows.push_back(shownRows_->mapToSource(line).row());

@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();
+  void ListKeepingSelection();
   void Preview();
   void ClosePreview();
   void ChooseFolder();
@@ -120,6 +121,8 @@ class MainWindow : public QMainWindow {
   // Runs a command under the wait cursor, with a progress dialog once it
   // takes long, and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
+  // Runs a command as Run does, without showing how it ended.
+  Outcome Execute(const std::function<Outcome(Messages&)>& command);
   void Show(const Outcome& outcome);
   // What the last command did besides its own sentence, under the client
   // area, one note after the other.

@@ -272,8 +272,13 @@ TEST_F(WindowTest, UndoShowsOneBoxAndKeepsTheSelection) {
   TypeAlpha("7f");
   ClickChangeAlpha();
   messages_.texts.clear();
+  // While its box is open, the window hears of the undo's own write: the list
+  // already shows it, so nothing changed behind the window's back.
+  messages_.whileOpen = [](const std::string&) { QTest::qWait(300); };
   ChooseMenu("Undo");
+  messages_.whileOpen = {};
   EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC")));
+  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), Not(HasSubstr("changed on disk")));
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
   EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 2);
   ChooseMenu("Export", "Selected Textures");
