@@ -13,11 +13,12 @@ struct ParallelEnd {
 };
 
 // Calls `visit(index)` for each index in [0, count) on up to `workers`
-// threads (see ForEachInParallel), telling `messages` the Progress of the
-// rows from the calling thread alone; when it answers false, no further row
-// is begun. A `visit` that throws stops the rows likewise, and the exception
-// of the lowest index is thrown again here. `visit` must be safe to call
-// from several threads at once.
+// threads, handing the indices out in order. The calling thread alone talks
+// to `messages`: it reports Progress as rows finish and, when the answer is
+// false, hands out no more and waits for the rows under way. A `visit` that
+// throws stops the hand-out likewise; once the rows under way are done the
+// exception of the lowest index is thrown again here. `visit` must be safe
+// to call from several threads at once.
 ParallelEnd VisitRowsInParallel(std::size_t count, int workers, Messages& messages,
                                 const std::function<void(std::size_t index)>& visit);
 
