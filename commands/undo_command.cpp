@@ -5,6 +5,7 @@
 #include "archive/failure.h"
 #include "archive/journal_format.h"
 #include "archive/undo.h"
+#include "commands/command_text.h"
 #include "commands/journal_text.h"
 
 namespace pluckor {
@@ -21,8 +22,6 @@ std::string RowNames(const std::vector<std::string>& rows) {
   return names;
 }
 
-std::string Commands(int count) { return std::to_string(count) + (count == 1 ? " command" : " commands"); }
-
 Outcome Undo(const std::string& archiveName) {
   const UndoneCommand undone = RestoreLastCommand(archiveName);
   std::vector<std::string> notes = undone.notices;
@@ -33,8 +32,8 @@ Outcome Undo(const std::string& archiveName) {
   }
   const std::string how = undone.resumed ? "Finished undoing " : undone.interrupted ? "Undone: the interrupted " : "Undone: ";
   const std::size_t count = undone.rows.size();
-  return Outcome::Completed(how + "\"" + undone.command + "\" on " + std::to_string(count) +
-                                (count == 1 ? " row" : " rows") + " of " + archiveName +
+  return Outcome::Completed(how + "\"" + undone.command + "\" on " + CountOf(count, "row", "rows") + " of " +
+                                archiveName +
                                 (count == 0 ? "" : ": " + RowNames(undone.rows)),
                             notes);
 }
@@ -58,9 +57,11 @@ Outcome CutDamagedUndoJournal(const std::string& archiveName) {
   return RunCommand([&] {
     const CutJournal cut = CutDamagedJournal(archiveName);
     if (!cut.wasDamaged) {
-      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.", {JournalLeftLine(cut.journalLeft, archiveName)});
+      return Outcome::Completed(journal::JournalPath(archiveName) + " is not damaged: nothing was cut.",
+                                {JournalLeftLine(cut.journalLeft, archiveName)});
     }
-    return Outcome::Completed(cut.damage + ": cut there; " + Commands(cut.commandsLost) + " can no longer be undone.",
+    const std::string lost = CountOf(static_cast<std::size_t>(cut.commandsLost), "command", "commands");
+    return Outcome::Completed(cut.damage + ": cut there; " + lost + " can no longer be undone.",
                               {JournalLeftLine(cut.journalLeft, archiveName)});
   });
 }
