@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <filesystem>
+#include <memory>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
@@ -77,8 +79,23 @@ void ArchiveBytes::ReadAheadIfCold(std::int64_t offset, std::int64_t length) con
     std::uint8_t byte = 0;
     iovec one{&byte, 1};
     if (::preadv2(file_->fd(), &one, 1, offset + length / kProbes * probe, RWF_NOWAIT) < 0 && errno == EAGAIN) {
-      ::readahead(file_->fd(), offset, static_cast<std::size_t>(length));
+      ReadThrough(offset, length);
       return;
+    }
+  }
+}
+
+void ArchiveBytes::ReadThrough(std::int64_t offset, std::int64_t length) const {
+  // Large enough for the disk to stream, small enough to stay in the cache.
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunk]);
+  for (std::int64_t done = 0; done < length;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, kChunk));
+    const ssize_t got = ::pread(file_->fd(), chunk.get(), wanted, offset + done);
+    if (got > 0) {
+      done += got;
+    } else if (got == 0 || errno != EINTR) {
+      return;  // the reads that follow report it
     }
   }
 }

@@ -37,9 +37,12 @@ class ArchiveBytes {
   // reads the file it has just opened.
   void ReadInto(std::int64_t offset, std::int64_t length, std::uint8_t* out) const;
 
-  // Asks the system to read the range into memory in one go when some of it
-  // is not there yet, so that the reads that follow need not each wait for
-  // the disk. Costs a few probes when the file is in memory already.
+  // Reads the range front to back in large reads when some of it is not in
+  // memory yet, so that the scattered reads that follow find it there. The
+  // system's own read-ahead cannot do that for them: one request reads at
+  // most the disk's read-ahead size, and pages already read at scattered
+  // places stop it from ramping up. Costs a few probes when the range is in
+  // memory already.
   void ReadAheadIfCold(std::int64_t offset, std::int64_t length) const;
 
   // Throws the "changed on disk" failure unless `name` still leads to the
@@ -48,6 +51,7 @@ class ArchiveBytes {
 
  private:
   void RequireInside(std::int64_t offset, std::int64_t length) const;
+  void ReadThrough(std::int64_t offset, std::int64_t length) const;
 
   class OpenFile;
   std::shared_ptr<const OpenFile> file_;

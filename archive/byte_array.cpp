@@ -20,12 +20,6 @@ std::int32_t ReadLE(std::int64_t first, std::int64_t last, const ByteArray& byte
   return static_cast<std::int32_t>(GetLE(bytes.data() + first, static_cast<int>(width)));
 }
 
-std::uint64_t GetLE(const std::uint8_t* in, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
-
 void PutLE(std::uint8_t* out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }

@@ -17,7 +17,11 @@ void LoadWholeFile(const std::string& path, ByteArray& bytes);
 // Little-endian numbers of 1 to 8 bytes, for every file format of the tree.
 // GetLE reads `width` bytes at `in`, PutLE writes them at `out` or appends
 // them; the caller has made sure they lie inside the buffer.
-std::uint64_t GetLE(const std::uint8_t* in, int width);
+inline std::uint64_t GetLE(const std::uint8_t* in, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
+  return value;
+}
 void PutLE(std::uint8_t* out, std::uint64_t value, int width);
 void PutLE(ByteArray& out, std::uint64_t value, int width);
 

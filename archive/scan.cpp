@@ -38,6 +38,13 @@ struct Block {
   }
 };
 
+// A record's header fields where a read put them: the bytes from `first` on
+// that lie inside the file.
+struct HeaderBytes {
+  std::int64_t first = 0;
+  const std::uint8_t* bytes = nullptr;
+};
+
 // Reads the fields of one archive with positioned reads, turning every
 // out-of-range read or 32-bit overflow into a failure that says which
 // section and which field.
@@ -58,6 +65,11 @@ class Walker {
   std::int32_t Field(const Block& block, std::int64_t position, std::int64_t width, std::string_view what) const {
     RequireInside(position, width, what);
     return block.Field(position, width);
+  }
+  // A field of `header` that has to lie inside the file.
+  std::int32_t Field(const HeaderBytes& header, std::int64_t position, int width, std::string_view what) const {
+    RequireInside(position, width, what);
+    return static_cast<std::int32_t>(GetLE(header.bytes + (position - header.first), width));
   }
 
   void ReadAhead(std::int64_t first, std::int64_t length) const {
@@ -195,13 +207,14 @@ class ReadBuffer {
 // as few calls as the records allow: headers less than kJoinGap apart share
 // one read of at most kLongestRead bytes, so a table of small textures costs
 // a few calls instead of one per row. Each call then copies more than it
-// needs, which costs less than the calls it saves. The reads are made as the
-// rows ask for them, into one buffer: records lie in table order, so each
-// read serves the rows that follow it, and the scan holds no more than one
-// read of headers.
+// needs, which costs less than the calls it saves: a call costs about what
+// copying 16 KiB from the page cache does, so records farther apart than that
+// each get a read of their own. The reads are made as the rows ask for them,
+// into one buffer: records lie in table order, so each read serves the rows
+// that follow it, and the scan holds no more than one read of headers.
 class RecordHeaders {
  public:
-  static constexpr std::int64_t kJoinGap = 4096;
+  static constexpr std::int64_t kJoinGap = 16 * 1024;
   static constexpr std::int64_t kLongestRead = std::int64_t{1} << 20;
 
   RecordHeaders(const Walker& walk, const std::vector<std::int64_t>& offsets, const ReadBuffer& buffer)
@@ -228,22 +241,19 @@ class RecordHeaders {
       for (; w < next; ++w) readOf_[windows[w].index] = reads_.size();
       reads_.push_back({first, end});
     }
-    header_.bytes.reserve(32);
   }
 
-  // Record k's header fields, as far as they lie inside the file; the read
-  // that holds them is made when it is not the one made last.
-  const Block& Of(std::size_t k) {
+  // Record k's header fields, as far as they lie inside the file, valid
+  // until the next call; the read that holds them is made when it is not the
+  // one made last.
+  HeaderBytes Of(std::size_t k) {
     const Read& read = reads_[readOf_[k]];
     if (readOf_[k] != current_) {
       current_ = readOf_[k];
       if (read.end > read.first) walk_.ReadInto(read.first, read.end - read.first, buffer_.data());
     }
-    header_.first = std::max<std::int64_t>(offsets_[k] + 32, 0);
-    const std::int64_t end = std::max(std::min(offsets_[k] + 64, walk_.Size()), header_.first);
-    const std::uint8_t* from = buffer_.data() + (header_.first - read.first);
-    header_.bytes.assign(from, from + (end - header_.first));
-    return header_;
+    const std::int64_t first = std::max<std::int64_t>(offsets_[k] + 32, 0);
+    return {first, buffer_.data() + (first - read.first)};
   }
 
  private:
@@ -256,7 +266,6 @@ class RecordHeaders {
   std::vector<Read> reads_;
   std::vector<std::size_t> readOf_;
   std::size_t current_ = static_cast<std::size_t>(-1);
-  Block header_;
 };
 
 // Reads a table's entries with one read and the header fields of its records
@@ -291,7 +300,7 @@ void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::
   for (std::size_t k = 0; k < offsets.size(); ++k) {
     const std::int64_t entry = firstEntry + kTableEntrySize * static_cast<std::int64_t>(k);
     const std::int64_t offset = offsets[k];
-    const Block& header = headers.Of(k);
+    const HeaderBytes header = headers.Of(k);
     const FilteredName name(entries, entry);
     ScannedRow row;
     row.section = section;

@@ -65,8 +65,9 @@ const std::string kSession = "every command";
 // What each baseline does, for the lines under the table.
 const char* const kBaselineLegend =
     "C preads, same output\n"
-    "                    pluckor-list-floor, a C program started the same way and printing the same bytes: per\n"
-    "                    texture table one pread of its count and entries, per record one 32-byte pread, one write\n"
+    "                    pluckor-list-floor, a C program started the same way, making the same reads and printing\n"
+    "                    the same bytes: per texture table one pread of its count and entries, then the records'\n"
+    "                    32-byte headers, one pread for those less than 16 KiB apart; one write\n"
     "cat                 /bin/cat of the archive, its output thrown away; cold cache: the archive dropped from\n"
     "                    the page cache (posix_fadvise DONTNEED) before each run of either side\n"
     "read whole file     open, then read() into one page-aligned 1 MiB buffer to the end: cat without the output\n"
@@ -94,15 +95,18 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
   facts.push_back({archive, list.archiveBytes, list.rows});
 }
 
+// Which of the benchmarks a run times.
+enum class Subset { kAll, kWrites, kList };
+
 int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large, int repetitions,
-           bool writesOnly) {
+           Subset subset) {
   const fs::path start = fs::current_path();
   std::vector<Result> results;
   std::vector<MemoryResult> memory;
   std::vector<ArchiveFacts> facts;
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
-    if (writesOnly) {
+    if (subset == Subset::kWrites) {
       ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
       const std::vector<Result> writes = BenchmarkWritesAlone(name, repetitions);
       results.insert(results.end(), writes.begin(), writes.end());
@@ -111,6 +115,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
       continue;
     }
     Collect(BenchmarkList(archives, name, repetitions), name, results, memory, facts);
+    if (subset == Subset::kList) continue;
     ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
     const std::vector<Result> engine = BenchmarkEngine(name, repetitions);
     results.insert(results.end(), engine.begin(), engine.end());
@@ -135,11 +140,13 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
-      if (!writesOnly) {
+      if (subset != Subset::kWrites) {
         const ListBenchmark list = BenchmarkLargeList(*large, archives, name, repetitions);
         Collect(list, name + " " + SizeText(list.archiveBytes), results, memory, facts);
       }
-      memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(bytes)));
+      if (subset != Subset::kList) {
+        memory.push_back(ImportPeakOfCopy(*large, work, name, name + " " + SizeText(bytes)));
+      }
     }
   }
 
@@ -171,7 +178,7 @@ int main(int argc, char** argv) {
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
   std::string archives, work, large, commandsOnce;
-  bool writesOnly = false;
+  bool writesOnly = false, listOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
@@ -180,6 +187,8 @@ int main(int argc, char** argv) {
       ->option_text("FOLDER");
   app.add_flag("--writes-only", writesOnly,
                "Time only the import and the alpha change of every row (and measure the import's memory)");
+  app.add_flag("--list-only", listOnly, "Time only the list against its baselines (and measure its memory)")
+      ->excludes("--writes-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -208,7 +217,10 @@ int main(int argc, char** argv) {
 #endif
     return pluckor::bench::RunAll(archives, work,
                                   large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
-                                  repetitions, writesOnly);
+                                  repetitions,
+                                  writesOnly ? pluckor::bench::Subset::kWrites
+                                  : listOnly ? pluckor::bench::Subset::kList
+                                             : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';
     return 1;

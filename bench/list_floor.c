@@ -1,9 +1,11 @@
 /* pluckor-list-floor: the least a program can do to print what
  * `pluckor-cli list` prints for a generated benchmark archive. It is given
- * where each texture table lies and makes only the reads the list needs:
- * per table one pread of its count and entries, per record one pread of the
- * 32 header bytes that hold the listed fields. Each row is formatted by hand
- * into one buffer, which is written at once.
+ * where each texture table lies and makes the reads the list makes: per
+ * table one pread of its count and entries, then one pread of the 32 header
+ * bytes that hold the listed fields of each record, joined into one read for
+ * records whose headers lie less than 16 KiB apart, up to 1 MiB a read (as
+ * the scan joins them). Each row is formatted by hand into one buffer, which
+ * is written at once.
  *
  * usage: pluckor-list-floor ARCHIVE SECTION:POSITION...
  */
@@ -47,6 +49,27 @@ static void read_exactly(int fd, unsigned char* out, size_t size, int64_t offset
   }
 }
 
+enum { kJoinGap = 16 * 1024, kLongestRead = 1 << 20 };
+
+/* The header bytes of record `k`, of `count` records lying in table order at
+ * `offsets`: the read that holds them is made when it is not the last one. */
+static const unsigned char* header_of(int fd, const int64_t* offsets, int32_t count, int32_t k, unsigned char* buffer,
+                                      int64_t* read_first, int64_t* read_end) {
+  const int64_t first = offsets[k] + 32;
+  if (first < *read_first || first + 32 > *read_end) {
+    int64_t end = first + 32;
+    for (int32_t next = k + 1; next < count && offsets[next] + 32 <= end + kJoinGap &&
+                               offsets[next] + 64 - first <= kLongestRead;
+         ++next) {
+      end = offsets[next] + 64;
+    }
+    read_exactly(fd, buffer, (size_t)(end - first), first);
+    *read_first = first;
+    *read_end = end;
+  }
+  return buffer + (first - *read_first);
+}
+
 int main(int argc, char** argv) {
   static const char captions[] = "FileName\tFilesize\tOffset\tWidth\tLength\tCLUT Offset\tColors\n";
   if (argc < 2) {
@@ -61,8 +84,10 @@ int main(int argc, char** argv) {
   size_t capacity = 1 << 16, used = 0;
   char* text = malloc(capacity);
   unsigned char* entries = NULL;
+  int64_t* offsets = NULL;
   size_t entriesCapacity = 0;
-  if (!text) return 1;
+  unsigned char* headers = malloc(kLongestRead);
+  if (!text || !headers) return 1;
   memcpy(text, captions, sizeof captions - 1);
   used = sizeof captions - 1;
 
@@ -77,14 +102,16 @@ int main(int argc, char** argv) {
     if (size > entriesCapacity) {
       entriesCapacity = size;
       entries = realloc(entries, entriesCapacity);
-      if (!entries) return 1;
+      offsets = realloc(offsets, sizeof *offsets * (size_t)count);
+      if (!entries || !offsets) return 1;
     }
     read_exactly(fd, entries, size, table);
+    for (int32_t k = 0; k < count; ++k) offsets[k] = table + le32(entries + 16 + 32 * (size_t)k + 24);
+    int64_t read_first = 0, read_end = 0;
     for (int32_t k = 0; k < count; ++k) {
       const unsigned char* entry = entries + 16 + 32 * (size_t)k;
-      const int64_t offset = table + le32(entry + 24);
-      unsigned char header[32];
-      read_exactly(fd, header, 32, offset + 32);
+      const int64_t offset = offsets[k];
+      const unsigned char* header = header_of(fd, offsets, count, k, headers, &read_first, &read_end);
       if (capacity - used < 128) {
         capacity *= 2;
         text = realloc(text, capacity);

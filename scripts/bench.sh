@@ -12,7 +12,7 @@
 # alone cannot fill 2 GB). They are generated for the run and removed after
 # it unless KEEP_LARGE=1.
 # Arguments after the folder go to pluckor-bench: --writes-only times only
-# the import and the alpha change.
+# the import and the alpha change, --list-only the list.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
