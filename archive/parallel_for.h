@@ -6,8 +6,10 @@
 namespace pluckor {
 
 // Threads that the commands' per-row work of reading and preparing files
-// runs on: more than four were measured no faster here, since the file
-// system's lookups in one folder stop scaling.
+// runs on, and the scan's reading of its texture tables: more than four were
+// measured no faster here for the commands, since the file system's lookups
+// in one folder stop scaling; the scan's 68 or 79 tables give no more than
+// four threads their few dozen indices each.
 inline constexpr int kRowThreads = 4;
 
 // Runs `work(index)` once for every index below `count`, on the calling

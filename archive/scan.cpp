@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <memory>
-#include <new>
-#include <filesystem>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "archive/delta_tables.h"
 #include "archive/failure.h"
+#include "archive/parallel_for.h"
 
 namespace pluckor {
 namespace {
@@ -105,9 +107,12 @@ class Walker {
   }
 
   [[noreturn]] void Fail(std::optional<std::int64_t> position, const std::string& what) const {
+    throw Refusal(position, what);
+  }
+  FailureError Refusal(std::optional<std::int64_t> position, const std::string& what) const {
     std::string reason = section_ < 0 ? std::string() : "section " + std::to_string(section_) + ": ";
     reason += what + " (file length " + std::to_string(Size()) + ")";
-    throw FailureError({archive_.name, position, reason});
+    return FailureError({archive_.name, position, reason});
   }
 
  private:
@@ -268,52 +273,107 @@ class RecordHeaders {
   std::size_t current_ = static_cast<std::size_t>(-1);
 };
 
-// Reads a table's entries with one read and the header fields of its records
-// with as few more as RecordHeaders needs. `rowsLeft` is how many more rows
-// the file can hold.
-void ReadTextureTable(const Walker& walk, int section, std::int64_t table, std::int64_t& rowsLeft,
-                      ScannedRows& rows, const ReadBuffer& headerBuffer) {
-  const std::int32_t count = TextureCount(walk, table);
-  if (count > rowsLeft) {
-    walk.Fail(table, "the texture tables list more rows than the file can hold as distinct 32-byte entries");
-  }
-  rowsLeft -= count;
-  const std::int64_t firstEntry = table + kTableHeaderSize;
-  const Block entries = walk.Fetch(firstEntry, kTableEntrySize * count);
+// One row of a table as a worker read it, kept until the rows of the tables
+// before it have been added.
+struct ReadRow {
+  ScannedRow fields;  // without the name, which lives beside it
+  FilteredName name;
+};
 
-  // Where each record lies, up to the first whose position overflows: the
-  // rows before it are listed, then its failure ends the scan.
-  std::vector<std::int64_t> offsets;
-  offsets.reserve(static_cast<std::size_t>(count));
-  std::optional<FailureError> overflow;
+// A table's rows in table order, up to the first that could not be read,
+// and why that one could not.
+struct TableRows {
+  std::vector<ReadRow> rows;
+  std::optional<FailureError> failure;
+};
+
+// Page-aligned buffers for the reads of headers, one for each table being
+// read at a time and reused by the tables after it, so that the scan does
+// not fault in a fresh megabyte for every table.
+class HeaderBuffers {
+ public:
+  class Lease {
+   public:
+    Lease(HeaderBuffers& pool, std::unique_ptr<ReadBuffer> buffer) : pool_(pool), buffer_(std::move(buffer)) {}
+    ~Lease() { pool_.Return(std::move(buffer_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    const ReadBuffer& buffer() const { return *buffer_; }
+
+   private:
+    HeaderBuffers& pool_;
+    std::unique_ptr<ReadBuffer> buffer_;
+  };
+
+  Lease Take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<ReadBuffer> buffer = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(buffer));
+      }
+    }
+    return Lease(*this, std::make_unique<ReadBuffer>(RecordHeaders::kLongestRead));
+  }
+
+ private:
+  void Return(std::unique_ptr<ReadBuffer> buffer) {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(buffer));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ReadBuffer>> idle_;
+};
+
+// Reads a table of `count` entries (a count the walk has checked) with one
+// read, and the header fields of its records with as few more as
+// RecordHeaders needs. A failure ends the table's rows where it happens.
+TableRows ReadTextureTable(const ArchiveBytes& archive, int section, std::int64_t table, std::int32_t count,
+                           HeaderBuffers& buffers) {
+  Walker walk(archive);
+  walk.SetSection(section);
+  TableRows read;
   try {
-    for (std::int64_t k = 0; k < count; ++k) {
-      const std::int64_t entry = firstEntry + kTableEntrySize * k;
-      offsets.push_back(walk.Sum(table, entries.Field(entry + 24, 4), "a texture record"));
+    const std::int64_t firstEntry = table + kTableHeaderSize;
+    const Block entries = walk.Fetch(firstEntry, kTableEntrySize * count);
+
+    // Where each record lies, up to the first whose position overflows: the
+    // rows before it are listed, then its failure ends the scan.
+    std::vector<std::int64_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(count));
+    try {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t entry = firstEntry + kTableEntrySize * k;
+        offsets.push_back(walk.Sum(table, entries.Field(entry + 24, 4), "a texture record"));
+      }
+    } catch (const FailureError& error) {
+      read.failure = error;
+    }
+
+    const HeaderBuffers::Lease buffer = buffers.Take();
+    RecordHeaders headers(walk, offsets, buffer.buffer());
+    constexpr std::string_view kHeader = "a texture record's header";
+    read.rows.reserve(offsets.size());
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+      const std::int64_t entry = firstEntry + kTableEntrySize * static_cast<std::int64_t>(k);
+      const std::int64_t offset = offsets[k];
+      const HeaderBytes header = headers.Of(k);
+      ScannedRow row;
+      row.section = section;
+      row.filesize = entries.Field(entry + 20, 4);
+      row.offset = offset;
+      row.width = walk.Field(header, offset + 32, 2, kHeader);
+      row.length = walk.Field(header, offset + 34, 2, kHeader);
+      row.clutOffset = walk.Field(header, offset + 60, 4, kHeader);
+      row.colors = walk.Field(header, offset + 58, 2, kHeader);
+      read.rows.push_back({row, FilteredName(entries, entry)});
     }
   } catch (const FailureError& error) {
-    overflow = error;
+    read.failure = error;  // the first failure in row order: later rows were not read
   }
-
-  RecordHeaders headers(walk, offsets, headerBuffer);
-  constexpr std::string_view kHeader = "a texture record's header";
-  for (std::size_t k = 0; k < offsets.size(); ++k) {
-    const std::int64_t entry = firstEntry + kTableEntrySize * static_cast<std::int64_t>(k);
-    const std::int64_t offset = offsets[k];
-    const HeaderBytes header = headers.Of(k);
-    const FilteredName name(entries, entry);
-    ScannedRow row;
-    row.section = section;
-    row.name = name.view();
-    row.filesize = entries.Field(entry + 20, 4);
-    row.offset = offset;
-    row.width = walk.Field(header, offset + 32, 2, kHeader);
-    row.length = walk.Field(header, offset + 34, 2, kHeader);
-    row.clutOffset = walk.Field(header, offset + 60, 4, kHeader);
-    row.colors = walk.Field(header, offset + 58, 2, kHeader);
-    rows.Add(row);
-  }
-  if (overflow) throw *overflow;
+  return read;
 }
 
 struct TablePlace {
@@ -357,41 +417,85 @@ std::vector<TablePlace> FindTables(Walker& walk, ArchiveLayout layout, std::opti
 // fills, so that a hostile count cannot make the scan claim memory at once.
 constexpr std::int64_t kMostRowsReserved = 32768;
 
-// The rows that the tables promise, up to the first table whose count the
-// walk will refuse.
-std::int64_t PromisedRows(const Walker& walk, const std::vector<TablePlace>& tables) {
-  std::int64_t rows = 0;
-  try {
-    for (const TablePlace& table : tables) rows += TextureCount(walk, table.position);
-  } catch (const FailureError&) {
+// The rows of the tables read at once, at most: the rows of a batch are kept
+// until the batch is read, so a hostile archive of millions of rows is read a
+// batch at a time. Real archives fit in one.
+constexpr std::int64_t kBatchRows = 65536;
+
+// The count of every table, up to the first that the walk refuses, and why it
+// refuses that one. Real tables never overlap, so the file holds at most one
+// row per 32 bytes; a hostile archive whose tables all run over the same
+// bytes is refused at that bound instead of listing millions of rows.
+struct TableCounts {
+  std::vector<std::int32_t> counts;
+  std::int64_t promised = 0;  // the rows of every table whose count can be read, refused or not
+  std::optional<FailureError> failure;
+};
+
+TableCounts CountRows(Walker& walk, const std::vector<TablePlace>& tables) {
+  TableCounts counts;
+  std::int64_t rowsLeft = walk.Size() / kTableEntrySize;
+  for (const TablePlace& table : tables) {
+    walk.SetSection(table.section);
+    std::int32_t count = 0;
+    try {
+      count = TextureCount(walk, table.position);
+    } catch (const FailureError& error) {
+      if (!counts.failure) counts.failure = error;
+      break;
+    }
+    counts.promised += count;
+    if (counts.failure) continue;
+    if (count > rowsLeft) {
+      counts.failure = walk.Refusal(
+          table.position, "the texture tables list more rows than the file can hold as distinct 32-byte entries");
+      continue;
+    }
+    rowsLeft -= count;
+    counts.counts.push_back(count);
   }
-  return rows;
+  return counts;
 }
 
-// The tables are found first and their rows read after: knowing how many
-// rows are coming lets the list make room for them once instead of growing
-// and copying itself over and over. The rows and the failure, if any, are
-// the same as a walk that reads each table as soon as it reaches it.
-//
-// Real tables never overlap, so the file holds at most one row per 32 bytes;
-// a hostile archive whose tables all run over the same bytes is refused at
-// that bound instead of listing millions of rows.
+// The tables are found and counted first and their rows read after: knowing
+// how many rows are coming lets the list make room for them once instead of
+// growing and copying itself over and over. The tables' rows are then read
+// on several threads, since copying the records' bytes out of the page cache
+// is most of a warm scan's time, and added in walk order. The rows and the
+// failure, if any, are the same as a walk that reads each table as soon as
+// it reaches it.
 // Returns false when `progress` stopped the walk.
 bool Walk(const ArchiveBytes& archive, ArchiveLayout layout, ScannedRows& rows, const RowProgress& progress) {
   Walker walk(archive);
   if (archive.size() == 0) walk.Fail(std::nullopt, "the file is empty");
   std::optional<FailureError> failure;
   const std::vector<TablePlace> tables = FindTables(walk, layout, failure);
-  const std::int64_t promised = PromisedRows(walk, tables);
-  rows.Reserve(static_cast<int>(std::min(promised, kMostRowsReserved)));
-  std::int64_t rowsLeft = archive.size() / kTableEntrySize;
-  const auto total = static_cast<int>(std::min<std::int64_t>(promised, std::numeric_limits<int>::max()));
-  const ReadBuffer headerBuffer(RecordHeaders::kLongestRead);
-  for (const TablePlace& table : tables) {
-    walk.SetSection(table.section);
-    ReadTextureTable(walk, table.section, table.position, rowsLeft, rows, headerBuffer);
-    if (progress && !progress(rows.Count(), std::max(total, rows.Count()))) return false;
+  const TableCounts counted = CountRows(walk, tables);
+  rows.Reserve(static_cast<int>(std::min(counted.promised, kMostRowsReserved)));
+  const auto total = static_cast<int>(std::min<std::int64_t>(counted.promised, std::numeric_limits<int>::max()));
+  HeaderBuffers buffers;
+  for (std::size_t first = 0; first < counted.counts.size();) {
+    std::size_t end = first + 1;
+    for (std::int64_t batch = counted.counts[first];
+         end < counted.counts.size() && batch + counted.counts[end] <= kBatchRows; ++end) {
+      batch += counted.counts[end];
+    }
+    std::vector<TableRows> read(end - first);
+    ForEachInParallel(read.size(), kRowThreads, [&](std::size_t k) {
+      const TablePlace& table = tables[first + k];
+      read[k] = ReadTextureTable(archive, table.section, table.position, counted.counts[first + k], buffers);
+    });
+    for (TableRows& table : read) {
+      for (ReadRow& row : table.rows) {
+        row.fields.name = row.name.view();
+        rows.Add(row.fields);
+      }
+      if (table.failure) throw *table.failure;
+      if (progress && !progress(rows.Count(), std::max(total, rows.Count()))) return false;
+    }
+    first = end;
   }
+  if (counted.failure) throw *counted.failure;
   if (failure) throw *failure;
   return true;
 }
