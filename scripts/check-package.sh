@@ -54,7 +54,15 @@ version="$("$unpacked/usr/bin/pluckor-cli" --version)"
 "$build/tests/fixture/pluckor-forge" --demo "$work" >/dev/null
 "$unpacked/usr/bin/pluckor-cli" export CH.PAC 1 >/dev/null
 cmp -n 2 <(printf BM) "$(ls "$work"/*.bmp | head -n 1)" || fail "the exported file is no BMP file"
-echo "check-package: the unpacked $version runs and exports without the source tree"
+# Texture packs load libzip when first used: the package's own dependency
+# has to bring it.
+mkdir original
+cp CH.PAC original/
+"$unpacked/usr/bin/pluckor-cli" alpha CH.PAC 40 1 >/dev/null
+"$unpacked/usr/bin/pluckor-cli" pack CH.PAC original/CH.PAC mod.zip >/dev/null || fail "pluckor-cli pack failed"
+"$unpacked/usr/bin/pluckor-cli" -C original apply CH.PAC ../mod.zip >/dev/null || fail "pluckor-cli apply failed"
+cmp CH.PAC original/CH.PAC || fail "the applied pack did not give the packed archive"
+echo "check-package: the unpacked $version runs, exports and makes and applies a texture pack without the source tree"
 
 export QT_QPA_PLATFORM=offscreen
 source "$root/scripts/runtime-dir.sh" "$scratch"
