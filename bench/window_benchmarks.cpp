@@ -12,8 +12,10 @@
 #include <QTreeView>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "archive/scan.h"
 #include "bench/child_process.h"
@@ -179,9 +181,17 @@ std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, in
     window.WaitForFilledPaint();
     window.list().selectAll();
   };
+  // Removing the last journal frees as much memory as the next command's
+  // journal takes. A virtual machine that reports free memory to its host
+  // hands it back after about two seconds, and taking it again then costs
+  // several times more: a side that started at once would reuse it warm,
+  // and the window's own setup takes longer than the CLI's (measured here:
+  // the CLI's import took 0.79 s at once, 1.28 s after the wait). So both
+  // sides wait the same.
   const auto fresh = [&] {
     std::filesystem::remove(archiveName + ".undo");
     ::sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   };
   const auto cli = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-C", folder});
