@@ -6,10 +6,10 @@
 namespace pluckor {
 
 // Threads that the commands' per-row work of reading and preparing files
-// runs on, and the scan's reading of its texture tables: more than four were
+// runs on, and the scan's reading of its texture tables. More than four were
 // measured no faster here for the commands, since the file system's lookups
-// in one folder stop scaling; the scan's 68 or 79 tables give no more than
-// four threads their few dozen indices each.
+// in one folder stop scaling; an archive's 68 or 79 tables are too few to
+// give more threads their share of indices anyway.
 inline constexpr int kRowThreads = 4;
 
 // Runs `work(index)` once for every index below `count`, on the calling
