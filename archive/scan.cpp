@@ -216,7 +216,7 @@ class ReadBuffer {
 // copying 16 KiB from the page cache does, so records farther apart than that
 // each get a read of their own. The reads are made as the rows ask for them,
 // into one buffer: records lie in table order, so each read serves the rows
-// that follow it, and the scan holds no more than one read of headers.
+// that follow it, and a table's reader holds no more than one read of headers.
 class RecordHeaders {
  public:
   static constexpr std::int64_t kJoinGap = 16 * 1024;
@@ -327,6 +327,24 @@ class HeaderBuffers {
   std::vector<std::unique_ptr<ReadBuffer>> idle_;
 };
 
+// Where each of a table's records lies, up to the first whose position
+// overflows, whose failure goes into `overflow`: the rows before it are
+// listed, then its failure ends the scan.
+std::vector<std::int64_t> RecordOffsets(const Walker& walk, std::int64_t table, const Block& entries,
+                                        std::int32_t count, std::optional<FailureError>& overflow) {
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count));
+  try {
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t entry = table + kTableHeaderSize + kTableEntrySize * k;
+      offsets.push_back(walk.Sum(table, entries.Field(entry + 24, 4), "a texture record"));
+    }
+  } catch (const FailureError& error) {
+    overflow = error;
+  }
+  return offsets;
+}
+
 // Reads a table of `count` entries (a count the walk has checked) with one
 // read, and the header fields of its records with as few more as
 // RecordHeaders needs. A failure ends the table's rows where it happens.
@@ -338,20 +356,7 @@ TableRows ReadTextureTable(const ArchiveBytes& archive, int section, std::int64_
   try {
     const std::int64_t firstEntry = table + kTableHeaderSize;
     const Block entries = walk.Fetch(firstEntry, kTableEntrySize * count);
-
-    // Where each record lies, up to the first whose position overflows: the
-    // rows before it are listed, then its failure ends the scan.
-    std::vector<std::int64_t> offsets;
-    offsets.reserve(static_cast<std::size_t>(count));
-    try {
-      for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t entry = firstEntry + kTableEntrySize * k;
-        offsets.push_back(walk.Sum(table, entries.Field(entry + 24, 4), "a texture record"));
-      }
-    } catch (const FailureError& error) {
-      read.failure = error;
-    }
-
+    const std::vector<std::int64_t> offsets = RecordOffsets(walk, table, entries, count, read.failure);
     const HeaderBuffers::Lease buffer = buffers.Take();
     RecordHeaders headers(walk, offsets, buffer.buffer());
     constexpr std::string_view kHeader = "a texture record's header";
