@@ -40,14 +40,18 @@ void RequireInsideAndApart(const std::string& archiveName, const std::vector<Pla
   std::vector<std::size_t> order(plan.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plan[a].offset < plan[b].offset; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const PlannedWrite& before = plan[order[k - 1]];
-    const PlannedWrite& write = plan[order[k]];
-    if (write.length > 0 && before.offset + before.length > write.offset) {
+  // In offset order, the range that reaches furthest so far tells whether
+  // the next one starts inside an earlier one: its neighbour may be short.
+  const PlannedWrite* furthest = nullptr;
+  for (const std::size_t k : order) {
+    const PlannedWrite& write = plan[k];
+    if (write.length == 0) continue;
+    if (furthest && furthest->offset + furthest->length > write.offset) {
       throw FailureError({archiveName, write.offset,
-                          "row " + write.rowText + ": its bytes overlap those of row " + before.rowText +
+                          "row " + write.rowText + ": its bytes overlap those of row " + furthest->rowText +
                               "; nothing was written"});
     }
+    if (!furthest || write.offset + write.length > furthest->offset + furthest->length) furthest = &write;
   }
 }
 
