@@ -41,9 +41,6 @@ int Fail(const std::string& message);
 // the output.
 int Finish(const Outcome& outcome);
 
-// Writes `text` to the standard output at once.
-bool WriteOut(const std::string& text);
-
 void WarnOfUnknownName(const std::string& archive);
 
 void AddArchive(CLI::App* command, std::string& archive);
