@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string_view>
 
 #include "archive/atomic_write_seam.h"
@@ -47,26 +48,28 @@ void WriteAll(const std::string& path, int fd, const ByteArray& data) {
   }
 }
 
-// Whether the regular file `info` describes at `path` holds exactly `data`.
-// Export compares thousands of files in a row, so this makes no call it can
-// spare: the descriptor stays non-blocking (reads of a regular file never
-// block), and each thread reuses one buffer.
-bool HoldsExactly(const std::string& path, const struct stat& info, const ByteArray& data) {
-  if (info.st_size != static_cast<std::int64_t>(data.size())) return false;
+// The bytes of the regular file `info` describes at `path`, when it is still
+// that file and at most `largest` bytes long; nothing otherwise. Export
+// compares thousands of files in a row, so this makes no call it can spare:
+// the descriptor stays non-blocking (reads of a regular file never block),
+// and each thread reuses one buffer, which the next call overwrites.
+std::optional<std::span<const std::uint8_t>> HeldBytes(const std::string& path, const struct stat& info,
+                                                       std::int64_t largest) {
+  if (info.st_size > largest) return std::nullopt;
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {};
   if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
       opened.st_ino != info.st_ino || opened.st_dev != info.st_dev || opened.st_size != info.st_size) {
-    return false;  // whatever stands in the way, writing anew settles it
+    return std::nullopt;  // whatever stands in the way, writing anew settles it
   }
   thread_local ByteArray held;
-  held.resize(data.size());
+  held.resize(static_cast<std::size_t>(info.st_size));
   try {
     ReadAt(path, file.get(), held.data(), static_cast<std::int64_t>(held.size()), 0);
   } catch (const FailureError&) {
-    return false;
+    return std::nullopt;
   }
-  return std::equal(data.begin(), data.end(), held.begin());
+  return std::span<const std::uint8_t>(held);
 }
 
 std::string RandomSuffix() {
@@ -158,19 +161,24 @@ std::optional<std::string_view> TemporaryTarget(std::string_view name) {
 
 WriteBytesCall SetWriteBytesCall(WriteBytesCall call) { return writeBytes.exchange(call ? call : &::pwrite); }
 
-WriteResult WriteNew(const std::string& path, const ByteArray& data) {
+WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
+                               const std::function<const ByteArray&()>& make) {
   struct stat info {};
   const bool existed = ::lstat(path.c_str(), &info) == 0;
   if (existed && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
     throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode) + "; nothing was written"});
   }
   const bool replacesFile = existed && S_ISREG(info.st_mode);
-  if (replacesFile && HoldsExactly(path, info, data)) return WriteResult::kUnchanged;
+  if (replacesFile) {
+    const std::optional<std::span<const std::uint8_t>> held = HeldBytes(path, info, largestHeld);
+    if (held && holds(*held)) return WriteResult::kUnchanged;
+  }
   // A file its owner made read-only stays as it is, as it would if it were
   // opened for writing.
   if (replacesFile && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     FailWithErrno(path, "cannot write");
   }
+  const ByteArray& data = make();
   try {
     if (existed || LinkUnnamedFile(path, data) != Linked::kYes) {
       ReplaceThroughTemporary(path, data, replacesFile ? &info : nullptr);
@@ -181,6 +189,12 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
                         failure.reason + (existed ? "; the file was left as it was" : "; no file was written")});
   }
   return WriteResult::kWritten;
+}
+
+WriteResult WriteNew(const std::string& path, const ByteArray& data) {
+  return WriteNewUnlessHeld(
+      path, [&data](std::span<const std::uint8_t> held) { return std::ranges::equal(held, data); },
+      static_cast<std::int64_t>(data.size()), [&data]() -> const ByteArray& { return data; });
 }
 
 std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder) {
