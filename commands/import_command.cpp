@@ -1,7 +1,5 @@
 #include "commands/import_command.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -87,11 +85,11 @@ TextureRecord RecordForChecking(const ArchiveBytes& scanned, const ImportRow& ro
 // byte: its first bytes and its length decide it, and only the write reads
 // it whole.
 bool IsExportedBmpOnDisk(const std::string& name, const TextureRecord& record) {
-  const file_access::RegularFile file = file_access::OpenRegularFile(name, O_RDONLY, "cannot open");
+  const file_access::RegularFile file = file_access::OpenRegularFile(name, {}, "cannot open");
   const std::int64_t headBytes = ExportedBmpHeadBytes(record.placement());
   if (file.identity.size < headBytes) return false;
   ByteArray head(static_cast<std::size_t>(headBytes));
-  file_access::ReadAt(name, file.descriptor.get(), head.data(), headBytes, 0);
+  file_access::ReadAt(name, file.file.get(), head.data(), headBytes, 0);
   return IsExportedBmp(head, file.identity.size, record.placement(), record.BodyPalette());
 }
 
