@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "commands/alpha_command.h"
 #include "commands/alpha_text.h"
 #include "commands/apply_command.h"
+#include "commands/apply_plan_text.h"
+#include "commands/copies_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/list_command.h"
@@ -72,6 +75,27 @@ int List(const std::string& archive) {
   return Finish(listed.outcome);
 }
 
+// Scans each archive and prints its groups of copies.
+int Copies(const std::string& archive, const std::string& otherArchive) {
+  std::vector<std::string> names = {archive};
+  if (!otherArchive.empty()) names.push_back(OnDiskName(otherArchive));
+  std::vector<PlainTextureList> lists(names.size());
+  std::vector<ArchiveBytes> bytes(names.size());
+  std::vector<ListedArchive> archives;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const Outcome scan = ScanArchive(names[k], lists[k], bytes[k]);
+    if (scan.failed()) return Fail(scan.message);
+    if (!IsKnownArchiveName(names[k])) WarnOfUnknownName(names[k]);
+    archives.push_back({&lists[k], &bytes[k]});
+  }
+  const ListedText copies = CopiesText(archives, names);
+  if (!WriteOut(copies.text)) return Fail(std::string("cannot write the copies: ") + std::strerror(errno));
+  return Finish(copies.outcome);
+}
+
+struct Request;
+int Apply(const TextureList& list, ArchiveBytes& archive, const Request& request, Messages& messages);
+
 struct Request {
   std::string directory;
   std::string archive;
@@ -79,10 +103,44 @@ struct Request {
   std::string format = "bmp";
   std::string filesFolder;  // where export writes and import reads; empty: the working folder
   std::string original;     // pack: the untouched copy of the archive
-  std::string pack;         // pack, apply: the texture pack's zip file
+  std::string pack;         // pack: the texture pack's zip file
+  std::vector<std::string> packs;  // apply: the stack of texture packs, in order
   std::vector<std::string> rows;
+  std::string otherArchive;  // copies: the second archive, if any
   bool dropDamaged = false;
+  bool everyCopy = false;
+  bool byContent = false;
+  bool skipConflicts = false;
+  bool dryRun = false;
+  bool json = false;
 };
+
+// Prints the plan, or applies the stack. With --json the standard output
+// holds JSON lines alone, and what the command says goes to the error stream.
+int Apply(const TextureList& list, ArchiveBytes& archive, const Request& request, Messages& messages) {
+  const PackMatch match = request.byContent ? PackMatch::kContent : PackMatch::kNameAndOffset;
+  std::vector<PlanLine> lines;
+  const auto print = [&](const std::vector<PlanLine>& shown) {
+    return WriteOut(request.json ? PlanJson(shown) : PlanText(shown));
+  };
+  if (request.dryRun) {
+    const Outcome planned = PlanTexturePacks(list, archive, request.packs, match, lines);
+    if (planned.failed()) return Fail(planned.message);
+    return print(lines) ? 0 : Fail(std::string("cannot write the plan: ") + std::strerror(errno));
+  }
+  Outcome outcome = ApplyTexturePacks(list, archive, request.packs, {match, request.skipConflicts}, messages, &lines);
+  const bool conflicts = std::any_of(lines.begin(), lines.end(), [](const PlanLine& line) {
+    return line.action == PlanAction::kConflict;
+  });
+  if (outcome.failed() && conflicts) {
+    outcome.message += "\n--skip-conflicts writes the other rows; --dry-run shows the plan first";
+  }
+  if (!request.json) return Finish(outcome);
+  if (!print(lines)) return Fail(std::string("cannot write the outcome: ") + std::strerror(errno));
+  if (outcome.failed()) return Fail(outcome.message);
+  if (!outcome.message.empty()) std::cerr << outcome.message << '\n';
+  return 0;
+}
 
 // Scans the archive and runs the chosen command on its rows.
 int Run(const CLI::App& command, const Request& request) {
@@ -104,6 +162,7 @@ int Run(const CLI::App& command, const Request& request) {
     return Finish(request.dropDamaged ? CutDamagedUndoJournal(archiveName) : UndoLastCommand(archiveName));
   }
   if (name == "list") return List(archiveName);
+  if (name == "copies") return Copies(archiveName, request.otherArchive);
 
   PlainTextureList list;
   ArchiveBytes archive;
@@ -119,13 +178,14 @@ int Run(const CLI::App& command, const Request& request) {
   }
   const ImageFormat format = request.format == "png" ? ImageFormat::kPng : ImageFormat::kBmp;
   if (name == "pack") return Finish(CreateTexturePack(list, archive, request.original, request.pack, messages));
-  if (name == "apply") return Finish(ApplyTexturePack(list, archive, request.pack, messages));
+  if (name == "apply") return Apply(list, archive, request, messages);
   if (name == "report") return Finish(SaveListReport(list, archiveName));
   const std::string& folder = request.filesFolder;
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format, folder));
   if (name == "export") return Finish(ExportSelected(list, archive, messages, format, folder));
-  if (name == "import") return Finish(ImportSelected(list, archive, messages, format, folder));
-  if (name == "watch") return WatchRowFiles(list, archive, format, folder, std::cout, std::cerr);
+  const WriteBack writeBack = request.everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
+  if (name == "import") return Finish(ImportSelected(list, archive, messages, format, folder, nullptr, writeBack));
+  if (name == "watch") return WatchRowFiles(list, archive, format, folder, std::cout, std::cerr, writeBack);
   return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
 }
 
@@ -170,11 +230,18 @@ int main(int argc, char** argv) {
   addFileOptions(importRows);
   addArchive(importRows);
   importRows->add_option("ROW", request.rows, rowHelp)->required();
+  const char* everyCopyHelp = "write each row's file into every other row of ARCHIVE that holds a copy of its texture";
+  importRows->add_flag("--every-copy", request.everyCopy, everyCopyHelp);
   CLI::App* watch = app.add_subcommand(
       "watch", "Watch the rows' BMP or PNG files and write each one back into ARCHIVE when it is saved, until Ctrl+C");
   addFileOptions(watch);
   addArchive(watch);
   watch->add_option("ROW", request.rows, rowHelp)->required();
+  watch->add_flag("--every-copy", request.everyCopy, everyCopyHelp);
+  CLI::App* copies = app.add_subcommand(
+      "copies", "Print each group of rows whose textures are copies, within ARCHIVE and across ARCHIVE2, as ARCHIVE:ROW:NAME");
+  addArchive(copies);
+  copies->add_option("ARCHIVE2", request.otherArchive, "the other archive, to find copies across both too");
   CLI::App* alpha = app.add_subcommand("alpha", "Set the palette alpha of the rows to HEX");
   addArchive(alpha);
   alpha->add_option("HEX", request.alpha, "one or two hexadecimal digits, 00 to FF")
@@ -194,9 +261,21 @@ int main(int argc, char** argv) {
   pack->add_option("ORIGINAL", request.original, "an untouched copy of ARCHIVE, read with ARCHIVE's layout")
       ->required();
   pack->add_option("PACK", request.pack, "the texture pack to write, a .zip file")->required();
-  CLI::App* apply = app.add_subcommand("apply", "Write the textures of PACK into ARCHIVE, all or nothing, as one undo");
+  CLI::App* apply = app.add_subcommand(
+      "apply", "Write the textures of the packs into ARCHIVE in order, a later pack winning a row over an earlier one, "
+               "all or nothing, as one undo");
   addArchive(apply);
-  apply->add_option("PACK", request.pack, "a texture pack written by pluckor-cli pack or the window")->required();
+  apply->add_option("PACK", request.packs, "texture packs written by pluckor-cli pack or the window, in order")
+      ->required();
+  apply->add_flag("--by-content", request.byContent,
+                  "find each pack row in every row whose record is the one the pack was made from (or brings), "
+                  "whatever its name, offset or archive");
+  apply->add_flag("--skip-conflicts", request.skipConflicts,
+                  "write the rows that do not conflict and list the ones that do, instead of refusing the stack");
+  apply->add_flag("--dry-run", request.dryRun,
+                  "write nothing: print what each row would get, one line each (write, already, conflict, "
+                  "overridden, missing)");
+  apply->add_flag("--json", request.json, "print the plan, or the outcome, as JSON lines");
   CLI::App* undo = app.add_subcommand(
       "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
   addArchive(undo);

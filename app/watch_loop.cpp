@@ -61,8 +61,9 @@ bool ReadFolderEvents(int fd, FileWatch& watch) {
 }  // namespace
 
 int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, const std::string& folder,
-                  std::ostream& out, std::ostream& err) {
+                  std::ostream& out, std::ostream& err, WriteBack writeBack) {
   FileWatch watch(format, folder);
+  watch.SetWriteBack(writeBack);
   watch.Add(list, SelectedRows(list));
 
   // Stops are read from a descriptor between events, never in the middle

@@ -1,0 +1,25 @@
+#include "commands/loaded_packs.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "pack/pack_matching.h"
+
+namespace pluckor {
+
+LoadedPacks LoadedPacks::Open(const std::vector<std::string>& paths, const TextureList& list) {
+  LoadedPacks packs;
+  for (const std::string& path : paths) {
+    PackZipReader zip = PackZipReader::Open(path);
+    const ByteArray json = zip.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
+    PackManifest manifest =
+        ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), path);
+    RequireFilesHeld(manifest, zip);
+    packs.zips.push_back(std::move(zip));
+    packs.manifests.push_back(std::move(manifest));
+    packs.names.push_back(std::filesystem::path(path).filename().string());
+  }
+  return packs;
+}
+
+}  // namespace pluckor
