@@ -31,10 +31,10 @@ Failure ConflictOf(const PlannedRow& row, const TextureList& list, const Archive
                    const LoadedPacks& packs) {
   const TextureRow& listed = list.Row(row.number);
   return {scanned.name, TexturePlacement::Of(listed).offset,
-          "list row " + std::to_string(row.number) + " holds neither the texture " + packs.names[row.pack] +
-              " was made from (CRC-32 " + Crc32Text(row.packed->originalCrc32) + ") nor the one it brings (" +
+          "holds neither the texture " + packs.names[row.pack] + " was made from (CRC-32 " +
+              Crc32Text(row.packed->originalCrc32) + ") nor the one it brings (CRC-32 " +
               Crc32Text(row.packed->crc32) + ") but " + Crc32Text(row.crc32) +
-              ": another mod or an edit changed it",
+              ": another mod or an edit changed it; it is row " + std::to_string(row.number) + " of the list",
           listed.text};
 }
 
@@ -83,7 +83,9 @@ Outcome PlanTexturePacks(const TextureList& list, const ArchiveBytes& scanned, c
   return RunCommand([&] {
     scanned.RequireUnchanged();
     const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
-    lines = LinesOf(PlanPackStack(packs.manifests, packs.names, list, scanned, match), list, packs);
+    const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, match);
+    packs.RequireFilesHeld();
+    lines = LinesOf(plan, list, packs);
     return Outcome::Completed();
   });
 }
@@ -94,6 +96,7 @@ Outcome ApplyTexturePacks(const TextureList& list, ArchiveBytes& scanned, const 
     scanned.RequireUnchanged();
     const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
     const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, options.match);
+    packs.RequireFilesHeld();
     if (lines) *lines = LinesOf(plan, list, packs);
     const std::string from = PackList(packs);
 

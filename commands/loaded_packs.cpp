@@ -14,12 +14,15 @@ LoadedPacks LoadedPacks::Open(const std::vector<std::string>& paths, const Textu
     const ByteArray json = zip.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
     PackManifest manifest =
         ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), path);
-    RequireFilesHeld(manifest, zip);
     packs.zips.push_back(std::move(zip));
     packs.manifests.push_back(std::move(manifest));
     packs.names.push_back(std::filesystem::path(path).filename().string());
   }
   return packs;
+}
+
+void LoadedPacks::RequireFilesHeld() const {
+  for (std::size_t k = 0; k < zips.size(); ++k) pluckor::RequireFilesHeld(manifests[k], zips[k]);
 }
 
 }  // namespace pluckor

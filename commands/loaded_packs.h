@@ -9,8 +9,7 @@
 
 namespace pluckor {
 
-// The packs of a stack, open, their manifests read and checked against the
-// files they hold.
+// The packs of a stack, open, their manifests read.
 struct LoadedPacks {
   std::vector<PackZipReader> zips;
   std::vector<PackManifest> manifests;
@@ -19,6 +18,8 @@ struct LoadedPacks {
   // Opens each of `paths`; a manifest may take as many bytes as one for
   // every row of `list` does.
   static LoadedPacks Open(const std::vector<std::string>& paths, const TextureList& list);
+  // Refuses a pack whose manifest names a file it does not hold.
+  void RequireFilesHeld() const;
 };
 
 }  // namespace pluckor
