@@ -1,8 +1,8 @@
 #include "commands/loaded_packs.h"
 
-#include <filesystem>
 #include <string_view>
 
+#include "archive/native_path.h"
 #include "pack/pack_matching.h"
 
 namespace pluckor {
@@ -16,7 +16,7 @@ LoadedPacks LoadedPacks::Open(const std::vector<std::string>& paths, const Textu
         ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), path);
     packs.zips.push_back(std::move(zip));
     packs.manifests.push_back(std::move(manifest));
-    packs.names.push_back(std::filesystem::path(path).filename().string());
+    packs.names.push_back(Utf8Path(NativePath(path).filename()));
   }
   return packs;
 }
