@@ -18,6 +18,7 @@
 #include "texture/file_names.h"
 #include "texture/import_file.h"
 #include "texture/record_bounds.h"
+#include "texture/record_copies.h"
 
 namespace pluckor {
 namespace {
@@ -155,10 +156,39 @@ CheckedImport Check(const std::vector<ImportRow>& rows, const ArchiveBytes& scan
   return checked;
 }
 
+// The rows that hold a copy of a selected row's texture, each taking that
+// row's file: `copyOf[k]` are the copies of `numbers[k]`.
+std::vector<std::vector<int>> CopiesOfSelected(const TextureList& list, const ArchiveBytes& scanned,
+                                               const std::vector<int>& numbers) {
+  const std::vector<std::vector<ArchiveRow>> groups = FindCopies({{&list, &scanned}});
+  std::vector<std::vector<int>> copyOf;
+  copyOf.reserve(numbers.size());
+  for (const int number : numbers) {
+    copyOf.push_back(CopiesOf(groups, number));
+    for (const int copy : copyOf.back()) {
+      if (list.IsSelected(copy)) {
+        throw FailureError({scanned.name, std::nullopt,
+                            "rows " + list.Row(number).text + " and " + list.Row(copy).text +
+                                " hold copies of one texture: to write every copy, select only one of them",
+                            list.Row(number).text});
+      }
+    }
+  }
+  return copyOf;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
   return text;
+}
+
+// "2 copies written as well: 5_face, 9_face"
+std::string CopiesLine(const TextureList& list, const std::vector<int>& copies) {
+  if (copies.empty()) return "0 copies: no other row holds the texture of a row imported";
+  std::vector<std::string> names;
+  for (const int copy : copies) names.push_back(list.Row(copy).text);
+  return CountOf(copies.size(), "copy", "copies") + " written as well: " + Joined(names);
 }
 
 }  // namespace
@@ -166,7 +196,7 @@ std::string Joined(const std::vector<std::string>& items) {
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
 Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
-                       const std::string& folder, ImportFacts* facts) {
+                       const std::string& folder, ImportFacts* facts, WriteBack writeBack) {
   const std::vector<int> numbers = SelectedRows(list);
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
@@ -174,6 +204,8 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     // again, under the lock.
     scanned.RequireUnchanged();
     RequireRecordsApart(list, numbers);
+    const std::vector<std::vector<int>> copyOf =
+        writeBack == WriteBack::kEveryCopy ? CopiesOfSelected(list, scanned, numbers) : std::vector<std::vector<int>>{};
     const RowFileNames files(list, FileExtension(format));
     std::vector<ImportRow> rows;
     rows.reserve(numbers.size());
@@ -181,7 +213,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       const TextureRow& row = list.Row(number);
       rows.push_back({row.text, PathInFolder(folder, files.For(number)), TexturePlacement::Of(row)});
     }
-    const CheckedImport checked = Check(rows, scanned, format, messages);
+    CheckedImport checked = Check(rows, scanned, format, messages);
     if (checked.stopped) {
       return Outcome::Cancelled("Import stopped before writing: nothing was written into " + scanned.name + ".");
     }
@@ -189,6 +221,24 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       if (facts) facts->refusedFiles = checked.refusedFiles;
       return Outcome::Failed(checked.refusals, checked.lengthOnly ? "Import file is incorrect size" : "",
                              "Nothing was written into " + scanned.name + ".");
+    }
+    // A copy takes its selected row's file over its own record, whose body is
+    // the same; only its header may differ.
+    std::vector<ImportRow> copies;
+    std::vector<int> copyNumbers;
+    if (!copyOf.empty()) {
+      for (const ImportRow* row : checked.rows) {
+        for (const int copy : copyOf[static_cast<std::size_t>(row - rows.data())]) {
+          copies.push_back({list.Row(copy).text, row->file, TexturePlacement::Of(list.Row(copy))});
+          copyNumbers.push_back(copy);
+        }
+      }
+      std::sort(copyNumbers.begin(), copyNumbers.end());
+      RequireRecordsApart(list, copyNumbers);
+      for (const ImportRow& copy : copies) {
+        checked.plan.push_back({copy.text, copy.placement.offset, copy.placement.filesize});
+        checked.rows.push_back(&copy);
+      }
     }
     // Each row's new bytes are made again from its file and the record as
     // the write reads it under the lock, which is also the journal's old
@@ -213,6 +263,9 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
         scanned, "import", checked.plan, bodyOf, [&](int done, int all) { return messages.Progress(done, all); },
         &report, kWriteBatchBytes, kRowThreads);
     if (facts) facts->written = report;
+    if (facts && written == total) {
+      for (const int copy : copyNumbers) facts->copiesWritten.push_back(list.Row(copy).text);
+    }
     std::vector<std::string> notes = InPlaceLines(report, scanned.name);
     if (!checked.changed.empty()) {
       notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +
@@ -229,6 +282,7 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
                       Joined(checked.kept));
     }
     if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
+    if (writeBack == WriteBack::kEveryCopy && written == total) notes.push_back(CopiesLine(list, copyNumbers));
     if (written < total) {
       return Outcome::Cancelled("Import stopped after " + std::to_string(written) + " of " + std::to_string(total) +
                                     " textures; what it wrote stays written, and Undo takes it back.",
