@@ -79,6 +79,11 @@ int CheckFolder(const FileOptions& files) {
   return kUsageError;
 }
 
+void AddEveryCopy(CLI::App* command, bool& everyCopy) {
+  command->add_flag("--every-copy", everyCopy,
+                    "write each row's file into every other row of ARCHIVE that holds a copy of its texture too");
+}
+
 int WithSelectedRows(const std::string& typed, const std::vector<std::string>& rows,
                      const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
   const std::string archive = OnDiskName(typed);

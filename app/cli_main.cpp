@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   AddExportCommand(app, invocation);
   AddImportCommand(app, invocation);
   AddWatchCommand(app, invocation);
+  AddCopiesCommand(app, invocation);
   AddAlphaCommand(app, invocation);
   AddPackCommand(app, invocation);
   AddApplyCommand(app, invocation);
