@@ -13,8 +13,9 @@
 namespace pluckor {
 
 int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, const std::string& folder,
-                  std::ostream& out, std::ostream& err) {
+                  std::ostream& out, std::ostream& err, WriteBack writeBack) {
   FileWatch watch(format, folder);
+  watch.SetWriteBack(writeBack);
   watch.Add(list, SelectedRows(list));
 
   std::optional<FolderNotifications> notifications;
