@@ -137,7 +137,8 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
 
   const Outcome outcome = Shown(messages_, UndoLastCommand("CH.PAC"));
   ASSERT_TRUE(outcome.failed());
-  EXPECT_NE(outcome.message.find("row " + RowText(2) + ": its bytes are neither those that \"alpha\" wrote"),
+  EXPECT_NE(outcome.message.find("CH.PAC was changed after \"alpha\" (entry 1 of 1): its rows no longer hold what it "
+                                 "wrote; nothing undone; the journal is kept"),
             std::string::npos)
       << outcome.message;
   EXPECT_EQ(ReadFile("CH.PAC"), edited);

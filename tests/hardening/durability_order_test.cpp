@@ -252,12 +252,12 @@ TEST_F(DurabilityOrderTest, AKillNeverTearsTheStateOfAnEntryThatStartsNearAPageE
   const std::int64_t length = 100 + (kStateStart - journal::kTagSize - 1) - probe;
   command(4096, length);
   ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(kJournal)) + journal::kTagSize + 1, kStateStart);
-  const ByteArray afterFirst = ReadFile(kArchive);
-  const ByteArray firstJournal = ReadFile(kJournal);
   for (std::size_t kill = 0;; ++kill) {
     SCOPED_TRACE("killed at call " + std::to_string(kill));
-    test_support::WriteFile(kArchive, afterFirst);
-    test_support::WriteFile(kJournal, firstJournal);
+    // The first command run again, so that the archive is as it left it.
+    test_support::WriteFile(kArchive, original_);
+    fs::remove(kJournal);
+    command(4096, length);
     if (!KilledAt(kill, [&] { command(8192, 64); })) break;
     UndoAll();
     EXPECT_EQ(ReadFile(kArchive), original_);
@@ -277,7 +277,8 @@ TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfUndoIsFinishedByTheNextUndo) {
     test_support::WriteFile(kArchive, afterSecond);
     test_support::WriteFile(kJournal, secondJournal);
     if (!KilledAt(kill, [&] { RestoreLastCommand(kArchive); })) break;
-    const bool firstLeft = ReadFile(kJournal) == firstJournal;
+    // The first entry's state may hold the archive as the undo left it.
+    const bool firstLeft = fs::file_size(kJournal) == firstJournal.size();
     try {
       RestoreLastCommand(kArchive);
     } catch (const FailureError& error) {

@@ -103,7 +103,11 @@ TEST_F(JournalDamageTest, EveryFlippedBitIsRefusedAndCuttingThereKeepsTheCommand
     ASSERT_TRUE(undo.failed());
     const auto position = static_cast<std::int64_t>(bit / 8);
     if (position < journal::kMagicSize) {
-      EXPECT_THAT(undo.message, HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
+      const bool earlier = std::any_of(journal::kEarlierMagics.begin(), journal::kEarlierMagics.end(), [&](const auto& magic) {
+        return std::equal(magic.begin(), magic.end(), flipped.begin());
+      });
+      EXPECT_THAT(undo.message, HasSubstr(earlier ? "CH.PAC.undo: is the undo journal of an earlier version"
+                                                  : "CH.PAC.undo: is not an undo journal of this program"));
       EXPECT_EQ(ReadFile("CH.PAC.undo"), flipped);
       continue;
     }
@@ -200,13 +204,18 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
     ByteArray file;
     const char* message;
   };
-  ByteArray firstVersion(journal::kFirstVersionMagic.begin(), journal::kFirstVersionMagic.end());
-  firstVersion.insert(firstVersion.end(), {'E', 'N', 'T', 'R', 1, 0, 0, 0});
+  const auto earlier = [](const auto& magic) {
+    ByteArray file(magic.begin(), magic.end());
+    file.insert(file.end(), {'E', 'N', 'T', 'R', 1, 0, 0, 0});
+    return file;
+  };
+  const char* const kEarlier =
+      "CH.PAC.undo: is the undo journal of an earlier version of this program, which this one cannot read: undo "
+      "with that version, or move the file away and the next command starts a new one";
   const Case cases[] = {
       {"a foreign file", {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'}, "CH.PAC.undo: is not an undo journal of this program"},
-      {"the journal of the release before", firstVersion,
-       "CH.PAC.undo: is the undo journal of an earlier version of this program, which this one cannot read: undo "
-       "with that version, or move the file away and the next command starts a new one"},
+      {"the journal of the first release", earlier(journal::kEarlierMagics[0]), kEarlier},
+      {"the journal of the release before", earlier(journal::kEarlierMagics[1]), kEarlier},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,8 +237,8 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
 ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std::int64_t rowsWritten = 1) {
   using namespace journal;
   ByteArray file(kMagic.begin(), kMagic.end());
-  ByteArray head = EncodeHead("alpha", stamp, 1, kMagicSize);
-  const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten});
+  ByteArray head = EncodeHead("alpha", stamp, 0, 1, kMagicSize);
+  const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten, stamp.before});
   std::copy(state.begin(), state.end(), head.begin() + kTagSize + 1 + StatePadding(kMagicSize));
   file.insert(file.end(), head.begin(), head.end());
   ByteArray length;
@@ -255,7 +264,9 @@ ByteArray Block(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offs
 
 TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWritten) {
   const FileIdentity identity = file_access::IdentityOf("CH.PAC");
-  const journal::ArchiveStamp stamp{identity.device, identity.inode, identity.size};
+  const journal::ArchiveStamp stamp = journal::ArchiveStamp::Of(identity);
+  journal::ArchiveStamp longer = stamp;
+  ++longer.before.size;
   struct Case {
     const char* what;
     ByteArray journal;
@@ -271,7 +282,9 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
       {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte"},
       {"a range outside the archive", JournalAround(Block(1, 3, std::uint64_t{1} << 40, 4, 4), stamp),
        "no longer lie inside the archive"},
-      {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.size}),
+      {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.before}),
+       "CH.PAC: is not the file that \"alpha\" wrote into"},
+      {"the archive of another size", JournalAround(Block(1, 3, 2052, 4, 4), longer),
        "CH.PAC: is not the file that \"alpha\" wrote into"},
   };
   for (const Case& c : cases) {
