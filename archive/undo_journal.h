@@ -36,6 +36,8 @@ class UndoJournal {
   const JournalIndex& index() const { return index_; }
   const JournalReader& reader() const { return reader_; }
   EntryHead& LastEntry() { return index_.entries.back(); }
+  // The `k`th entry from 0, to rewrite its state (SetStatus).
+  EntryHead& Entry(std::size_t k) { return index_.entries.at(k); }
 
   // Throws FailureError of kind kJournalDamaged, naming the damage, when the
   // journal is damaged:

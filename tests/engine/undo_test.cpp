@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "archive/file_access.h"
+#include "archive/journal_history.h"
 #include "commands/alpha_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
@@ -172,6 +176,35 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   ASSERT_EQ(messages_.informed.size(), 1u);
   EXPECT_EQ(messages_.informed[0], "Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(1) + ", " + RowText(2) +
                                        "\nCH.PAC.undo removed: nothing is left to undo");
+}
+
+TEST_F(Undo, TheJournalsHistoryListsEachCommandWithItsRowsTimeAndState) {
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  EXPECT_FALSE(ReadJournalHistory("CH.PAC").has_value());
+  const std::int64_t before = now();
+  ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
+  Rescan();
+  KilledAfter killed(2);
+  EXPECT_THROW(Alpha("22", {3, 4, 5}, killed), Killed);
+  const std::int64_t after = now();
+
+  const std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC");
+  ASSERT_TRUE(history.has_value());
+  EXPECT_FALSE(history->damage);
+  EXPECT_EQ(history->size.commands, 2u);
+  ASSERT_EQ(history->commands.size(), 2u);
+  const JournalCommand& first = history->commands[0];
+  const JournalCommand& second = history->commands[1];
+  EXPECT_EQ(std::tie(first.number, first.command, first.plannedRows, first.rows, first.state),
+            std::make_tuple(1, std::string("alpha"), std::int64_t{2}, std::int64_t{2}, journal::EntryState::kFinished));
+  EXPECT_EQ(std::tie(second.number, second.command, second.plannedRows, second.state),
+            std::make_tuple(2, std::string("alpha"), std::int64_t{3}, journal::EntryState::kWriting));
+  EXPECT_LE(before, first.beganNanoseconds);
+  EXPECT_LE(first.beganNanoseconds, second.beganNanoseconds);
+  EXPECT_LE(second.beganNanoseconds, after);
 }
 
 }  // namespace

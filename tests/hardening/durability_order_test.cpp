@@ -222,13 +222,25 @@ int UndoAll() {
   return undone;
 }
 
-TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactly) {
+// One undo of a killed command: it takes back the whole command, or finds
+// nothing to undo, or only a torn end, where the archive was not `written`.
+void UndoOnce(bool written) {
+  try {
+    const UndoneCommand undone = RestoreLastCommand(kArchive);
+    EXPECT_FALSE(written && undone.tornEndOnly) << "a command that wrote was taken for one that wrote nothing";
+  } catch (const FailureError& error) {
+    EXPECT_FALSE(written) << error.what();
+    EXPECT_THAT(error.what(), HasSubstr("nothing to undo"));
+  }
+}
+
+TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactlyByOneUndo) {
   for (std::size_t kill = 0;; ++kill) {
     SCOPED_TRACE("killed at call " + std::to_string(kill));
     test_support::WriteFile(kArchive, original_);
     fs::remove(kJournal);
     if (!KilledAt(kill, [&] { WriteInBlocks(); })) break;
-    UndoAll();
+    UndoOnce(ReadFile(kArchive) != original_);
     EXPECT_EQ(ReadFile(kArchive), original_);
     EXPECT_FALSE(fs::exists(kJournal));
   }
@@ -258,7 +270,12 @@ TEST_F(DurabilityOrderTest, AKillNeverTearsTheStateOfAnEntryThatStartsNearAPageE
     test_support::WriteFile(kArchive, original_);
     fs::remove(kJournal);
     command(4096, length);
+    const ByteArray afterFirst = ReadFile(kArchive);
     if (!KilledAt(kill, [&] { command(8192, 64); })) break;
+    if (ReadFile(kArchive) != afterFirst) {
+      UndoOnce(true);
+      EXPECT_EQ(ReadFile(kArchive), afterFirst);
+    }
     UndoAll();
     EXPECT_EQ(ReadFile(kArchive), original_);
     EXPECT_FALSE(fs::exists(kJournal));

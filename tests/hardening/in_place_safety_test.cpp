@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,22 +245,37 @@ TEST(InPlaceOnAFullDisk, AWriteThatFailsMidwayPutsBackWhatWasWritten) {
   EXPECT_EQ(scanned.identity, file_access::IdentityOf("CH.PAC")) << "the next command need not scan again";
 }
 
-TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchive) {
-  test_support::ScratchFolder folder;
-  const test_support::SmallDisk disk(64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
-  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
-  ::close(archive);
-  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
-  try {
-    WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(200 * 1024, 0xCD)}});
-    FAIL() << "the journal fitted";
-  } catch (const FailureError& error) {
-    EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
-    EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchiveAndLeavesTheJournalAsItWas) {
+  for (const bool journalBefore : {false, true}) {
+    SCOPED_TRACE(journalBefore ? "a journal of one command before" : "no journal before");
+    test_support::ScratchFolder folder;
+    const test_support::SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+    const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
+    ::close(archive);
+    ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+    ByteArray expected(1 << 20, 0);
+    if (journalBefore) {
+      WriteRecordPatches(scanned, "alpha", {{"0_small", 100, ByteArray(10, 0x11)}});
+      std::fill(expected.begin() + 100, expected.begin() + 110, 0x11);
+    }
+    const std::optional<ByteArray> journal =
+        journalBefore ? std::optional(file_access::ReadWhole("CH.PAC.undo")) : std::nullopt;
+    try {
+      WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(200 * 1024, 0xCD)}});
+      FAIL() << "the journal fitted";
+    } catch (const FailureError& error) {
+      EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
+      EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+    }
+    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), expected);
+    if (journal) {
+      EXPECT_EQ(file_access::ReadWhole("CH.PAC.undo"), *journal);
+    } else {
+      EXPECT_FALSE(fs::exists("CH.PAC.undo")) << "the refused command left the journal it created";
+    }
   }
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(1 << 20, 0));
 }
 
 }  // namespace

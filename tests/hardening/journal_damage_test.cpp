@@ -135,6 +135,32 @@ TEST_F(JournalDamageTest, EveryFlippedBitIsRefusedAndCuttingThereKeepsTheCommand
   }
 }
 
+// Four commands, each on a row of the one before, and the journal cut at
+// every byte: a torn entry is not taken for one that wrote nothing while the
+// archive shows that a command wrote since, and a cut at an entry's end does
+// not undo a command whose rows a lost one wrote over. Undo refuses, the
+// archive and the journal as they were; a cut inside the magic or right
+// after it may remove the file.
+TEST_F(JournalDamageTest, AJournalCutAtAnyByteIsRefusedWithTheArchiveAndTheJournalKept) {
+  const std::vector<int> rows = SmallPaletteRows();
+  ASSERT_GE(rows.size(), 3u);
+  const char* const values[] = {"11", "22", "33", "44"};
+  for (std::size_t k = 0; k < 4; ++k) Alpha(values[k], {rows[k % 3], rows[(k + 1) % 3]});
+  const ByteArray journal = ReadFile("CH.PAC.undo");
+  const ByteArray written = ReadFile("CH.PAC");
+  for (std::size_t cut = 0; cut < journal.size(); ++cut) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    const ByteArray cutJournal(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(cut));
+    WriteFile("CH.PAC.undo", cutJournal);
+    const Outcome undo = Undo();
+    ASSERT_TRUE(undo.failed()) << undo.message;
+    ASSERT_EQ(ReadFile("CH.PAC"), written);
+    if (cut > static_cast<std::size_t>(journal::kMagicSize)) {
+      ASSERT_EQ(ReadFile("CH.PAC.undo"), cutJournal);
+    }
+  }
+}
+
 TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesIt) {
   const std::vector<int> rows = SmallPaletteRows();
   Alpha("11", {rows[0]});
