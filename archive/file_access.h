@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
+#include "archive/system_calls.h"
 
 // Thin wrappers over the system calls that the commands need. Every file is
 // opened without blocking and refused unless it is a regular file (see
@@ -41,6 +43,15 @@ enum class WriteResult { kWritten, kUnchanged };
 // one. A regular file that already holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
 
+// The same, but the bytes are made only when they are needed: an existing
+// regular file of at most `largestHeld` bytes is first handed to `holds`,
+// and when that answers true the file is left untouched and `make` is never
+// called; otherwise `make` gives the bytes to write, which must live until
+// this returns.
+using HeldTest = std::function<bool(std::span<const std::uint8_t> held)>;
+WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
+                               const std::function<const ByteArray&()>& make);
+
 // The temporary files that a WriteNew killed before its rename left in
 // `folder`: plain files (not links) named "<target>.tmp-" and six letters or
 // digits. Nothing when the folder cannot be read.
@@ -53,7 +64,7 @@ std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder
 // Positioned reads and writes of exactly `length` bytes on an open file,
 // going on after a short transfer. A failure names `path` and the position
 // where it stopped; the end of the file counts as a failure for a read.
-void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset);
-void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset);
+void ReadAt(const std::string& path, FileHandle file, std::uint8_t* out, std::int64_t length, std::int64_t offset);
+void WriteAt(const std::string& path, FileHandle file, const std::uint8_t* data, std::int64_t length, std::int64_t offset);
 
 }  // namespace pluckor::file_access

@@ -72,7 +72,7 @@ std::vector<std::string> NoticesOf(UndoJournal& journal, const std::string& arch
 
 void WriteRow(const LockedArchive& archive, const PlannedWrite& write, const std::uint8_t* bytes) {
   try {
-    file_access::WriteAt(archive.path(), archive.fd(), bytes, write.length, write.offset);
+    file_access::WriteAt(archive.path(), archive.file(), bytes, write.length, write.offset);
   } catch (const FailureError& error) {
     throw FailureError({error.failure().file, error.failure().position, "row " + write.rowText + ": " + error.failure().reason});
   }
@@ -118,7 +118,7 @@ std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWri
   for (std::size_t k = first; k < next; ++k) {
     const PlannedWrite& write = plan[k];
     std::uint8_t* old = block.AddRow(write.rowText, write.offset, write.length);
-    file_access::ReadAt(archive.path(), archive.fd(), old, write.length, write.offset);
+    file_access::ReadAt(archive.path(), archive.file(), old, write.length, write.offset);
   }
   return next;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/byte_array.h"
-#include "archive/file_descriptor.h"
+#include "archive/owned_file.h"
 #include "archive/journal_format.h"
 #include "archive/journal_reader.h"
 #include "archive/journal_size.h"
@@ -86,14 +86,14 @@ class UndoJournal {
   JournalSize Size() const;
 
  private:
-  UndoJournal(std::string path, FileDescriptor descriptor, const FileIdentity& archiveNow, bool created);
+  UndoJournal(std::string path, OwnedFile descriptor, const FileIdentity& archiveNow, bool created);
   void WeighTornEntry(const FileIdentity& archiveNow);
   void WriteMagic();
   void Truncate(std::int64_t length);
   void WriteAt(const ByteArray& bytes, std::int64_t at);
   void Sync() const;
 
-  FileDescriptor descriptor_;
+  OwnedFile descriptor_;
   JournalReader reader_;
   JournalIndex index_;
   bool created_ = false;

@@ -150,12 +150,14 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   QuietMessages quiet;
   ImportFacts facts;
   list_.Select(file.number);
-  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, folder_, &facts);
+  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, folder_, &facts, writeBack_);
   list_.Select(file.number, false);
   if (!outcome.failed()) {
     event.written = true;
     event.notices = facts.written.notices;
-    event.line = file.name + " written into " + archive.name + " (undo journal: " +
+    const std::string copies =
+        writeBack_ == WriteBack::kEveryCopy ? " and " + CountOf(facts.copiesWritten.size(), "copy", "copies") : "";
+    event.line = file.name + " written into " + archive.name + copies + " (undo journal: " +
                  CountOf(facts.written.journal.commands, "command", "commands") + ")";
     return event;
   }
