@@ -111,8 +111,9 @@ int Run(const CLI::App& command, const Request& request) {
   if (!scan.failed() && !IsKnownArchiveName(archiveName)) WarnOfUnknownName(archiveName);
   if (scan.failed()) return Fail(scan.message);
 
+  std::vector<int> rows;
   try {
-    SelectRows(list, request.rows);
+    rows = SelectRows(list, request.rows);
   } catch (const SelectionError& error) {
     std::cerr << "pluckor-cli: " << error.what() << '\n';
     return kUsageError;
@@ -123,10 +124,10 @@ int Run(const CLI::App& command, const Request& request) {
   if (name == "report") return Finish(SaveListReport(list, archiveName));
   const std::string& folder = request.filesFolder;
   if (name == "export" && request.rows.empty()) return Finish(ExportAll(list, archive, messages, format, folder));
-  if (name == "export") return Finish(ExportSelected(list, archive, messages, format, folder));
-  if (name == "import") return Finish(ImportSelected(list, archive, messages, format, folder));
-  if (name == "watch") return WatchRowFiles(list, archive, format, folder, std::cout, std::cerr);
-  return Finish(ChangePaletteAlpha(list, request.alpha, archive, messages));
+  if (name == "export") return Finish(ExportSelected(list, rows, archive, messages, format, folder));
+  if (name == "import") return Finish(ImportSelected(list, rows, archive, messages, format, folder));
+  if (name == "watch") return WatchRowFiles(list, rows, archive, format, folder, std::cout, std::cerr);
+  return Finish(ChangePaletteAlpha(list, rows, request.alpha, archive, messages));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <ostream>
 
 #include "archive/file_descriptor.h"
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/file_watch.h"
 #include "commands/scan_command.h"
@@ -60,10 +59,10 @@ bool ReadFolderEvents(int fd, FileWatch& watch) {
 
 }  // namespace
 
-int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, const std::string& folder,
-                  std::ostream& out, std::ostream& err) {
+int WatchRowFiles(TextureList& list, const std::vector<int>& rows, ArchiveBytes& archive, ImageFormat format,
+                  const std::string& folder, std::ostream& out, std::ostream& err) {
   FileWatch watch(format, folder);
-  watch.Add(list, SelectedRows(list));
+  watch.Add(list, rows);
 
   // Stops are read from a descriptor between events, never in the middle
   // of an import.

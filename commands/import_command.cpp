@@ -156,9 +156,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
-                       const std::string& folder, ImportFacts* facts) {
-  const std::vector<int> numbers = SelectedRows(list);
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& numbers, ArchiveBytes& scanned,
+                       Messages& messages, ImageFormat format, const std::string& folder, ImportFacts* facts) {
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
     // Refused once here, not once for every row's record; the write checks

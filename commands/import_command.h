@@ -13,7 +13,8 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames,
+// Writes the file of `format` of each of `rows` (numbered from 1, the front
+// end's selection; named by RowFileNames,
 // in `folder`, the working folder when empty) back over that texture's pixel
 // bytes and palette, in place, into the archive that `scanned` was read from.
 //
@@ -33,7 +34,7 @@ struct ImportFacts {
   // file's name: {"3_face.png", "is 20 × 20, but the texture is 16 × 16"}.
   std::vector<std::pair<std::string, std::string>> refusedFiles;
 };
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& rows, ArchiveBytes& scanned, Messages& messages,
                        ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
                        ImportFacts* facts = nullptr);
 

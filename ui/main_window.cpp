@@ -327,7 +327,7 @@ QAbstractItemModel& MainWindow::ShownRows() const { return *shownRows_; }
 
 QItemSelectionModel& MainWindow::RowSelection() const { return *textureList_->selectionModel(); }
 
-const TextureList& MainWindow::ListedRows() const { return *listedRows_; }
+const ListedTextures& MainWindow::ListedRows() const { return *listedRows_; }
 
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
@@ -427,7 +427,9 @@ void MainWindow::ListArchive() {
 
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ExportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
+  Run([this](Messages& messages) {
+    return ExportSelected(*listedRows_, listedRows_->SelectedRows(), archive_, messages, format_, exportFolder_);
+  });
 }
 
 void MainWindow::ExportAllTextures() {
@@ -443,7 +445,9 @@ void MainWindow::ImportTextures() {
   }
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ImportSelected(*listedRows_, archive_, messages, format_, exportFolder_); });
+  Run([this](Messages& messages) {
+    return ImportSelected(*listedRows_, listedRows_->SelectedRows(), archive_, messages, format_, exportFolder_);
+  });
   // The thumbnails were of the bytes before.
   gallery_->RefreshAll();
 }
@@ -480,7 +484,8 @@ void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(*listedRows_, alphaEdit_->text().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(*listedRows_, listedRows_->SelectedRows(), alphaEdit_->text().toStdString(), archive_,
+                              messages);
   });
   gallery_->RefreshAll();
 }

@@ -60,7 +60,7 @@ class MainWindow : public QMainWindow {
   QAbstractItemModel& ShownRows() const;
   QItemSelectionModel& RowSelection() const;
   // The list as the commands read it.
-  const TextureList& ListedRows() const;
+  const ListedTextures& ListedRows() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,7 +19,6 @@
 #include <QTreeView>
 #include <set>
 
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
@@ -153,7 +152,7 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(*listedRows_, archive_, messages, format_, exportFolder_);
+    edit = PrepareEditFiles(*listedRows_, listedRows_->SelectedRows(), archive_, messages, format_, exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
@@ -184,7 +183,7 @@ void MainWindow::WatchFiles(bool on) {
     return;
   }
   RelistIfChanged();
-  const std::vector<int> rows = SelectedRows(*listedRows_);
+  const std::vector<int> rows = listedRows_->SelectedRows();
   if (rows.empty()) {
     watchAction_->setChecked(watchedFiles_->active());
     statusBar()->showMessage("Watch Files: select the rows whose files to watch first");
@@ -294,7 +293,7 @@ Outcome MainWindow::RelistKeepingSelection() {
 
 std::set<std::string> MainWindow::SelectedNames() const {
   std::set<std::string> names;
-  for (const int number : SelectedRows(*listedRows_)) names.insert(listedRows_->Row(number).text);
+  for (const int number : listedRows_->SelectedRows()) names.insert(listedRows_->Row(number).text);
   return names;
 }
 
