@@ -1,30 +1,25 @@
 #include "archive/archive_bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/native_path.h"
 #include "archive/regular_file.h"
 
 namespace pluckor {
 
-// The descriptor of the listed archive, closed with the last copy of the
+// The listed archive, open, closed with the last copy of the
 // ArchiveBytes that shares it.
 class ArchiveBytes::OpenFile {
  public:
-  explicit OpenFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
-  int fd() const { return descriptor_.get(); }
+  explicit OpenFile(OwnedFile file) : file_(std::move(file)) {}
+  FileHandle get() const { return file_.get(); }
 
  private:
-  FileDescriptor descriptor_;
+  OwnedFile file_;
 };
 
 FailureError ChangedOnDisk(const std::string& name) {
@@ -32,19 +27,19 @@ FailureError ChangedOnDisk(const std::string& name) {
 }
 
 ArchiveBytes ArchiveBytes::Open(const std::string& name) {
-  file_access::RegularFile opened = file_access::OpenRegularFile(name, O_RDONLY, "cannot open");
+  file_access::RegularFile opened = file_access::OpenRegularFile(name, {}, "cannot open");
   ArchiveBytes archive;
   archive.name = name;
   archive.identity = opened.identity;
-  archive.file_ = std::make_shared<const OpenFile>(std::move(opened.descriptor));
+  archive.file_ = std::make_shared<const OpenFile>(std::move(opened.file));
   std::error_code ignored;
-  archive.absolutePath_ = std::filesystem::absolute(name, ignored).string();
+  archive.absolutePath_ = Utf8Path(std::filesystem::absolute(NativePath(name), ignored));
   return archive;
 }
 
 void ArchiveBytes::RequireUnchanged() const {
-  struct stat info {};
-  if (!file_ || ::stat(absolutePath_.c_str(), &info) != 0 || file_access::IdentityFrom(info) != identity) {
+  FileStatus status;
+  if (!file_ || System().StatusOf(absolutePath_, true, &status) != 0 || status.identity != identity) {
     throw ChangedOnDisk(name);
   }
 }
@@ -62,7 +57,7 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
   if (length == 0) return;
   if (!file_) throw FailureError({name, offset, "the archive is not open"});
   try {
-    file_access::ReadAt(name, file_->fd(), out, length, offset);
+    file_access::ReadAt(name, file_->get(), out, length, offset);
   } catch (const FailureError& error) {
     // Only another program cutting the file makes it end before its size.
     Failure failure = error.failure();
@@ -73,12 +68,11 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
 
 void ArchiveBytes::ReadAheadIfCold(std::int64_t offset, std::int64_t length) const {
   if (!file_ || !RangeFits(offset, length, size()) || length == 0) return;
-  // A read with RWF_NOWAIT says EAGAIN instead of waiting for the disk.
   constexpr int kProbes = 8;
   for (int probe = 0; probe < kProbes; ++probe) {
     std::uint8_t byte = 0;
-    iovec one{&byte, 1};
-    if (::preadv2(file_->fd(), &one, 1, offset + length / kProbes * probe, RWF_NOWAIT) < 0 && errno == EAGAIN) {
+    const std::int64_t at = offset + length / kProbes * probe;
+    if (System().ReadCachedAt(file_->get(), &byte, 1, at) < 0 && errno == EAGAIN) {
       ReadThrough(offset, length);
       return;
     }
@@ -91,7 +85,7 @@ void ArchiveBytes::ReadThrough(std::int64_t offset, std::int64_t length) const {
   const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunk]);
   for (std::int64_t done = 0; done < length;) {
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, kChunk));
-    const ssize_t got = ::pread(file_->fd(), chunk.get(), wanted, offset + done);
+    const std::int64_t got = System().ReadAt(file_->get(), chunk.get(), wanted, offset + done);
     if (got > 0) {
       done += got;
     } else if (got == 0 || errno != EINTR) {

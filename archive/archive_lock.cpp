@@ -1,9 +1,5 @@
 #include "archive/archive_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <thread>
 
@@ -16,9 +12,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kLockPoll{50};
 
-void Lock(const std::string& path, int fd) {
+void Lock(const std::string& path, FileHandle file) {
   const auto deadline = std::chrono::steady_clock::now() + kArchiveLockWait;
-  while (System().Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (System().TryLock(file) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) FailWithErrno(path, "cannot lock it");
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -33,14 +29,14 @@ void Lock(const std::string& path, int fd) {
 }  // namespace
 
 LockedArchive::LockedArchive(const std::string& path)
-    : path_(path), descriptor_(file_access::OpenRegularFile(path, O_RDWR, "cannot open for writing").descriptor) {
-  Lock(path_, descriptor_.get());
+    : path_(path), file_(file_access::OpenRegularFile(path, {.write = true}, "cannot open for writing").file) {
+  Lock(path_, file_.get());
 }
 
-FileIdentity LockedArchive::Identity() const { return file_access::IdentityOf(path_, descriptor_.get()); }
+FileIdentity LockedArchive::Identity() const { return file_access::IdentityOf(path_, file_.get()); }
 
 void LockedArchive::SyncData() const {
-  if (System().Fdatasync(descriptor_.get()) != 0) FailWithErrno(path_, "cannot make the written bytes durable");
+  if (System().SyncData(file_.get()) != 0) FailWithErrno(path_, "cannot make the written bytes durable");
 }
 
 }  // namespace pluckor

@@ -3,7 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "archive/file_descriptor.h"
+#include "archive/owned_file.h"
+#include "archive/system_calls.h"
 #include "archive/file_identity.h"
 
 namespace pluckor {
@@ -12,7 +13,7 @@ namespace pluckor {
 inline constexpr std::chrono::milliseconds kArchiveLockWait{3000};
 
 // An archive opened for writing in place and held under an exclusive advisory
-// lock (flock) until it is destroyed, so that two commands, or two copies of
+// lock until it is destroyed, so that two commands, or two copies of
 // the program, never write into it at once. A symbolic link named like the
 // archive is followed: modders link to the game's folder.
 class LockedArchive {
@@ -22,15 +23,15 @@ class LockedArchive {
   explicit LockedArchive(const std::string& path);
 
   const std::string& path() const { return path_; }
-  int fd() const { return descriptor_.get(); }
-  // The archive as fstat finds it now.
+  FileHandle file() const { return file_.get(); }
+  // The archive as the system describes it now.
   FileIdentity Identity() const;
   // Makes the bytes written so far durable.
   void SyncData() const;
 
  private:
   std::string path_;
-  FileDescriptor descriptor_;
+  OwnedFile file_;
 };
 
 }  // namespace pluckor

@@ -1,13 +1,8 @@
 // file_access::WriteNew: a reader, a crash or a full disk never sees half a
-// file. A new name gets an unnamed file (O_TMPFILE) in its folder, linked in
-// once complete; a file that is replaced gets a temporary file beside it,
+// file. A new name gets an unnamed file in its folder, where the system has
+// them, named once complete; a file that is replaced gets a temporary file beside it,
 // renamed over it. A symbolic link in the name's place is replaced, never
 // followed.
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +14,7 @@
 
 #include "archive/atomic_write_seam.h"
 #include "archive/failure.h"
+#include "archive/native_path.h"
 #include "archive/file_access.h"
 #include "archive/regular_file.h"
 
@@ -29,15 +25,19 @@ constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kSuffixLength = 6;
 
-std::atomic<WriteBytesCall> writeBytes{&::pwrite};
+std::int64_t SystemWrite(FileHandle file, const void* data, std::size_t size, std::int64_t offset) {
+  return System().WriteAt(file, data, size, offset);
+}
 
-void WriteAll(const std::string& path, int fd, const ByteArray& data) {
+std::atomic<WriteBytesCall> writeBytes{&SystemWrite};
+
+void WriteAll(const std::string& path, FileHandle file, const ByteArray& data) {
   const WriteBytesCall write = writeBytes.load(std::memory_order_relaxed);
   const std::uint8_t* next = data.data();
   std::size_t left = data.size();
   std::int64_t offset = 0;
   while (left > 0) {
-    const ssize_t put = write(fd, next, left, offset);
+    const std::int64_t put = write(file, next, left, offset);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) FailWithErrno(path, "cannot write");
     if (put == 0) throw FailureError({path, offset, "cannot write: the system wrote nothing"});
@@ -47,16 +47,16 @@ void WriteAll(const std::string& path, int fd, const ByteArray& data) {
   }
 }
 
-// Whether the regular file `info` describes at `path` holds exactly `data`.
+// Whether the regular file `found` describes at `path` holds exactly `data`.
 // Export compares thousands of files in a row, so this makes no call it can
-// spare: the descriptor stays non-blocking (reads of a regular file never
-// block), and each thread reuses one buffer.
-bool HoldsExactly(const std::string& path, const struct stat& info, const ByteArray& data) {
-  if (info.st_size != static_cast<std::int64_t>(data.size())) return false;
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat opened {};
-  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_ino != info.st_ino || opened.st_dev != info.st_dev || opened.st_size != info.st_size) {
+// spare, and each thread reuses one buffer.
+bool HoldsExactly(const std::string& path, const FileStatus& found, const ByteArray& data) {
+  if (found.identity.size != static_cast<std::int64_t>(data.size())) return false;
+  const OwnedFile file(System().Open(path, {.noFollow = true}));
+  FileStatus opened;
+  if (!file.IsOpen() || System().Status(file.get(), &opened) != 0 || opened.kind != FileKind::kRegular ||
+      opened.identity.inode != found.identity.inode || opened.identity.device != found.identity.device ||
+      opened.identity.size != found.identity.size) {
     return false;  // whatever stands in the way, writing anew settles it
   }
   thread_local ByteArray held;
@@ -77,41 +77,35 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new file beside `path`, made by this call alone: O_EXCL refuses a name
-// that exists, O_NOFOLLOW a link planted under it. Its mode is that of the
+// A new file beside `path`, made by this call alone: `exclusive` refuses a
+// name that exists, `noFollow` a link planted under it. Its mode is that of the
 // file it replaces, or 0666 less the umask, as for any new file.
 struct TemporaryFile {
   std::string name;
-  FileDescriptor descriptor;
+  OwnedFile file;
 };
 
-TemporaryFile CreateBeside(const std::string& path, const struct stat* replaced) {
+TemporaryFile CreateBeside(const std::string& path, const FileStatus* replaced) {
   for (int attempt = 0;; ++attempt) {
     std::string name = path + std::string(kTemporaryMark) + RandomSuffix();
-    FileDescriptor descriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (descriptor.get() >= 0) {
+    OwnedFile file(System().Open(name, {.write = true, .create = true, .exclusive = true, .noFollow = true}));
+    if (file.IsOpen()) {
       // The replacement keeps the permissions of the file it replaces.
-      if (replaced) ::fchmod(descriptor.get(), replaced->st_mode & 07777);
-      return {std::move(name), std::move(descriptor)};
+      if (replaced) System().SetPermissions(file.get(), replaced->permissions);
+      return {std::move(name), std::move(file)};
     }
     if (errno != EEXIST || attempt == 100) FailWithErrno(path, "cannot create a file beside it");
   }
 }
 
-void ReplaceThroughTemporary(const std::string& path, const ByteArray& data, const struct stat* replaced) {
+void ReplaceThroughTemporary(const std::string& path, const ByteArray& data, const FileStatus* replaced) {
   TemporaryFile temporary = CreateBeside(path, replaced);
   try {
-    WriteAll(path, temporary.descriptor.get(), data);
-    temporary.descriptor.Close(path);
-    if (::rename(temporary.name.c_str(), path.c_str()) != 0) FailWithErrno(path, "cannot replace it");
+    WriteAll(path, temporary.file.get(), data);
+    temporary.file.Close(path);
+    if (System().Replace(temporary.name, path) != 0) FailWithErrno(path, "cannot replace it");
   } catch (const FailureError&) {
-    ::unlink(temporary.name.c_str());
+    System().Remove(temporary.name);
     throw;
   }
 }
@@ -121,21 +115,18 @@ enum class Linked { kYes, kUnsupported, kNameTaken };
 // Writes an unnamed file in the folder of `path` and gives it the name once
 // it is complete; nothing is ever visible under the name before that, and a
 // failure leaves nothing behind. kUnsupported where the file system or the
-// system has no unnamed files (or no /proc to name them through),
-// kNameTaken when another program took the name meanwhile.
+// system has no unnamed files, kNameTaken when another program took the
+// name meanwhile.
 Linked LinkUnnamedFile(const std::string& path, const ByteArray& data) {
-  FileDescriptor unnamed(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (unnamed.get() < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return Linked::kUnsupported;
+  OwnedFile unnamed(System().OpenUnnamed(FolderOf(path)));
+  if (!unnamed.IsOpen()) {
+    if (errno == EOPNOTSUPP) return Linked::kUnsupported;
     FailWithErrno(path, "cannot create it");
   }
   WriteAll(path, unnamed.get(), data);
-  // linkat with AT_EMPTY_PATH needs a privilege that users lack; the
-  // descriptor's name under /proc needs none.
-  const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (System().LinkUnnamed(unnamed.get(), path) != 0) {
     if (errno == EEXIST) return Linked::kNameTaken;
-    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) return Linked::kUnsupported;
+    if (errno == EOPNOTSUPP) return Linked::kUnsupported;
     FailWithErrno(path, "cannot create it");
   }
   unnamed.Close(path);
@@ -156,24 +147,22 @@ std::optional<std::string_view> TemporaryTarget(std::string_view name) {
 
 }  // namespace
 
-WriteBytesCall SetWriteBytesCall(WriteBytesCall call) { return writeBytes.exchange(call ? call : &::pwrite); }
+WriteBytesCall SetWriteBytesCall(WriteBytesCall call) { return writeBytes.exchange(call ? call : &SystemWrite); }
 
 WriteResult WriteNew(const std::string& path, const ByteArray& data) {
-  struct stat info {};
-  const bool existed = ::lstat(path.c_str(), &info) == 0;
-  if (existed && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    throw FailureError({path, std::nullopt, NotRegularReason(info.st_mode) + "; nothing was written"});
+  FileStatus found;
+  const bool existed = System().StatusOf(path, false, &found) == 0;
+  if (existed && found.kind != FileKind::kRegular && found.kind != FileKind::kSymbolicLink) {
+    throw FailureError({path, std::nullopt, NotRegularReason(found.kind) + "; nothing was written"});
   }
-  const bool replacesFile = existed && S_ISREG(info.st_mode);
-  if (replacesFile && HoldsExactly(path, info, data)) return WriteResult::kUnchanged;
+  const bool replacesFile = existed && found.kind == FileKind::kRegular;
+  if (replacesFile && HoldsExactly(path, found, data)) return WriteResult::kUnchanged;
   // A file its owner made read-only stays as it is, as it would if it were
   // opened for writing.
-  if (replacesFile && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    FailWithErrno(path, "cannot write");
-  }
+  if (replacesFile && System().CheckWritable(path) != 0) FailWithErrno(path, "cannot write");
   try {
     if (existed || LinkUnnamedFile(path, data) != Linked::kYes) {
-      ReplaceThroughTemporary(path, data, replacesFile ? &info : nullptr);
+      ReplaceThroughTemporary(path, data, replacesFile ? &found : nullptr);
     }
   } catch (const FailureError& error) {
     const Failure& failure = error.failure();
@@ -185,19 +174,14 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
 
 std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder) {
   std::vector<LeftoverTemporary> found;
-  DIR* listing = ::opendir(folder.c_str());
-  if (!listing) return found;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<std::string_view> target = TemporaryTarget(entry->d_name);
-    if (!target) continue;
+  std::vector<FolderEntry> entries;
+  if (System().ListFolder(folder, &entries) != 0) return found;
+  for (const FolderEntry& entry : entries) {
+    const std::optional<std::string_view> target = TemporaryTarget(entry.name);
     // Only a plain file: a link or anything else under such a name is not ours.
-    struct stat info {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-      continue;
-    }
-    found.push_back({entry->d_name, std::string(*target)});
+    if (!target || entry.kind != FileKind::kRegular) continue;
+    found.push_back({entry.name, std::string(*target)});
   }
-  ::closedir(listing);
   return found;
 }
 

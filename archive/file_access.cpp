@@ -1,9 +1,5 @@
 #include "archive/file_access.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -22,9 +18,9 @@ namespace {
 
 }  // namespace
 
-void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset) {
+void ReadAt(const std::string& path, FileHandle file, std::uint8_t* out, std::int64_t length, std::int64_t offset) {
   while (length > 0) {
-    const ssize_t got = System().Pread(fd, out, static_cast<std::size_t>(length), offset);
+    const std::int64_t got = System().ReadAt(file, out, static_cast<std::size_t>(length), offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailAt(path, offset, "cannot read");
     if (got == 0) throw FailureError({path, offset, "the file ended early"});
@@ -34,9 +30,9 @@ void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t len
   }
 }
 
-void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
+void WriteAt(const std::string& path, FileHandle file, const std::uint8_t* data, std::int64_t length, std::int64_t offset) {
   while (length > 0) {
-    const ssize_t put = System().Pwrite(fd, data, static_cast<std::size_t>(length), offset);
+    const std::int64_t put = System().WriteAt(file, data, static_cast<std::size_t>(length), offset);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) FailAt(path, offset, "cannot write");
     if (put == 0) throw FailureError({path, offset, "cannot write: the system wrote nothing"});
@@ -47,26 +43,26 @@ void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int
 }
 
 FileIdentity IdentityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) FailWithErrno(path, "cannot look at it");
-  return IdentityFrom(info);
+  FileStatus status;
+  if (System().StatusOf(path, true, &status) != 0) FailWithErrno(path, "cannot look at it");
+  return status.identity;
 }
 
 ByteArray ReadWhole(const std::string& path) { return ReadWhole(path, [](std::int64_t) {}); }
 
 ByteArray ReadWhole(const std::string& path, const std::function<void(std::int64_t length)>& checkLength) {
-  const RegularFile file = OpenRegularFile(path, O_RDONLY, "cannot open");
+  const RegularFile file = OpenRegularFile(path, {}, "cannot open");
   const std::int64_t length = file.identity.size;
   checkLength(length);
   ByteArray bytes(static_cast<std::size_t>(length));
-  ReadAt(path, file.descriptor.get(), bytes.data(), length, 0);
+  ReadAt(path, file.file.get(), bytes.data(), length, 0);
   return bytes;
 }
 
 ByteArray ReadStart(const std::string& path, std::int64_t length) {
-  const RegularFile file = OpenRegularFile(path, O_RDONLY, "cannot open");
+  const RegularFile file = OpenRegularFile(path, {}, "cannot open");
   ByteArray bytes(static_cast<std::size_t>(std::min(length, file.identity.size)));
-  ReadAt(path, file.descriptor.get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), 0);
+  ReadAt(path, file.file.get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), 0);
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
+#include "archive/system_calls.h"
 
 // Thin wrappers over the system calls that the commands need. Every file is
 // opened without blocking and refused unless it is a regular file (see
@@ -53,7 +54,7 @@ std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder
 // Positioned reads and writes of exactly `length` bytes on an open file,
 // going on after a short transfer. A failure names `path` and the position
 // where it stopped; the end of the file counts as a failure for a read.
-void ReadAt(const std::string& path, int fd, std::uint8_t* out, std::int64_t length, std::int64_t offset);
-void WriteAt(const std::string& path, int fd, const std::uint8_t* data, std::int64_t length, std::int64_t offset);
+void ReadAt(const std::string& path, FileHandle file, std::uint8_t* out, std::int64_t length, std::int64_t offset);
+void WriteAt(const std::string& path, FileHandle file, const std::uint8_t* data, std::int64_t length, std::int64_t offset);
 
 }  // namespace pluckor::file_access

@@ -40,14 +40,18 @@ void RequireInsideAndApart(const std::string& archiveName, const std::vector<Pla
   std::vector<std::size_t> order(plan.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return plan[a].offset < plan[b].offset; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const PlannedWrite& before = plan[order[k - 1]];
-    const PlannedWrite& write = plan[order[k]];
-    if (write.length > 0 && before.offset + before.length > write.offset) {
+  // In offset order, the range that reaches furthest so far tells whether
+  // the next one starts inside an earlier one: its neighbour may be short.
+  const PlannedWrite* furthest = nullptr;
+  for (const std::size_t k : order) {
+    const PlannedWrite& write = plan[k];
+    if (write.length == 0) continue;
+    if (furthest && furthest->offset + furthest->length > write.offset) {
       throw FailureError({archiveName, write.offset,
-                          "row " + write.rowText + ": its bytes overlap those of row " + before.rowText +
+                          "row " + write.rowText + ": its bytes overlap those of row " + furthest->rowText +
                               "; nothing was written"});
     }
+    if (!furthest || write.offset + write.length > furthest->offset + furthest->length) furthest = &write;
   }
 }
 
@@ -68,7 +72,7 @@ std::vector<std::string> NoticesOf(UndoJournal& journal, const std::string& arch
 
 void WriteRow(const LockedArchive& archive, const PlannedWrite& write, const std::uint8_t* bytes) {
   try {
-    file_access::WriteAt(archive.path(), archive.fd(), bytes, write.length, write.offset);
+    file_access::WriteAt(archive.path(), archive.file(), bytes, write.length, write.offset);
   } catch (const FailureError& error) {
     throw FailureError({error.failure().file, error.failure().position, "row " + write.rowText + ": " + error.failure().reason});
   }
@@ -103,7 +107,7 @@ std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWri
   for (std::size_t k = first; k < next; ++k) {
     const PlannedWrite& write = plan[k];
     std::uint8_t* old = block.AddRow(write.rowText, write.offset, write.length);
-    file_access::ReadAt(archive.path(), archive.fd(), old, write.length, write.offset);
+    file_access::ReadAt(archive.path(), archive.file(), old, write.length, write.offset);
   }
   return next;
 }

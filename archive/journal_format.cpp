@@ -1,7 +1,5 @@
 #include "archive/journal_format.h"
 
-#include <isa-l/crc.h>
-
 #include <optional>
 
 namespace pluckor::journal {
@@ -10,10 +8,6 @@ std::int64_t EntryHead::RowCount() const {
   std::int64_t rows = 0;
   for (const BlockSpan& block : blocks) rows += block.rows;
   return rows;
-}
-
-std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::int64_t length) {
-  return length <= 0 ? crc : crc32_gzip_refl(crc, data, static_cast<std::uint64_t>(length));
 }
 
 ByteArray EncodeState(const EntryStatus& status) {

@@ -24,7 +24,7 @@ struct Broken {
 // is a Broken.
 class Cursor {
  public:
-  Cursor(const std::string& path, int fd, std::int64_t from, std::int64_t end)
+  Cursor(const std::string& path, FileHandle fd, std::int64_t from, std::int64_t end)
       : path_(path), fd_(fd), position_(from), end_(end) {}
 
   std::int64_t position() const { return position_; }
@@ -67,7 +67,7 @@ class Cursor {
 
  private:
   const std::string& path_;
-  int fd_;
+  FileHandle fd_;
   std::int64_t position_;
   std::int64_t end_;
   std::uint32_t crc_ = 0;
@@ -157,7 +157,7 @@ BlockSpan ReadBlock(Cursor& cursor, std::vector<JournalRow>* rows) {
 
 // The whole first append of an entry that never counted a block, when the
 // file holds it whole: its head and its first block.
-std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, int fd, std::int64_t start,
+std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, FileHandle fd, std::int64_t start,
                                                 std::int64_t size) {
   try {
     Cursor cursor(path, fd, start, size);
@@ -175,7 +175,7 @@ std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, int fd,
 
 // How many entries begin at or after `from`: heads that pass their checksum,
 // found by their tag, for a journal whose walk stopped at damage.
-int CountHeadsFrom(const std::string& path, int fd, std::int64_t from, std::int64_t size) {
+int CountHeadsFrom(const std::string& path, FileHandle fd, std::int64_t from, std::int64_t size) {
   int found = 0;
   ByteArray buffer(static_cast<std::size_t>(kBufferSize));
   for (std::int64_t at = from; at < size;) {
@@ -203,7 +203,7 @@ int CountHeadsFrom(const std::string& path, int fd, std::int64_t from, std::int6
 
 // Refuses a file that is not a journal of this version; false while even its
 // magic is torn.
-bool RequireMagic(const std::string& path, int fd, std::int64_t size) {
+bool RequireMagic(const std::string& path, FileHandle fd, std::int64_t size) {
   const std::int64_t length = std::min(size, kMagicSize);
   std::uint8_t magic[kMagicSize];
   file_access::ReadAt(path, fd, magic, length, 0);

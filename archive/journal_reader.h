@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/journal_format.h"
+#include "archive/system_calls.h"
 
 namespace pluckor::journal {
 
@@ -40,7 +41,7 @@ struct JournalIndex {
 class JournalReader {
  public:
   // `fd` is the open journal, `path` its name for failures.
-  JournalReader(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  JournalReader(std::string path, FileHandle fd) : path_(std::move(path)), fd_(fd) {}
 
   // Walks the whole journal. A file that is not a journal of this version
   // (or a torn start of one) throws FailureError saying what it is; damage
@@ -57,7 +58,7 @@ class JournalReader {
 
  private:
   std::string path_;
-  int fd_;
+  FileHandle fd_;
 };
 
 }  // namespace pluckor::journal

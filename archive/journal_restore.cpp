@@ -34,7 +34,7 @@ std::vector<RowHolds> CompareRows(const LockedArchive& archive, const JournalRea
     std::uint32_t crc = 0;
     for (std::int64_t done = 0; done < row.length; done += kChunk) {
       const auto step = std::min(kChunk, row.length - done);
-      file_access::ReadAt(archive.path(), archive.fd(), now.data(), step, row.offset + done);
+      file_access::ReadAt(archive.path(), archive.file(), now.data(), step, row.offset + done);
       journal.ReadOldBytes(row, done, old.data(), step);
       holdsOld = holdsOld && std::equal(now.begin(), now.begin() + step, old.begin());
       crc = Crc32(crc, now.data(), step);
@@ -55,7 +55,7 @@ void PutBackOldBytes(const LockedArchive& archive, const JournalReader& journal,
     const JournalRow& row = rows[k];
     for (std::int64_t done = 0; done < row.length; done += kChunk) {
       const auto step = std::min(kChunk, row.length - done);
-      file_access::ReadAt(archive.path(), archive.fd(), now.data(), step, row.offset + done);
+      file_access::ReadAt(archive.path(), archive.file(), now.data(), step, row.offset + done);
       journal.ReadOldBytes(row, done, old.data(), step);
       // Only the disk blocks that differ are written: a block that the
       // command never reached needs no space on a full disk, nor a copy on a
@@ -64,7 +64,7 @@ void PutBackOldBytes(const LockedArchive& archive, const JournalReader& journal,
         const std::int64_t position = row.offset + done + at;
         const std::int64_t length = std::min(kBlock - position % kBlock, step - at);
         if (!std::equal(old.begin() + at, old.begin() + at + length, now.begin() + at)) {
-          file_access::WriteAt(archive.path(), archive.fd(), old.data() + at, length, position);
+          file_access::WriteAt(archive.path(), archive.file(), old.data() + at, length, position);
         }
         at += length;
       }

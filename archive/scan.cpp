@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -14,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/aligned_memory.h"
 #include "archive/delta_tables.h"
 #include "archive/failure.h"
+#include "archive/native_path.h"
 #include "archive/parallel_for.h"
+#include "archive/system_calls.h"
 
 namespace pluckor {
 namespace {
@@ -196,14 +198,14 @@ class ReadBuffer {
   static constexpr std::size_t kPageSize = 4096;
 
   explicit ReadBuffer(std::size_t size)
-      : bytes_(static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, (size + kPageSize - 1) / kPageSize * kPageSize))) {
+      : bytes_(static_cast<std::uint8_t*>(AllocateAligned(kPageSize, size))) {
     if (!bytes_) throw std::bad_alloc();
   }
   std::uint8_t* data() const { return bytes_.get(); }
 
  private:
   struct Free {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    void operator()(std::uint8_t* bytes) const { FreeAligned(bytes); }
   };
   std::unique_ptr<std::uint8_t, Free> bytes_;
 };
@@ -515,9 +517,9 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 // A missing archive says where it was looked for.
 FailureError InFolder(const std::string& name, const FailureError& error) {
   std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(name, ignored))) return error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(NativePath(name), ignored))) return error;
   Failure failure = error.failure();
-  failure.reason += " (looked in " + std::filesystem::current_path(ignored).string() + ")";
+  failure.reason += " (looked in " + Utf8Path(std::filesystem::current_path(ignored)) + ")";
   return FailureError(failure);
 }
 
@@ -532,20 +534,21 @@ std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
 bool IsKnownArchiveName(const std::string& name) { return LayoutOf(name).has_value(); }
 
 std::string OnDiskName(const std::string& typed) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path path(typed);
-  if (typed.empty() || fs::exists(fs::symlink_status(path, error))) return typed;
-  const std::string leaf = path.filename().string();
-  const fs::path folder = path.parent_path();
-  std::optional<fs::path> found;
-  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (!SameNameIgnoringCase(entry->path().filename().string(), leaf)) continue;
+  if (typed.empty()) return typed;
+  // The listing, not a lookup: a file system blind to letter case finds
+  // "CH.PAC" when the disk says "ch.pac".
+  const std::filesystem::path path = NativePath(typed);
+  const std::string leaf = Utf8Path(path.filename());
+  std::vector<FolderEntry> entries;
+  if (System().ListFolder(FolderOf(typed), &entries) != 0) return typed;
+  std::optional<std::string> found;
+  for (const FolderEntry& entry : entries) {
+    if (entry.name == leaf) return typed;
+    if (!SameNameIgnoringCase(entry.name, leaf)) continue;
     if (found) return typed;  // which of them is meant, only the user knows
-    found = folder / entry->path().filename();
+    found = entry.name;
   }
-  return found ? found->string() : typed;
+  return found ? Utf8Path(path.parent_path() / NativePath(*found)) : typed;
 }
 
 TextureRow ListedRow(const ScannedRow& row) {

@@ -1,30 +1,98 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/file_identity.h"
 
 namespace pluckor {
 
-// The system calls through which the in-place writer, the undo journal and
-// the file helpers under them reach the disk. Production uses the real
-// calls; a test installs its own implementation (ScopedSystemCalls) to see
-// their order or to make one of them fail. Each returns what the system call
-// returns and leaves errno as it would.
+// An open file as the system names it: a descriptor on POSIX, a HANDLE on
+// Windows. Both systems use -1 for "none".
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class FileKind { kRegular, kDirectory, kSymbolicLink, kFifo, kCharacterDevice, kBlockDevice, kSocket, kOther };
+
+// What the system says about a file: its kind, its identity (device and
+// inode, or volume serial and file id; size; modification and change time),
+// and its permission bits as POSIX writes them (07777).
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  FileIdentity identity;
+  std::uint32_t permissions = 0;
+};
+
+// How Open opens a file.
+struct OpenMode {
+  bool write = false;      // for reading and writing; for reading only otherwise
+  bool create = false;     // makes the file when the name is free
+  bool exclusive = false;  // with `create`: refuses a name that is taken
+  bool noFollow = false;   // refuses a symbolic link at the name
+};
+
+// A name in a folder, with the kind of what it names (a link is not
+// followed).
+struct FolderEntry {
+  std::string name;
+  FileKind kind = FileKind::kOther;
+};
+
+// The system calls through which the file helpers, the in-place writer and
+// the undo journal reach the disk, one implementation per system. Paths are
+// UTF-8; each implementation hands them to its system in the system's own
+// form. A test installs its own implementation (ScopedSystemCalls) to see
+// the calls' order or to make one of them fail. A failure returns -1 (or
+// kNoFile) and leaves the reason in errno, in POSIX's terms on every system,
+// so that messages read alike everywhere.
 class SystemCalls {
  public:
   virtual ~SystemCalls() = default;
 
-  virtual int Open(const char* path, int flags, mode_t mode);
-  virtual int Fstat(int fd, struct stat* info);
-  virtual ssize_t Pread(int fd, void* out, std::size_t length, off_t offset);
-  virtual ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset);
-  virtual int Fsync(int fd);
-  virtual int Fdatasync(int fd);
-  virtual int Flock(int fd, int operation);
-  virtual int Ftruncate(int fd, off_t length);
-  virtual int Unlink(const char* path);
+  // Opens without blocking on a FIFO or device, and closed in any program
+  // the process starts.
+  virtual FileHandle Open(const std::string& path, OpenMode mode);
+  virtual int Close(FileHandle file);
+  virtual int Status(FileHandle file, FileStatus* status);
+  // The file at `path`, or the link itself with `followLinks` false.
+  virtual int StatusOf(const std::string& path, bool followLinks, FileStatus* status);
+  // Positioned transfers, which leave no file position behind them; they
+  // may transfer fewer bytes than asked, and return how many.
+  virtual std::int64_t ReadAt(FileHandle file, void* out, std::size_t length, std::int64_t offset);
+  virtual std::int64_t WriteAt(FileHandle file, const void* data, std::size_t length, std::int64_t offset);
+  // Reads only what the system holds in memory: -1 with EAGAIN when the
+  // bytes would have to come from the disk, or EOPNOTSUPP where the system
+  // cannot tell.
+  virtual std::int64_t ReadCachedAt(FileHandle file, void* out, std::size_t length, std::int64_t offset);
+  // Makes the file's bytes and its size and times durable.
+  virtual int Sync(FileHandle file);
+  // Makes the file's bytes and its size durable.
+  virtual int SyncData(FileHandle file);
+  // Makes the names entering or leaving `folder` durable.
+  virtual int SyncFolder(const std::string& folder);
+  // Takes an exclusive lock on the whole file, advisory where the system
+  // allows, without waiting: EWOULDBLOCK when another holds it. Released
+  // when the file is closed.
+  virtual int TryLock(FileHandle file);
+  virtual int Truncate(FileHandle file, std::int64_t length);
+  virtual int Remove(const std::string& path);
+  // Gives the file at `from` the name `to` at once, replacing what `to`
+  // named, durably where the system can say so.
+  virtual int Replace(const std::string& from, const std::string& to);
+  // A new file in `folder` without a name, to be named by LinkUnnamed once
+  // complete; EOPNOTSUPP where the system or its file system has none.
+  virtual FileHandle OpenUnnamed(const std::string& folder);
+  // EEXIST when the name was taken meanwhile; EOPNOTSUPP where the unnamed
+  // file cannot be named after all.
+  virtual int LinkUnnamed(FileHandle file, const std::string& path);
+  // Whether this user may write into the file at `path`: 0 or -1.
+  virtual int CheckWritable(const std::string& path);
+  virtual int SetPermissions(FileHandle file, std::uint32_t permissions);
+  // The names in `folder` (not "." and ".."), in the order the system gives
+  // them.
+  virtual int ListFolder(const std::string& folder, std::vector<FolderEntry>* entries);
 };
 
 // The implementation in use.

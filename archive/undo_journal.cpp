@@ -1,15 +1,11 @@
 #include "archive/undo_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/native_path.h"
 #include "archive/regular_file.h"
 #include "archive/system_calls.h"
 
@@ -18,12 +14,8 @@ namespace {
 
 // A journal's name entering or leaving its folder has to be durable too.
 void SyncFolderOf(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  const std::string folder = parent.empty() ? "." : parent.string();
-  FileDescriptor descriptor(System().Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (descriptor.get() < 0 || System().Fsync(descriptor.get()) != 0) {
-    FailWithErrno(folder, "cannot make its contents durable");
-  }
+  const std::string folder = FolderOf(path);
+  if (System().SyncFolder(folder) != 0) FailWithErrno(folder, "cannot make its contents durable");
 }
 
 bool FolderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -67,20 +59,20 @@ const ByteArray& BlockWriter::Finish() {
   return bytes_;
 }
 
-UndoJournal::UndoJournal(std::string path, FileDescriptor descriptor)
+UndoJournal::UndoJournal(std::string path, OwnedFile descriptor)
     : descriptor_(std::move(descriptor)), reader_(std::move(path), descriptor_.get()), index_(reader_.Index()) {}
 
 std::optional<UndoJournal> UndoJournal::OpenIfPresent(const std::string& archivePath) {
   const std::string path = JournalPath(archivePath);
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
-  return UndoJournal(path, file_access::OpenRegularFile(path, O_RDWR | O_NOFOLLOW, "cannot open").descriptor);
+  FileStatus status;
+  if (System().StatusOf(path, false, &status) != 0 && errno == ENOENT) return std::nullopt;
+  return UndoJournal(path, file_access::OpenRegularFile(path, {.write = true, .noFollow = true}, "cannot open").file);
 }
 
 UndoJournal UndoJournal::OpenOrCreate(const std::string& archivePath) {
   const std::string path = JournalPath(archivePath);
   UndoJournal journal(
-      path, file_access::OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, "cannot create").descriptor);
+      path, file_access::OpenRegularFile(path, {.write = true, .create = true, .noFollow = true}, "cannot create").file);
   if (journal.index_.size < kMagicSize) {
     journal.Truncate(0);
     journal.WriteAt(ByteArray(kMagic.begin(), kMagic.end()), 0);
@@ -126,7 +118,7 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
     WriteAt(firstBlock, start + headSize);
     Sync();
   } catch (const FailureError&) {
-    System().Ftruncate(descriptor_.get(), start);  // best effort: the entry never counted
+    System().Truncate(descriptor_.get(), start);  // best effort: the entry never counted
     throw;
   }
   EntryHead entry;
@@ -175,7 +167,7 @@ UndoJournal::Dropped UndoJournal::DropLast() {
 }
 
 bool UndoJournal::RemoveIfEmpty() {
-  if (System().Unlink(path().c_str()) != 0) {
+  if (System().Remove(path()) != 0) {
     if (FolderRefuses(errno)) return false;
     FailWithErrno(path(), "cannot remove it");
   }
@@ -194,7 +186,7 @@ int UndoJournal::CutAtDamage() {
 JournalSize UndoJournal::Size() const { return {path(), index_.entries.size(), index_.size}; }
 
 void UndoJournal::Truncate(std::int64_t length) {
-  if (System().Ftruncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");
+  if (System().Truncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");
   Sync();
   index_.size = index_.intactEnd = length;
 }
@@ -204,7 +196,7 @@ void UndoJournal::WriteAt(const ByteArray& bytes, std::int64_t at) {
 }
 
 void UndoJournal::Sync() const {
-  if (System().Fsync(descriptor_.get()) != 0) FailWithErrno(path(), "cannot make it durable");
+  if (System().Sync(descriptor_.get()) != 0) FailWithErrno(path(), "cannot make it durable");
 }
 
 }  // namespace pluckor::journal

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/byte_array.h"
-#include "archive/file_descriptor.h"
+#include "archive/owned_file.h"
 #include "archive/journal_format.h"
 #include "archive/journal_reader.h"
 #include "archive/journal_size.h"
@@ -71,12 +71,12 @@ class UndoJournal {
   JournalSize Size() const;
 
  private:
-  UndoJournal(std::string path, FileDescriptor descriptor);
+  UndoJournal(std::string path, OwnedFile descriptor);
   void Truncate(std::int64_t length);
   void WriteAt(const ByteArray& bytes, std::int64_t at);
   void Sync() const;
 
-  FileDescriptor descriptor_;
+  OwnedFile descriptor_;
   JournalReader reader_;
   JournalIndex index_;
 };

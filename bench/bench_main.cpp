@@ -14,6 +14,7 @@
 #include "bench/child_process.h"
 #include "bench/engine_benchmarks.h"
 #include "bench/list_benchmarks.h"
+#include "bench/pack_benchmarks.h"
 #include "bench/results_table.h"
 #include "bench/watch_benchmarks.h"
 #include "bench/write_benchmarks.h"
@@ -80,7 +81,17 @@ const char* const kBaselineLegend =
     "create + write      per file one open(O_CREAT | O_TRUNC) and one write, into an empty folder, one thread\n"
     "read + compare      per existing file one open and one read, compared with the bytes it should hold, one\n"
     "                    thread\n"
-    "overwrite in place  per existing file one open without truncating and one write of the same length\n";
+    "overwrite in place  per existing file one open without truncating and one write of the same length\n"
+    "8 threads write     eight threads, per file one openat(O_CREAT | O_TRUNC) relative to the folder opened once,\n"
+    "                    one write and close (C, bench/folder_writers.c)\n"
+    "8 threads libpng + write\n"
+    "                    the same, each file first encoded by libpng from the record's rows and palette\n"
+    "8 threads compare   eight threads, per file one openat relative to the folder, one read and a compare\n"
+    "Python zipfile      python3 zipfile of the PNG files that the export writes: pack.json deflated, PNGs stored\n"
+    "export PNG + zipfile\n"
+    "                    pluckor-cli export --format png of the rows into an empty folder, then that zip\n"
+    "cp + import PNG     cp -r of those PNG files, then pluckor-cli import --format png of them\n"
+    "per row at 30000    the same command's time per row on the archive of 30,000 rows\n";
 
 struct ArchiveFacts {
   std::string archive;
@@ -96,16 +107,28 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
 }
 
 // Which of the benchmarks a run times.
-enum class Subset { kAll, kWrites, kList };
+enum class Subset { kAll, kWrites, kList, kPacks };
 
-int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large, int repetitions,
-           Subset subset) {
+void Collect(const PackBenchmark& packs, std::vector<Result>& results, std::vector<MemoryResult>& memory) {
+  results.insert(results.end(), packs.results.begin(), packs.results.end());
+  memory.insert(memory.end(), packs.memory.begin(), packs.memory.end());
+}
+
+int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large,
+           const std::optional<fs::path>& manyRows, int repetitions, Subset subset) {
   const fs::path start = fs::current_path();
   std::vector<Result> results;
   std::vector<MemoryResult> memory;
   std::vector<ArchiveFacts> facts;
+  std::optional<PackBenchmark> chPacks;
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
+    if (subset == Subset::kPacks) {
+      const PackBenchmark packs = BenchmarkPacks(archives, work, name, name, repetitions, true);
+      Collect(packs, results, memory);
+      if (name == kChArchiveName) chPacks = packs;
+      continue;
+    }
     if (subset == Subset::kWrites) {
       ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
       const std::vector<Result> writes = BenchmarkWritesAlone(name, repetitions);
@@ -135,8 +158,23 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     memory.push_back({"window, every thumbnail", name, MeasureGallerySession(name).peakBytes, kGalleryPeakLimit});
 #endif
     ChangeInto(start);
+    const PackBenchmark packs = BenchmarkPacks(archives, work, name, name, repetitions, true);
+    Collect(packs, results, memory);
+    if (name == kChArchiveName) chPacks = packs;
   }
-  if (large) {
+  if (manyRows && subset != Subset::kList && subset != Subset::kWrites) {
+    std::cerr << "pluckor-bench: the " << kChArchiveName << " of many rows...\n";
+    const std::string shownAs = kChArchiveName + " " + SizeText(static_cast<std::int64_t>(
+                                                          fs::file_size(*manyRows / kChArchiveName)));
+    const PackBenchmark packs = BenchmarkPacks(*manyRows, work, kChArchiveName, shownAs, repetitions, false);
+    Collect(packs, results, memory);
+    if (chPacks) {
+      results.push_back({"pluckor-cli apply, per row", shownAs + ", " + std::to_string(packs.rows) + " rows",
+                         packs.applySeconds / packs.rows, chPacks->applySeconds / chPacks->rows, Goal::Ratio(1.1),
+                         "per row at " + std::to_string(chPacks->rows)});
+    }
+  }
+  if (large && subset != Subset::kPacks) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
@@ -177,8 +215,8 @@ int main(int argc, char** argv) {
   CLI::App app{"Times every command on the large CH.PAC and CH2.PAC in ARCHIVES against its baseline, working in "
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
-  std::string archives, work, large, commandsOnce;
-  bool writesOnly = false, listOnly = false;
+  std::string archives, work, large, manyRows, commandsOnce;
+  bool writesOnly = false, listOnly = false, packsOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
@@ -187,8 +225,13 @@ int main(int argc, char** argv) {
       ->option_text("FOLDER");
   app.add_flag("--writes-only", writesOnly,
                "Time only the import and the alpha change of every row (and measure the import's memory)");
+  app.add_option("--many-rows", manyRows,
+                 "Folder of a CH.PAC with several times as many rows, whose pack and apply are measured too")
+      ->option_text("FOLDER");
   app.add_flag("--list-only", listOnly, "Time only the list against its baselines (and measure its memory)")
       ->excludes("--writes-only");
+  app.add_flag("--packs-only", packsOnly, "Time only pack and apply against their baselines (and measure their memory)")
+      ->excludes("--writes-only", "--list-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -217,10 +260,12 @@ int main(int argc, char** argv) {
 #endif
     return pluckor::bench::RunAll(archives, work,
                                   large.empty() ? std::nullopt : std::optional<std::filesystem::path>(large),
+                                  manyRows.empty() ? std::nullopt : std::optional<std::filesystem::path>(manyRows),
                                   repetitions,
-                                  writesOnly ? pluckor::bench::Subset::kWrites
-                                  : listOnly ? pluckor::bench::Subset::kList
-                                             : pluckor::bench::Subset::kAll);
+                                  writesOnly   ? pluckor::bench::Subset::kWrites
+                                  : listOnly   ? pluckor::bench::Subset::kList
+                                  : packsOnly  ? pluckor::bench::Subset::kPacks
+                                               : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';
     return 1;

@@ -10,6 +10,7 @@
 
 #include "archive/scan.h"
 #include "bench/baselines.h"
+#include "bench/export_benchmarks.h"
 #include "bench/timing.h"
 #include "bench/write_benchmarks.h"
 #include "commands/alpha_command.h"
@@ -28,7 +29,6 @@ namespace {
 
 const std::string kBaselineFolder = "baseline/";
 const std::string kAlphaText = "80";
-const std::string kOverwrite = "overwrite in place";
 
 // Before each timed run of a write, so that neither side pays for flushing
 // what the other left in the disk cache.
@@ -46,51 +46,6 @@ void ScanInto(const std::string& archiveName, Scanned& scanned) {
 
 // A row value widened, so that sums of offsets cannot overflow.
 std::int64_t Value(const TextureRow& row, SubItem item) { return row.Value(item); }
-
-// The BMP file of each row that Export All writes, in `folder`.
-std::vector<PlannedFile> ExportedFiles(const PlainTextureList& list, const std::string& folder) {
-  std::vector<PlannedFile> files;
-  const RowFileNames names(list, ".bmp");
-  for (int number = 1; number <= list.RowCount(); ++number) {
-    const TextureRow& row = list.Row(number);
-    if (!HeaderTemplateName(row.colors)) continue;  // rows that Export All skips
-    files.push_back({folder + names.For(number), static_cast<std::size_t>(Value(row, kFilesize) - 10)});
-  }
-  return files;
-}
-
-// Export All into an empty folder and again over the files it wrote, against
-// creating the same files, reading and comparing them, and overwriting them
-// in place. The baselines work in baseline/, on filler bytes of the same
-// lengths.
-std::vector<Result> ExportAllRows(const Scanned& scanned, int repetitions) {
-  const std::vector<PlannedFile> exported = ExportedFiles(scanned.list, "");
-  const std::vector<PlannedFile> files = ExportedFiles(scanned.list, kBaselineFolder);
-  const AlignedBuffer filler(LargestSize(files));
-  const AlignedBuffer readBack(LargestSize(files));
-  ConfirmingMessages messages;
-  const auto exportAll = [&] { Require(ExportAll(scanned.list, scanned.archive, messages), "Export All"); };
-  const auto emptied = [](const std::vector<PlannedFile>& folderFiles) {
-    return [&folderFiles] {
-      RemoveFiles(folderFiles);
-      FlushWrites();
-    };
-  };
-  // Every round runs the steps in this order: the second step and the last
-  // two find the files that the step before them left.
-  const std::vector<double> times =
-      MeasureInTurn(repetitions, {{emptied(exported), exportAll},
-                                  {FlushWrites, exportAll},
-                                  {emptied(files), [&] { WriteFiles(files, filler.data()); }},
-                                  {FlushWrites, [&] { CompareFiles(files, filler.data(), readBack); }},
-                                  {FlushWrites, [&] { OverwriteFiles(files, filler.data()); }}});
-  const std::string& name = scanned.archive.name;
-  const double empty = times[0], again = times[1], create = times[2], compare = times[3], overwrite = times[4];
-  return {{"export all, empty folder", name, empty, create, Goal::Ratio(0.6), "create + write"},
-          {"export all, empty folder", name, empty, overwrite, Goal::Ratio(1.1), kOverwrite},
-          {"export all, over same files", name, again, compare, Goal::Ratio(0.5), "read + compare"},
-          {"export all, over same files", name, again, overwrite, Goal::Ratio(1.5), kOverwrite}};
-}
 
 Result ListReport(const Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
@@ -160,7 +115,7 @@ void Require(const Outcome& outcome, const std::string& command) {
 std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetitions) {
   Scanned scanned;
   ScanInto(archiveName, scanned);
-  std::vector<Result> results = ExportAllRows(scanned, repetitions);
+  std::vector<Result> results = BenchmarkExport(scanned.list, scanned.archive, repetitions);
   results.push_back(ListReport(scanned, repetitions));
   for (const std::int32_t colors : {256, 16}) {
     if (std::optional<Result> preview = Preview(scanned, colors, repetitions)) results.push_back(*preview);

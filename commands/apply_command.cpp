@@ -6,6 +6,7 @@
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
+#include "archive/native_path.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/journal_text.h"
@@ -35,7 +36,7 @@ std::vector<Failure> Conflicts(const std::vector<MatchedPackRow>& matched, const
 
 Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const std::string& packPath,
                          Messages& messages) {
-  const std::string packName = std::filesystem::path(packPath).filename().string();
+  const std::string packName = Utf8Path(NativePath(packPath).filename());
   return RunCommand([&] {
     scanned.RequireUnchanged();
     const PackZipReader pack = PackZipReader::Open(packPath);

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/native_path.h"
+
 namespace pluckor {
 
 std::string CountOf(std::size_t count, const std::string& one, const std::string& many) {
@@ -12,13 +14,13 @@ std::string CountOf(std::size_t count, const std::string& one, const std::string
 std::string FolderName(const std::string& folder) {
   std::error_code error;
   const std::filesystem::path path =
-      folder.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(folder, error);
-  if (!error) return path.lexically_normal().string();
+      folder.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(NativePath(folder), error);
+  if (!error) return Utf8Path(path.lexically_normal());
   return folder.empty() ? std::string("the working folder") : folder;
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+  return folder.empty() ? name : JoinPath(folder, name);
 }
 
 std::string RenamedRowsLine(const TextureList& list, const RowFileNames& files, const std::vector<int>& numbers) {

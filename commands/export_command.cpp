@@ -1,7 +1,5 @@
 #include "commands/export_command.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <future>
@@ -100,7 +98,7 @@ int RemoveLeftovers(const std::vector<file_access::LeftoverTemporary>& found, co
   for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
   int removed = 0;
   for (const file_access::LeftoverTemporary& leftover : found) {
-    if (names.contains(leftover.target) && ::unlink(PathInFolder(folder, leftover.name).c_str()) == 0) ++removed;
+    if (names.contains(leftover.target) && System().Remove(PathInFolder(folder, leftover.name)) == 0) ++removed;
   }
   return removed;
 }

@@ -1,7 +1,5 @@
 #include "commands/import_command.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -78,10 +76,10 @@ TextureRecord RecordForChecking(const ArchiveBytes& scanned, const ImportRow& ro
 // length, which the import takes byte for byte: its first bytes and its
 // length decide it, and only the write reads it whole.
 bool IsExportedBmpOnDisk(const std::string& name, const TexturePlacement& texture) {
-  const file_access::RegularFile file = file_access::OpenRegularFile(name, O_RDONLY, "cannot open");
+  const file_access::RegularFile file = file_access::OpenRegularFile(name, {}, "cannot open");
   if (file.identity.size < kBmpHeaderSize) return false;
   ByteArray header(static_cast<std::size_t>(kBmpHeaderSize));
-  file_access::ReadAt(name, file.descriptor.get(), header.data(), kBmpHeaderSize, 0);
+  file_access::ReadAt(name, file.file.get(), header.data(), kBmpHeaderSize, 0);
   return IsExportedBmp(header, file.identity.size, texture);
 }
 

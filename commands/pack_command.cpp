@@ -6,6 +6,7 @@
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
 #include "pack/pack_zip_writer.h"
@@ -18,7 +19,7 @@ namespace {
 void RequireOwnPlace(const std::string& packPath, const std::vector<std::string>& others) {
   std::error_code error;
   for (const std::string& other : others) {
-    if (std::filesystem::equivalent(packPath, other, error)) {
+    if (std::filesystem::equivalent(NativePath(packPath), NativePath(other), error)) {
       throw FailureError({packPath, std::nullopt, "is " + other + " itself; choose another name for the texture pack"});
     }
   }
@@ -26,8 +27,8 @@ void RequireOwnPlace(const std::string& packPath, const std::vector<std::string>
 
 std::string AbsolutePath(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), error);
+  return error ? path : Utf8Path(absolute.lexically_normal());
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "pack/pack_zip_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
 #include "archive/failure.h"
+#include "archive/file_stream.h"
 #include "archive/regular_file.h"
 #include "pack/libzip_functions.h"
 #include "pack/pack_manifest.h"
@@ -49,13 +47,9 @@ PackZipReader::~PackZipReader() {
 }
 
 PackZipReader PackZipReader::Open(const std::string& path) {
-  file_access::RegularFile file = file_access::OpenRegularFile(path, O_RDONLY, "cannot open the texture pack");
-  const int fd = ::dup(file.descriptor.get());
-  FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-  if (stream == nullptr) {
-    if (fd >= 0) ::close(fd);
-    FailWithErrno(path, "cannot open the texture pack");
-  }
+  file_access::RegularFile file = file_access::OpenRegularFile(path, {}, "cannot open the texture pack");
+  FILE* stream = DuplicateAsStream(file.file.get());
+  if (stream == nullptr) FailWithErrno(path, "cannot open the texture pack");
   zip_error_t error;
   TheLibZip().zip_error_init(&error);
   // The source closes the stream when it is freed.

@@ -10,9 +10,12 @@
 # textures: LARGE_MEGABYTES of them and LARGE_FILLER_MEGABYTES of bytes after
 # them that no scan reads (a section holds at most 16 MiB, so the textures
 # alone cannot fill 2 GB). They are generated for the run and removed after
-# it unless KEEP_LARGE=1.
+# it unless KEEP_LARGE=1. BENCH_LARGE=1 also makes a CH.PAC and a CH2.PAC of
+# MANY_ROWS_TEXTURES textures in MANY_ROWS_MEGABYTES (100,000 rows each), for
+# the memory and the time per row of pack and apply.
 # Arguments after the folder go to pluckor-bench: --writes-only times only
-# the import and the alpha change, --list-only the list.
+# the import and the alpha change, --list-only the list, --packs-only pack
+# and apply.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -20,6 +23,8 @@ textures="${TEXTURES:-60000}"
 megabytes="${MEGABYTES:-370}"
 large_megabytes="${LARGE_MEGABYTES:-1800}"
 large_filler="${LARGE_FILLER_MEGABYTES:-2014}"
+many_textures="${MANY_ROWS_TEXTURES:-200000}"
+many_megabytes="${MANY_ROWS_MEGABYTES:-1240}"
 repetitions="${REPETITIONS:-5}"
 
 bash "$root/scripts/install-deps.sh"
@@ -37,14 +42,18 @@ fi
 large_options=()
 if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
   large="$scratch/large-$textures-$large_megabytes-$large_filler"
+  many="$scratch/many-$many_textures-$many_megabytes"
   if [[ "${KEEP_LARGE:-0}" != 1 ]]; then
-    trap 'rm -rf "$large"' EXIT
+    trap 'rm -rf "$large" "$many"' EXIT
   fi
   if [[ ! -f "$large/CH.PAC" || ! -f "$large/CH2.PAC" ]]; then
     "$forge" --large "$large" --textures "$textures" --megabytes "$large_megabytes" \
       --filler-megabytes "$large_filler"
   fi
-  large_options=(--large "$large")
+  if [[ ! -f "$many/CH.PAC" ]]; then
+    "$forge" --large "$many" --textures "$many_textures" --megabytes "$many_megabytes"
+  fi
+  large_options=(--large "$large" --many-rows "$many")
 fi
 
 # The window runs offscreen.

@@ -5,13 +5,14 @@
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/native_path.h"
 
 namespace pluckor {
 namespace {
 
 ByteArray LoadTemplate(const std::string& name, std::int32_t colors) {
   std::error_code error;
-  if (!std::filesystem::exists(name, error) && !error) return BuiltInHeaderTemplate(colors);
+  if (!std::filesystem::exists(NativePath(name), error) && !error) return BuiltInHeaderTemplate(colors);
   // Only the header is used, so a template of any length costs 54 bytes.
   ByteArray bytes = file_access::ReadStart(name, kBmpHeaderSize);
   if (static_cast<std::int64_t>(bytes.size()) < kBmpHeaderSize) {

@@ -1,7 +1,5 @@
 #include "texture/import_file.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 
 #include "archive/file_access.h"
@@ -93,8 +91,8 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
 
 void ImportFileInto(const TexturePlacement& texture, const std::string& fileName, ImageFormat format,
                     const std::function<TextureRecord()>& recordOf, std::span<std::uint8_t> body) {
-  const file_access::RegularFile file = file_access::OpenRegularFile(fileName, O_RDONLY, "cannot open");
-  const int fd = file.descriptor.get();
+  const file_access::RegularFile file = file_access::OpenRegularFile(fileName, {}, "cannot open");
+  const FileHandle fd = file.file.get();
   const std::int64_t length = file.identity.size;
   if (format == ImageFormat::kBmp && length == std::int64_t{texture.filesize} - 10 && texture.colors >= 0) {
     const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{texture.colors};

@@ -18,6 +18,7 @@
 #include "archive/atomic_write_seam.h"
 #include "archive/byte_array.h"
 #include "archive/file_access.h"
+#include "archive/system_calls.h"
 #include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "texture/bmp_header.h"
@@ -245,12 +246,12 @@ TEST(Export, SlashesInANameBecomeUnderscores) {
 std::atomic<int> newFileWrites{0};
 constexpr int kFailingWrite = 6;
 
-ssize_t SixthWriteFails(int fd, const void* data, std::size_t size, off_t offset) {
+std::int64_t SixthWriteFails(FileHandle file, const void* data, std::size_t size, std::int64_t offset) {
   if (++newFileWrites == kFailingWrite) {
     errno = ENOSPC;
     return -1;
   }
-  return ::pwrite(fd, data, size, offset);
+  return System().WriteAt(file, data, size, offset);
 }
 
 TEST(Export, AFailedWriteStopsEveryWorkerAndLeavesNoPartialFile) {

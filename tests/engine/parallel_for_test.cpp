@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <system_error>
 #include <vector>
+
+#include "archive/failure.h"
 
 namespace pluckor {
 namespace {
@@ -38,23 +41,79 @@ TEST(ForEachInParallel, RunsEveryIndexOnceAndUsesThreadsOnlyForEnoughOfThem) {
   }
 }
 
+// The calling thread working, and the calling thread only reporting.
+const ParallelPlan kPlans[] = {{4, {}, 0, {}}, {4, std::chrono::milliseconds(1), 16, {}}};
+
 TEST(ForEachInParallel, RethrowsTheLowestIndexThatThrewAfterEveryIndexBelowItRan) {
-  std::vector<std::atomic<int>> runs(1000);
-  try {
-    ForEachInParallel(1000, 4, [&](std::size_t index) {
-      ++runs[index];
-      // The later failure comes first in time.
-      std::this_thread::sleep_for(index == 300 ? std::chrono::microseconds(20000) : std::chrono::microseconds(20));
-      if (index == 300 || index == 310) throw std::runtime_error(std::to_string(index));
-    });
-    FAIL() << "nothing thrown";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "300");
+  for (const ParallelPlan& plan : kPlans) {
+    SCOPED_TRACE(plan.reportEvery.count());
+    std::vector<std::atomic<int>> runs(1000);
+    try {
+      ForEachInParallel(1000, plan, [&](std::size_t index) {
+        ++runs[index];
+        // The later failure comes first in time.
+        std::this_thread::sleep_for(index == 300 ? std::chrono::microseconds(20000) : std::chrono::microseconds(20));
+        if (index == 300 || index == 310) throw std::runtime_error(std::to_string(index));
+      });
+      FAIL() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "300");
+    }
+    for (std::size_t index = 0; index <= 300; ++index) EXPECT_EQ(runs[index], 1) << index;
+    int after = 0;
+    for (std::size_t index = 301; index < 1000; ++index) after += runs[index];
+    EXPECT_LT(after, 699) << "indices went on being begun after the failure";
   }
-  for (std::size_t index = 0; index <= 300; ++index) EXPECT_EQ(runs[index], 1) << index;
-  int after = 0;
-  for (std::size_t index = 301; index < 1000; ++index) after += runs[index];
-  EXPECT_LT(after, 699) << "indices went on being begun after the failure";
+}
+
+TEST(ForEachInParallel, ARefusedThreadStopsTheRunJoinsTheOnesStartedAndSaysSo) {
+  for (const ParallelPlan& base : kPlans) {
+    SCOPED_TRACE(base.reportEvery.count());
+    ParallelPlan plan = base;
+    int starts = 0;
+    plan.startThread = [&](std::function<void()> body) {
+      if (++starts > 1) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::jthread(std::move(body));
+    };
+    std::atomic<int> running{0};
+    std::atomic<int> ran{0};
+    try {
+      ForEachInParallel(1000, plan, [&](std::size_t) {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ++ran;
+        --running;
+      });
+      FAIL() << "nothing thrown";
+    } catch (const FailureError& error) {
+      EXPECT_EQ(error.failure().reason, "the system started only 1 of " +
+                                            std::string(plan.reportEvery.count() ? "4" : "3") +
+                                            " threads: " + std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    }
+    EXPECT_EQ(running, 0) << "a thread still works after the run returned";
+    EXPECT_LT(ran, 1000) << "the run went on without the threads it asked for";
+  }
+}
+
+TEST(ForEachInParallel, AReportingRunLetsOnlyItsLeadBeginBeforeItsFirstReport) {
+  std::atomic<int> ran{0};
+  std::vector<std::size_t> seen;
+  const std::thread::id caller = std::this_thread::get_id();
+  const bool finished = ForEachInParallel(
+      1000, ParallelPlan{8, std::chrono::milliseconds(50), 16, {}},
+      [&](std::size_t) {
+        EXPECT_NE(std::this_thread::get_id(), caller);
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      },
+      [&](std::size_t done) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        seen.push_back(done);
+        return false;
+      });
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_LE(ran, 16);
 }
 
 TEST(ForEachInParallel, StopsBeginningIndicesWhenTheCallingThreadIsToldTo) {

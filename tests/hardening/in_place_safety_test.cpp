@@ -179,6 +179,48 @@ TEST_F(InPlaceSafetyTest, TheJournalIsNeverReachedThroughALink) {
 
 // A sparse archive on a nearly full disk: the journal fits, the archive's
 // unallocated ranges do not all fit, and a write fails halfway through.
+TEST(InPlaceWrite, RangesThatOverlapAnyEarlierOneAreRefusedBeforeAByteIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;  // offset, length
+    const char* refusal;  // empty: written
+  };
+  const Case cases[] = {
+      {"touching", {{4096, 100}, {4196, 10}}, ""},
+      {"one byte over", {{4096, 100}, {4195, 10}}, "CH.PAC: at byte 4195: row 0_r1: its bytes overlap those of row 0_r0"},
+      {"inside a long one past a short one",
+       {{4096, 100}, {4100, 0}, {4150, 10}},
+       "CH.PAC: at byte 4150: row 0_r2: its bytes overlap those of row 0_r0"},
+      {"inside a long one past a shorter one that lies in it",
+       {{4096, 100}, {4100, 4}, {4150, 10}},
+       "CH.PAC: at byte 4100: row 0_r1: its bytes overlap those of row 0_r0"},
+      {"an empty one inside another", {{4096, 100}, {4100, 0}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchFolder folder;
+    file_access::WriteNew("CH.PAC", ByteArray(8192, 0));
+    ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+    std::vector<RecordPatch> patches;
+    for (const auto& [offset, length] : c.ranges) {
+      patches.push_back({"0_r" + std::to_string(patches.size()), offset, ByteArray(static_cast<std::size_t>(length), 0xAB)});
+    }
+    std::string refusal;
+    try {
+      WriteRecordPatches(scanned, "import", patches);
+    } catch (const FailureError& error) {
+      refusal = error.what();
+    }
+    if (*c.refusal == 0) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_EQ(refusal, std::string(c.refusal) + "; nothing was written");
+    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(8192, 0));
+    EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  }
+}
+
 TEST(InPlaceOnAFullDisk, AWriteThatFailsMidwayPutsBackWhatWasWritten) {
   test_support::ScratchFolder folder;
   const test_support::SmallDisk disk(512 * 1024);

@@ -21,11 +21,12 @@ struct Killed {};
 class RecordingSystemCalls : public SystemCalls {
  public:
   struct Call {
-    std::string name;  // "open", "fstat", "pread", "pwrite", "fsync", "fdatasync", "flock", "ftruncate", "unlink"
-    std::string path;  // the file opened or removed, or the one the descriptor was opened for
+    // "open", "fstat", "stat", "pread", "pwrite", "fsync" (of a file or a
+    // folder), "fdatasync", "flock", "ftruncate", "unlink", "rename"
+    std::string name;
+    std::string path;  // the file named, or the one the open file was opened as
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    int operation = 0;  // flock's
   };
 
   RecordingSystemCalls();
@@ -42,24 +43,27 @@ class RecordingSystemCalls : public SystemCalls {
   // Runs just before each call is made.
   std::function<void(const Call&)> before;
 
-  int Open(const char* path, int flags, mode_t mode) override;
-  int Fstat(int fd, struct stat* info) override;
-  ssize_t Pread(int fd, void* out, std::size_t length, off_t offset) override;
-  ssize_t Pwrite(int fd, const void* data, std::size_t length, off_t offset) override;
-  int Fsync(int fd) override;
-  int Fdatasync(int fd) override;
-  int Flock(int fd, int operation) override;
-  int Ftruncate(int fd, off_t length) override;
-  int Unlink(const char* path) override;
+  FileHandle Open(const std::string& path, OpenMode mode) override;
+  int Status(FileHandle file, FileStatus* status) override;
+  int StatusOf(const std::string& path, bool followLinks, FileStatus* status) override;
+  std::int64_t ReadAt(FileHandle file, void* out, std::size_t length, std::int64_t offset) override;
+  std::int64_t WriteAt(FileHandle file, const void* data, std::size_t length, std::int64_t offset) override;
+  int Sync(FileHandle file) override;
+  int SyncData(FileHandle file) override;
+  int SyncFolder(const std::string& folder) override;
+  int TryLock(FileHandle file) override;
+  int Truncate(FileHandle file, std::int64_t length) override;
+  int Remove(const std::string& path) override;
+  int Replace(const std::string& from, const std::string& to) override;
 
  private:
   // Records the call; false when it is to fail.
   bool Enter(Call call);
-  std::string PathOf(int fd);
+  std::string PathOf(FileHandle file);
 
   // The commands read files on several threads at once.
   std::recursive_mutex lock_;
-  std::map<int, std::string> paths_;
+  std::map<FileHandle, std::string> paths_;
   std::optional<ScopedSystemCalls> installed_;
 };
 

@@ -1,0 +1,34 @@
+#include <iostream>
+#include <memory>
+
+#include "app/cli_subcommands.h"
+#include "app/console_messages.h"
+#include "commands/import_command.h"
+
+namespace pluckor::cli {
+namespace {
+
+struct ImportArguments {
+  FileOptions files;
+  std::string archive;
+  std::vector<std::string> rows;
+};
+
+}  // namespace
+
+void AddImportCommand(CLI::App& app, Invocation& invocation) {
+  CLI::App* command = app.add_subcommand("import", "Write the rows' BMP or PNG files back into ARCHIVE");
+  auto arguments = std::make_shared<ImportArguments>();
+  AddFileOptions(command, arguments->files);
+  AddArchive(command, arguments->archive);
+  AddRows(command, arguments->rows, true);
+  Dispatch(command, invocation, [arguments] {
+    if (const int usage = CheckFolder(arguments->files)) return usage;
+    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
+      ConsoleMessages messages(std::cout);
+      return Finish(ImportSelected(list, rows, bytes, messages, arguments->files.Format(), arguments->files.folder));
+    });
+  });
+}
+
+}  // namespace pluckor::cli
