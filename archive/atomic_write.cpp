@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string_view>
 
 #include "archive/atomic_write_seam.h"
@@ -47,26 +48,28 @@ void WriteAll(const std::string& path, FileHandle file, const ByteArray& data) {
   }
 }
 
-// Whether the regular file `found` describes at `path` holds exactly `data`.
+// The bytes of the regular file `found` describes at `path`, when it is
+// still that file and at most `largest` bytes long; nothing otherwise.
 // Export compares thousands of files in a row, so this makes no call it can
-// spare, and each thread reuses one buffer.
-bool HoldsExactly(const std::string& path, const FileStatus& found, const ByteArray& data) {
-  if (found.identity.size != static_cast<std::int64_t>(data.size())) return false;
+// spare, and each thread reuses one buffer, which its next call overwrites.
+std::optional<std::span<const std::uint8_t>> HeldBytes(const std::string& path, const FileStatus& found,
+                                                       std::int64_t largest) {
+  if (found.identity.size > largest) return std::nullopt;
   const OwnedFile file(System().Open(path, {.noFollow = true}));
   FileStatus opened;
   if (!file.IsOpen() || System().Status(file.get(), &opened) != 0 || opened.kind != FileKind::kRegular ||
       opened.identity.inode != found.identity.inode || opened.identity.device != found.identity.device ||
       opened.identity.size != found.identity.size) {
-    return false;  // whatever stands in the way, writing anew settles it
+    return std::nullopt;  // whatever stands in the way, writing anew settles it
   }
   thread_local ByteArray held;
-  held.resize(data.size());
+  held.resize(static_cast<std::size_t>(found.identity.size));
   try {
     ReadAt(path, file.get(), held.data(), static_cast<std::int64_t>(held.size()), 0);
   } catch (const FailureError&) {
-    return false;
+    return std::nullopt;
   }
-  return std::equal(data.begin(), data.end(), held.begin());
+  return std::span<const std::uint8_t>(held);
 }
 
 std::string RandomSuffix() {
@@ -149,17 +152,22 @@ std::optional<std::string_view> TemporaryTarget(std::string_view name) {
 
 WriteBytesCall SetWriteBytesCall(WriteBytesCall call) { return writeBytes.exchange(call ? call : &SystemWrite); }
 
-WriteResult WriteNew(const std::string& path, const ByteArray& data) {
+WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
+                               const std::function<const ByteArray&()>& make) {
   FileStatus found;
   const bool existed = System().StatusOf(path, false, &found) == 0;
   if (existed && found.kind != FileKind::kRegular && found.kind != FileKind::kSymbolicLink) {
     throw FailureError({path, std::nullopt, NotRegularReason(found.kind) + "; nothing was written"});
   }
   const bool replacesFile = existed && found.kind == FileKind::kRegular;
-  if (replacesFile && HoldsExactly(path, found, data)) return WriteResult::kUnchanged;
+  if (replacesFile) {
+    const std::optional<std::span<const std::uint8_t>> held = HeldBytes(path, found, largestHeld);
+    if (held && holds(*held)) return WriteResult::kUnchanged;
+  }
   // A file its owner made read-only stays as it is, as it would if it were
   // opened for writing.
   if (replacesFile && System().CheckWritable(path) != 0) FailWithErrno(path, "cannot write");
+  const ByteArray& data = make();
   try {
     if (existed || LinkUnnamedFile(path, data) != Linked::kYes) {
       ReplaceThroughTemporary(path, data, replacesFile ? &found : nullptr);
@@ -170,6 +178,12 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
                         failure.reason + (existed ? "; the file was left as it was" : "; no file was written")});
   }
   return WriteResult::kWritten;
+}
+
+WriteResult WriteNew(const std::string& path, const ByteArray& data) {
+  return WriteNewUnlessHeld(
+      path, [&data](std::span<const std::uint8_t> held) { return std::ranges::equal(held, data); },
+      static_cast<std::int64_t>(data.size()), [&data]() -> const ByteArray& { return data; });
 }
 
 std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ enum class WriteResult { kWritten, kUnchanged };
 // is written. A failure (a full disk) leaves the old file whole and no new
 // one. A regular file that already holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
+
+// The same, but the bytes are made only when they are needed: an existing
+// regular file of at most `largestHeld` bytes is first handed to `holds`,
+// and when that answers true the file is left untouched and `make` is never
+// called; otherwise `make` gives the bytes to write, which must live until
+// this returns.
+using HeldTest = std::function<bool(std::span<const std::uint8_t> held)>;
+WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
+                               const std::function<const ByteArray&()>& make);
 
 // The temporary files that a WriteNew killed before its rename left in
 // `folder`: plain files (not links) named "<target>.tmp-" and six letters or

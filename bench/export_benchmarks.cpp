@@ -32,7 +32,8 @@ void FlushWrites() { ::sync(); }
 // A folder opened once, for the baselines' calls relative to it.
 class Folder {
  public:
-  explicit Folder(const std::string& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit Folder(const std::string& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) throw std::runtime_error("cannot open the folder " + path);
   }
   ~Folder() { ::close(fd_); }
@@ -191,7 +192,8 @@ std::vector<Result> BenchmarkExport(const PlainTextureList& list, const ArchiveB
         }},
        {FlushWrites, inFolder(pngCompareFolder, pngCompared, "cannot compare", pb_compare_files, pngFillers)}});
   const std::string& name = archive.name;
-  enum { kEmpty, kAgain, kCreate, kCompare, kOverwrite, kCreate8, kCompare8, kPngEmpty, kPngAgain, kPng8, kPngCompare8 };
+  enum { kEmpty, kAgain, kCreate, kCompare, kOverwrite, kCreate8, kCompare8 };
+  enum { kPngEmpty = kCompare8 + 1, kPngAgain, kPng8, kPngCompare8 };
   const std::string overwrite = "overwrite in place";
   return {{"export all, empty folder", name, times[kEmpty], times[kCreate8], Goal::Ratio(1.2), "8 threads write"},
           {"export all, empty folder", name, times[kEmpty], times[kCreate], Goal::Ratio(0.6), "create + write"},

@@ -21,7 +21,7 @@ class GalleryWindow {
   explicit GalleryWindow(const std::string& archiveName) : window_(messages_) {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
-    FindControl<QComboBox>(window_, "Combo1")->setEditText(QString::fromStdString(archiveName));
+    FindControl<QComboBox>(window_, "ArchiveName")->setEditText(QString::fromStdString(archiveName));
     GetTextures();
     gallery_ = FindControl<GalleryView>(window_, "Gallery");
     gallery_->viewport()->installEventFilter(&paintWatch_);

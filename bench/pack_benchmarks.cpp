@@ -132,7 +132,8 @@ PackBenchmark BenchmarkPacks(const fs::path& archives, const fs::path& work, con
           fresh({"import/pngs"})();
         },
         [&] {
-          const ChildRun copied = RunChild(kCopy, {"-r", (folder / "pngs").string(), (folder / "import/pngs").string()});
+          const ChildRun copied =
+              RunChild(kCopy, {"-r", (folder / "pngs").string(), (folder / "import" / "pngs").string()});
           ChildRun imported = Cli(folder / "import", {"import", name, "--format", "png", "--dir", "pngs", kRows});
           imported.seconds += copied.seconds;
           return imported;

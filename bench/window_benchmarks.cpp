@@ -36,7 +36,7 @@ class WindowUnderTest {
   WindowUnderTest() : window_(messages_) {
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("the window was never shown");
-    list_ = FindControl<QTreeView>(window_, "ListView1");
+    list_ = FindControl<QTreeView>(window_, "TextureList");
     rows_ = window_.findChild<TextureListModel*>();
     if (!rows_) throw std::runtime_error("the window has no texture list");
     paintWatch_.rows = rows_;
@@ -49,9 +49,9 @@ class WindowUnderTest {
 
   void Trigger(const char* command) { FindControl<QAction>(window_, command)->trigger(); }
 
-  // Types the name into Combo1 and clicks Get Textures on the menu bar.
+  // Types the name into the name box and clicks Get Textures on the menu bar.
   void ClickGetTextures(const std::string& archiveName) {
-    FindControl<QComboBox>(window_, "Combo1")->setEditText(QString::fromStdString(archiveName));
+    FindControl<QComboBox>(window_, "ArchiveName")->setEditText(QString::fromStdString(archiveName));
     QMenuBar* bar = window_.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(FindControl<QAction>(window_, "GetTextures")).center());
   }
@@ -61,12 +61,12 @@ class WindowUnderTest {
   void PreviewFirstRow() {
     list_->setCurrentIndex(rows_->index(0, 0));
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
-    QTest::mouseClick(FindControl<QAbstractScrollArea>(window_, "Picture1")->viewport(), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QAbstractScrollArea>(window_, "Preview")->viewport(), Qt::LeftButton);
   }
 
   void ChangeAlpha(const std::string& alpha) {
-    FindControl<QLineEdit>(window_, "Text1")->setText(QString::fromStdString(alpha));
-    FindControl<QPushButton>(window_, "Command1")->click();
+    FindControl<QLineEdit>(window_, "AlphaValue")->setText(QString::fromStdString(alpha));
+    FindControl<QPushButton>(window_, "ChangeAlpha")->click();
   }
 
   // Handles events until the list has painted itself with rows in it.

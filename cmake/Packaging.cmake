@@ -30,10 +30,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # dpkg-shlibdeps names Debian's runtime packages of every library the
-# programs link: Qt 6, libpng, libimagequant, ISA-L and the C++ runtime.
+# programs link, with their version floors: Qt 6, libpng, libzip,
+# libimagequant, ISA-L and the C++ runtime.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libzip is loaded, not linked, so its package is named here: Debian names the
-# package of libzip.so.4 libzip4.
-string(REGEX REPLACE "^(lib.*)\\.so\\.([0-9]+)$" "\\1\\2" libzip_package "${LIBZIP_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}")
 include(CPack)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,8 @@ namespace {
 // faster than four and compare existing files 25 % faster; more gain
 // nothing, as they only wait on the folder's lock in the file system.
 constexpr int kExportWorkers = 8;
+// The chunks around a PNG's image data and its palette at most.
+constexpr std::int64_t kPngOverhead = 4096;
 
 struct ExportTally {
   std::atomic<int> written = 0;
@@ -54,6 +57,23 @@ class SharedTemplates {
   HeaderTemplates templates_;
 };
 
+// Decoding a PNG file costs a fraction of encoding one, so a file already
+// there is looked at first, and written only when it shows something else.
+// A file of more than this many times the record's bytes is never the
+// export's own and is written anew unread.
+constexpr std::int64_t kLargestPngPerRecordByte = 2;
+
+void WritePng(const std::string& path, const TextureRecord& record) {
+  ByteArray png;
+  file_access::WriteNewUnlessHeld(
+      path, [&record](std::span<const std::uint8_t> held) { return PngShowsRecord(held, record); },
+      kLargestPngPerRecordByte * static_cast<std::int64_t>(record.bytes().size()) + kPngOverhead,
+      [&]() -> const ByteArray& {
+        png = BuildExportedPng(record);
+        return png;
+      });
+}
+
 // Exports the rows numbered `numbers`, each row's file written whole by one
 // of the workers. The archive's identity is checked before the first row and
 // after the last, not per record.
@@ -79,9 +99,11 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
                       return;
                     }
                     const TextureRecord record = TextureRecord::ReadFromCheckedArchive(archive, row);
-                    file_access::WriteNew(jobs[index].path, format == ImageFormat::kPng
-                                                                 ? BuildExportedPng(record)
-                                                                 : BuildExportedBmp(record, templates.For(colors)));
+                    if (format == ImageFormat::kPng) {
+                      WritePng(jobs[index].path, record);
+                    } else {
+                      file_access::WriteNew(jobs[index].path, BuildExportedBmp(record, templates.For(colors)));
+                    }
                     ++tally.written;
                   }).stopped;
   archive.RequireUnchanged();

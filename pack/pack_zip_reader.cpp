@@ -3,34 +3,35 @@
 #include <cstdio>
 #include <utility>
 
+#include <zip.h>
+
 #include "archive/failure.h"
 #include "archive/file_stream.h"
 #include "archive/regular_file.h"
-#include "pack/libzip_functions.h"
 #include "pack/pack_manifest.h"
 
 namespace pluckor {
 namespace {
 
 // "Not a zip archive", "Zip archive inconsistent", "CRC error"
-std::string Reason(zip_error_t* error) { return TheLibZip().zip_error_strerror(error); }
+std::string Reason(zip_error_t* error) { return zip_error_strerror(error); }
 
 [[noreturn]] void RefuseOpen(const std::string& name, zip_error_t* error) {
   // libzip refuses a zip file in which two entries share a name.
-  const bool twice = TheLibZip().zip_error_code_zip(error) == ZIP_ER_EXISTS;
+  const bool twice = zip_error_code_zip(error) == ZIP_ER_EXISTS;
   const std::string reason =
       twice ? "two of its entries have the same name" : "its zip file cannot be read (" + Reason(error) + ")";
-  TheLibZip().zip_error_fini(error);
+  zip_error_fini(error);
   throw FailureError({name, std::nullopt, "not a texture pack: " + reason});
 }
 
 zip_t* OpenSource(zip_source_t* source, const std::string& name, zip_error_t* error) {
-  zip_t* archive = TheLibZip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
   if (archive == nullptr) {
-    TheLibZip().zip_source_free(source);
+    zip_source_free(source);
     RefuseOpen(name, error);
   }
-  TheLibZip().zip_error_fini(error);
+  zip_error_fini(error);
   return archive;
 }
 
@@ -43,7 +44,7 @@ PackZipReader::PackZipReader(PackZipReader&& other) noexcept : zip_(other.zip_),
 }
 
 PackZipReader::~PackZipReader() {
-  if (zip_ != nullptr) TheLibZip().zip_discard(zip_);
+  if (zip_ != nullptr) zip_discard(zip_);
 }
 
 PackZipReader PackZipReader::Open(const std::string& path) {
@@ -51,9 +52,9 @@ PackZipReader PackZipReader::Open(const std::string& path) {
   FILE* stream = DuplicateAsStream(file.file.get());
   if (stream == nullptr) FailWithErrno(path, "cannot open the texture pack");
   zip_error_t error;
-  TheLibZip().zip_error_init(&error);
+  zip_error_init(&error);
   // The source closes the stream when it is freed.
-  zip_source_t* source = TheLibZip().zip_source_filep_create(stream, 0, -1, &error);
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
   if (source == nullptr) {
     std::fclose(stream);
     RefuseOpen(path, &error);
@@ -66,9 +67,9 @@ PackZipReader PackZipReader::Open(const std::string& path) {
 void PackZipReader::Refuse(const std::string& reason) const { throw FailureError({name_, std::nullopt, reason}); }
 
 void PackZipReader::RequirePlainNames() const {
-  const zip_int64_t count = TheLibZip().zip_get_num_entries(zip_, 0);
+  const zip_int64_t count = zip_get_num_entries(zip_, 0);
   for (zip_int64_t k = 0; k < count; ++k) {
-    const char* raw = TheLibZip().zip_get_name(zip_, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
+    const char* raw = zip_get_name(zip_, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
     if (raw == nullptr) Refuse("entry " + std::to_string(k + 1) + " of the zip file has no name");
     const std::string name = raw;
     if (!IsPlainEntryName(name)) {
@@ -78,35 +79,35 @@ void PackZipReader::RequirePlainNames() const {
 }
 
 bool PackZipReader::Holds(const std::string& entry) const {
-  return TheLibZip().zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW) >= 0;
+  return zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
 ByteArray PackZipReader::ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const {
-  const zip_int64_t index = TheLibZip().zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) Refuse("the zip file holds no " + entry + " (" + what + ")");
   const auto at = static_cast<zip_uint64_t>(index);
   zip_stat_t stat;
-  TheLibZip().zip_stat_init(&stat);
-  if (TheLibZip().zip_stat_index(zip_, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-    Refuse(entry + ": " + Reason(TheLibZip().zip_get_error(zip_)));
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip_, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+    Refuse(entry + ": " + Reason(zip_get_error(zip_)));
   }
   const std::string tooLong = entry + " unpacks to more than the " + std::to_string(mostBytes) + " bytes that " +
                               what + " can need; it was not read";
   if (stat.size > static_cast<zip_uint64_t>(mostBytes)) Refuse(tooLong);
 
-  zip_file_t* file = TheLibZip().zip_fopen_index(zip_, at, 0);
-  if (file == nullptr) Refuse(entry + ": " + Reason(TheLibZip().zip_get_error(zip_)));
+  zip_file_t* file = zip_fopen_index(zip_, at, 0);
+  if (file == nullptr) Refuse(entry + ": " + Reason(zip_get_error(zip_)));
   // One byte more than allowed shows an entry that gives more than it
   // declares; reading to the end lets libzip check its CRC-32.
   ByteArray bytes(static_cast<std::size_t>(stat.size) + 1);
   std::size_t filled = 0;
   zip_int64_t got = 0;
   while (filled < bytes.size() &&
-         (got = TheLibZip().zip_fread(file, bytes.data() + filled, bytes.size() - filled)) > 0) {
+         (got = zip_fread(file, bytes.data() + filled, bytes.size() - filled)) > 0) {
     filled += static_cast<std::size_t>(got);
   }
-  const std::string failure = got < 0 ? Reason(TheLibZip().zip_file_get_error(file)) : std::string();
-  TheLibZip().zip_fclose(file);
+  const std::string failure = got < 0 ? Reason(zip_file_get_error(file)) : std::string();
+  zip_fclose(file);
   if (!failure.empty()) Refuse(entry + ": " + failure);
   if (filled > stat.size) Refuse(entry + " unpacks to more bytes than its zip entry declares; it was not read");
   if (filled < stat.size) Refuse(entry + " unpacks to fewer bytes than its zip entry declares");

@@ -3,8 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include <zip.h>
+
 #include "archive/failure.h"
-#include "pack/libzip_functions.h"
 
 namespace pluckor {
 namespace {
@@ -12,41 +13,41 @@ namespace {
 // libzip fails here only for want of memory or for a name it cannot take,
 // which the pack's own names never are.
 [[noreturn]] void Fail(const std::string& what, zip_error_t* error) {
-  const std::string reason = what + ": " + TheLibZip().zip_error_strerror(error);
+  const std::string reason = what + ": " + zip_error_strerror(error);
   throw FailureError({"the texture pack", std::nullopt, reason});
 }
 
 struct SourceFree {
-  void operator()(zip_source_t* source) const { TheLibZip().zip_source_free(source); }
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
 void AddEntry(zip_t* zip, const std::string& name, const void* data, std::size_t size, bool deflate) {
-  zip_source_t* source = TheLibZip().zip_source_buffer(zip, data, size, 0);
-  if (source == nullptr) Fail("cannot add " + name, TheLibZip().zip_get_error(zip));
-  const zip_int64_t index = TheLibZip().zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+  zip_source_t* source = zip_source_buffer(zip, data, size, 0);
+  if (source == nullptr) Fail("cannot add " + name, zip_get_error(zip));
+  const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
-    TheLibZip().zip_source_free(source);
-    Fail("cannot add " + name, TheLibZip().zip_get_error(zip));
+    zip_source_free(source);
+    Fail("cannot add " + name, zip_get_error(zip));
   }
   const zip_int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  if (TheLibZip().zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) != 0) {
-    Fail("cannot compress " + name, TheLibZip().zip_get_error(zip));
+  if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) != 0) {
+    Fail("cannot compress " + name, zip_get_error(zip));
   }
 }
 
 ByteArray ReadAll(zip_source_t* source) {
   zip_stat_t stat;
-  TheLibZip().zip_stat_init(&stat);
-  if (TheLibZip().zip_source_open(source) != 0) {
-    Fail("cannot read the zip file back", TheLibZip().zip_source_error(source));
+  zip_stat_init(&stat);
+  if (zip_source_open(source) != 0) {
+    Fail("cannot read the zip file back", zip_source_error(source));
   }
   ByteArray bytes;
-  if (TheLibZip().zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) bytes.resize(stat.size);
-  const zip_int64_t read = TheLibZip().zip_source_read(source, bytes.data(), bytes.size());
-  TheLibZip().zip_source_close(source);
+  if (zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) bytes.resize(stat.size);
+  const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
+  zip_source_close(source);
   if (read < 0 || static_cast<zip_uint64_t>(read) != bytes.size()) {
-    Fail("cannot read the zip file back", TheLibZip().zip_source_error(source));
+    Fail("cannot read the zip file back", zip_source_error(source));
   }
   return bytes;
 }
@@ -56,13 +57,13 @@ ByteArray ReadAll(zip_source_t* source) {
 ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs) {
   if (pngs.size() != manifest.rows.size()) throw std::logic_error("one PNG per manifest row");
   zip_error_t error;
-  TheLibZip().zip_error_init(&error);
-  Source buffer(TheLibZip().zip_source_buffer_create(nullptr, 0, 0, &error));
+  zip_error_init(&error);
+  Source buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
   if (!buffer) Fail("cannot start the zip file", &error);
-  zip_t* zip = TheLibZip().zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+  zip_t* zip = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
   if (zip == nullptr) Fail("cannot start the zip file", &error);
   // The zip keeps the buffer for writing into; we keep it for reading back.
-  TheLibZip().zip_source_keep(buffer.get());
+  zip_source_keep(buffer.get());
 
   const std::string json = ManifestJson(manifest);
   try {
@@ -71,12 +72,12 @@ ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray
       AddEntry(zip, manifest.rows[k].file, pngs[k].data(), pngs[k].size(), false);
     }
   } catch (const FailureError&) {
-    TheLibZip().zip_discard(zip);
+    zip_discard(zip);
     throw;
   }
-  if (TheLibZip().zip_close(zip) != 0) {
-    const std::string reason = TheLibZip().zip_strerror(zip);
-    TheLibZip().zip_discard(zip);
+  if (zip_close(zip) != 0) {
+    const std::string reason = zip_strerror(zip);
+    zip_discard(zip);
     throw FailureError({"the texture pack", std::nullopt, "cannot write the zip file: " + reason});
   }
   return ReadAll(buffer.get());

@@ -31,8 +31,9 @@ expected="./usr/bin/pluckor
 files="$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)"
 [[ "$files" == "$expected" ]] || fail "$package holds other files than expected:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 depends="$(dpkg-deb -f "$package" Depends)"
+# dpkg-shlibdeps gives every linked library's package with a version floor.
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libisal2; do
-  [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
+  [[ "$depends" == *"$library (>= "* ]] || fail "Depends lacks $library with a version: $depends"
 done
 echo "check-package: $(basename "$package") holds the two programs, the menu entry, the icons, the templates and the manual page"
 echo "check-package: Depends: $depends"
@@ -54,8 +55,7 @@ version="$("$unpacked/usr/bin/pluckor-cli" --version)"
 "$build/tests/fixture/pluckor-forge" --demo "$work" >/dev/null
 "$unpacked/usr/bin/pluckor-cli" export CH.PAC 1 >/dev/null
 cmp -n 2 <(printf BM) "$(ls "$work"/*.bmp | head -n 1)" || fail "the exported file is no BMP file"
-# Texture packs load libzip when first used: the package's own dependency
-# has to bring it.
+# Texture packs need libzip, which the package's dependencies bring.
 mkdir original
 cp CH.PAC original/
 "$unpacked/usr/bin/pluckor-cli" alpha CH.PAC 40 1 >/dev/null

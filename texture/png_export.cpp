@@ -1,5 +1,6 @@
 #include "texture/png_export.h"
 
+#include <span>
 #include <vector>
 
 #include "archive/failure.h"
@@ -11,17 +12,29 @@
 
 namespace pluckor {
 
-ByteArray BuildExportedPng(const TextureRecord& record) {
+namespace {
+
+// What the exported PNG of a record holds, before libpng encodes it.
+struct ExportedPicture {
+  int bitDepth = 8;
+  ByteArray indices;          // one per pixel, rows top first
+  std::vector<Rgba> palette;  // PLTE, with the alpha of tRNS
+  ByteArray archiveAlpha;     // the private chunk's bytes; empty when tRNS tells them all
+};
+
+ExportedPicture PictureOf(const TextureRecord& record) {
   RequirePictureLayout(record);
   const TexturePlacement& texture = record.placement();
   const std::span<const std::uint8_t> pixels = record.BodyPixels();
   const std::span<const std::uint8_t> palette = record.BodyPalette();
   const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
 
-  ByteArray indices(static_cast<std::size_t>(std::int64_t{texture.width} * texture.height));
+  ExportedPicture picture;
+  picture.bitDepth = texture.colors == 16 ? 4 : 8;
+  picture.indices.resize(static_cast<std::size_t>(std::int64_t{texture.width} * texture.height));
   for (std::int64_t y = 0; y < texture.height; ++y) {
     const std::uint8_t* row = pixels.data() + y * rowBytes;
-    std::uint8_t* out = indices.data() + y * texture.width;
+    std::uint8_t* out = picture.indices.data() + y * texture.width;
     for (std::int64_t x = 0; x < texture.width; ++x) {
       if (texture.colors == 256) {
         out[x] = row[x];
@@ -31,21 +44,42 @@ ByteArray BuildExportedPng(const TextureRecord& record) {
     }
   }
 
-  const std::vector<Rgba> shown = ShownPalette(palette, ImageFormat::kPng);
-  ByteArray archiveAlpha(shown.size());
+  picture.palette = ShownPalette(palette, ImageFormat::kPng);
+  picture.archiveAlpha.resize(picture.palette.size());
   bool alphaLost = false;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    archiveAlpha[i] = palette[4 * i + 3];
-    alphaLost = alphaLost || ArchiveAlpha(shown[i].alpha) != archiveAlpha[i];
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+    picture.archiveAlpha[i] = palette[4 * i + 3];
+    alphaLost = alphaLost || ArchiveAlpha(picture.palette[i].alpha) != picture.archiveAlpha[i];
   }
-  if (!alphaLost) archiveAlpha.clear();
+  if (!alphaLost) picture.archiveAlpha.clear();
+  return picture;
+}
 
+}  // namespace
+
+ByteArray BuildExportedPng(const TextureRecord& record) {
+  const ExportedPicture picture = PictureOf(record);
+  const TexturePlacement& texture = record.placement();
   try {
     return EncodeIndexedPng(
-        {texture.width, texture.height, texture.colors == 16 ? 4 : 8, indices, shown, archiveAlpha});
+        {texture.width, texture.height, picture.bitDepth, picture.indices, picture.palette, picture.archiveAlpha});
   } catch (const FailureError& error) {
     record.Fail(error.failure().reason);
   }
+}
+
+bool PngShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record) {
+  const ExportedPicture picture = PictureOf(record);
+  const TexturePlacement& texture = record.placement();
+  DecodedPicture decoded;
+  try {
+    decoded = ReadPng(file, texture.width, texture.height);
+  } catch (const FailureError&) {
+    return false;
+  }
+  const ByteArray noAlpha;
+  return decoded.indexed && decoded.palette == picture.palette && decoded.indices == picture.indices &&
+         decoded.archiveAlpha.value_or(noAlpha) == picture.archiveAlpha;
 }
 
 }  // namespace pluckor

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "archive/byte_array.h"
 #include "texture/texture_record.h"
 
@@ -13,5 +16,13 @@ namespace pluckor {
 // untouched file imports byte for byte. Throws FailureError for a record
 // that cannot be drawn as a picture.
 ByteArray BuildExportedPng(const TextureRecord& record);
+
+// Whether the PNG file `file` shows the record as its export would: the same
+// indices, the same palette and alpha in PLTE and tRNS, and the private chunk
+// exactly when the export writes it, with the same bytes. How the file is
+// compressed, its bit depth and any other chunks do not count: importing
+// such a file gives back the record as it is. A file that cannot be read
+// does not show it.
+bool PngShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record);
 
 }  // namespace pluckor

@@ -3,8 +3,6 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,32 +12,25 @@
 #include "texture/image_format.h"
 
 class QAbstractItemModel;
-class QAbstractItemView;
-class QComboBox;
-class QFileSystemWatcher;
-class QMenu;
-class QTimer;
 class QItemSelectionModel;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTreeView;
+class QMenu;
 
 namespace pluckor {
 
+class ArchiveBar;
+class ArchiveWatcher;
+class CommandRunner;
 class ListedTextures;
-class AnchorLayout;
-class GalleryView;
 class MessageBoxes;
-class PreviewControls;
-class PreviewPane;
-class ShownRowsModel;
-class TextureListModel;
+class RowsArea;
 class WatchedFiles;
 
-// Form1, the one window: the archive name, the texture list with its preview
-// pane, the alpha box and the menus, each wired to its command. It works in
-// the process's working folder, which its caption names.
+// The one window: the archive name and the controls along the top, the
+// rows (list, gallery or preview) under them, the menus and the status
+// line. It builds the menus and places the parts, which talk to it through
+// signals; each command of the menus is one of its slots. It works in the
+// process's working folder, which its caption names.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -63,69 +54,58 @@ class MainWindow : public QMainWindow {
   const ListedTextures& ListedRows() const;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void BuildControls();
-  void BuildList(QWidget* client);
-  void BuildMenus();
-  void PlaceCentred();
+  void CreateParts();
+  void CreateActions();
+  void PlaceOnScreen();
   void ShowFolderInCaption();
 
+  // The commands.
   void GetTextures();
   // Scans the archive the name box names into the list, showing only a
-  // failure.
-  void ListArchive();
+  // failure; true when it listed the archive.
+  bool ListArchive();
   void ExportSelectedTextures();
   void ExportAllTextures();
   void ImportTextures();
-  // Export → Texture Pack… and Import → Apply Texture Pack…: each asks for
-  // its files, then runs the command.
+  // Export → Texture Pack… and Write Back → Apply Texture Pack…: each asks
+  // for its files, then runs the command.
   void WriteTexturePack();
   void ApplyTexturePackFile();
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();
-  void ListKeepingSelection();
   void Preview();
   void ClosePreview();
   void ChooseFolder();
   void ChooseExportFolder();
-
-  void ShowListMode();
-  // The name in Combo1, spelt as the file on disk is.
-  std::string ArchiveName() const;
-  bool RefusesForeignArchive();
-  // The edit loop (main_window_edit_loop.cpp): the gallery, browsing in the
-  // preview, Edit in Editor, watched files, the archive changed on disk.
-  void BuildEditLoop(QWidget* client, AnchorLayout& layout, QRect listPlace);
-  void BuildEditLoopMenus(QMenu* exportMenu, QMenu* writeBackMenu);
-  void BuildViewMenu();
-  // The list or the gallery, whichever View shows.
-  QAbstractItemView* RowsView() const;
   void ShowGallery(bool on);
   void BrowseRows(int step);
   void EditInEditor();
   void WatchFiles(bool on);
+
+  // The name in the name box, spelt as the file on disk is.
+  std::string ArchiveName() const;
+  bool RefusesForeignArchive();
   void RepaintWrittenRow(const QString& rowText);
   void AfterListing();
-  bool ArchiveChangedOnDisk() const;
-  void NoticeArchiveChange();
+  // Lists the archive again without a box of its own, the rows selected
+  // before selected again.
+  void ListKeepingSelection();
   // Before a command: when another program changed the listed archive, lists
   // it again and returns true; the command then does not run.
   bool RelistIfChanged();
   Outcome RelistKeepingSelection();
-  std::set<std::string> SelectedNames() const;
-  void SelectByName(const std::set<std::string>& names);
+  void ShowCount();
 
-  // Runs a command under the wait cursor, with a progress dialog once it
-  // takes long, and shows its failure, if any.
+  // Runs a command (see CommandRunner) and shows its failure, if any.
   void Run(const std::function<Outcome(Messages&)>& command);
-  // Runs a command as Run does, without showing how it ended.
   Outcome Execute(const std::function<Outcome(Messages&)>& command);
   void Show(const Outcome& outcome);
-  // What the last command did besides its own sentence, under the client
-  // area, one note after the other.
+  // What the last command did besides its own sentence, under the rows,
+  // one note after the other.
   void SetStatusLine(const std::vector<std::string>& notes);
 
   std::unique_ptr<MessageBoxes> messageBoxes_;
@@ -136,30 +116,23 @@ class MainWindow : public QMainWindow {
   // the working folder.
   std::string exportFolder_;
 
-  TextureListModel* textureRows_ = nullptr;
-  ShownRowsModel* shownRows_ = nullptr;
-  std::unique_ptr<ListedTextures> listedRows_;
-  QTreeView* textureList_ = nullptr;
-  PreviewPane* preview_ = nullptr;
-  PreviewControls* previewControls_ = nullptr;
-  QComboBox* archiveNameBox_ = nullptr;
-  QPushButton* changeAlphaButton_ = nullptr;
-  QLineEdit* alphaEdit_ = nullptr;
-  QLabel* countLabel_ = nullptr;
-  QLabel* alphaRangeLabel_ = nullptr;
-  QLineEdit* filter_ = nullptr;
+  CommandRunner* runner_ = nullptr;
+  ArchiveBar* bar_ = nullptr;
+  RowsArea* rowsArea_ = nullptr;
+  WatchedFiles* watchedFiles_ = nullptr;
+  ArchiveWatcher* archiveWatcher_ = nullptr;
   QLabel* statusLine_ = nullptr;
 
-  GalleryView* gallery_ = nullptr;
-  bool galleryChosen_ = false;
+  // The menus that other parts add to.
+  QMenu* exportMenu_ = nullptr;
+  QMenu* writeBackMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  // The menu of the rows and of the picture.
+  QMenu* rowsMenu_ = nullptr;
   QAction* listAction_ = nullptr;
   QAction* galleryAction_ = nullptr;
   QAction* watchAction_ = nullptr;
-  WatchedFiles* watchedFiles_ = nullptr;
-  QFileSystemWatcher* archiveWatcher_ = nullptr;
-  QTimer* archiveCheck_ = nullptr;
-  bool archiveChangeTold_ = false;
-  std::optional<TextureRow> previewed_;  // the row the preview shows
+  bool placed_ = false;
 };
 
 }  // namespace pluckor

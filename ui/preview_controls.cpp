@@ -2,43 +2,52 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
-#include "ui/anchor_layout.h"
 #include "ui/palette_strip.h"
 #include "ui/preview_pane.h"
 
 namespace pluckor {
-namespace {
 
-constexpr int kGap = 8;
-constexpr int kColumnWidth = 96;
-
-}  // namespace
-
-PreviewControls::PreviewControls(PreviewPane& pane, QRect paneStart, AnchorLayout& layout)
-    : QObject(&pane), pane_(pane) {
-  QWidget* parent = pane.parentWidget();
-  caption_ = new QLabel(parent);
+PreviewControls::PreviewControls(PreviewPane& pane, QWidget& page) : QObject(&pane), pane_(pane) {
+  caption_ = new QLabel(&page);
   caption_->setObjectName("PreviewCaption");
-  layout.Add(caption_, QRect(paneStart.left(), paneStart.top() - 20, paneStart.width(), 17), AnchorLayout::kGrowsWide);
 
-  const int column = paneStart.right() + 1 + kGap;
-  zoom_ = new QComboBox(parent);
+  zoom_ = new QComboBox(&page);
   zoom_->setObjectName("Zoom");
   zoom_->setToolTip("Zoom: Ctrl+wheel, + and -, 0 fits the pane");
   zoom_->addItem("Fit", PreviewPane::kFit);
   for (int factor : PreviewPane::kZoomFactors) zoom_->addItem(QString::number(factor) + QChar(0xD7), factor);
-  layout.Add(zoom_, QRect(column, paneStart.top(), kColumnWidth, 22), AnchorLayout::kMovesRight);
 
-  alphaView_ = new QCheckBox("Alpha", parent);
+  alphaView_ = new QCheckBox("Alpha", &page);
   alphaView_->setObjectName("AlphaView");
   alphaView_->setToolTip("Shows the palette's alpha over a checkerboard; 80 hex and above is opaque");
-  layout.Add(alphaView_, QRect(column, paneStart.top() + 28, kColumnWidth, 19), AnchorLayout::kMovesRight);
 
-  palette_ = new PaletteStrip(parent);
+  palette_ = new PaletteStrip(&page);
   palette_->setObjectName("PaletteStrip");
-  layout.Add(palette_, QRect(column, paneStart.top() + 54, kColumnWidth, kColumnWidth), AnchorLayout::kMovesRight);
+  // The width of the column: 16 swatches of 6 pixels.
+  palette_->setFixedSize(96, 96);
+
+  // The caption over the pane, and a column of the controls to its right
+  // that the strip sets the width of.
+  constexpr int kGap = 8;
+  auto* layout = new QGridLayout(&page);
+  layout->setContentsMargins(kGap, kGap / 2, kGap, 2 * kGap);
+  layout->setHorizontalSpacing(kGap);
+  layout->setVerticalSpacing(kGap / 2);
+  layout->addWidget(caption_, 0, 0);
+  layout->addWidget(&pane, 1, 0);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(kGap / 2);
+  column->addWidget(zoom_);
+  column->addWidget(alphaView_);
+  column->addWidget(palette_);
+  column->addStretch();
+  layout->addLayout(column, 1, 1);
+  layout->setColumnStretch(0, 1);
+  layout->setRowStretch(1, 1);
 
   all_ = {caption_, zoom_, alphaView_, palette_};
   for (QWidget* control : all_) {
@@ -66,10 +75,10 @@ void PreviewControls::ShowFor(const std::string& rowText) {
   for (QWidget* control : all_) control->show();
 }
 
-std::array<QWidget*, 2> PreviewControls::TabStops() const { return {zoom_, alphaView_}; }
-
 void PreviewControls::Hide() {
   for (QWidget* control : all_) control->hide();
 }
+
+std::array<QWidget*, 2> PreviewControls::TabStops() const { return {zoom_, alphaView_}; }
 
 }  // namespace pluckor

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QRect>
 #include <array>
 #include <string>
 
@@ -12,11 +11,10 @@ class QWidget;
 
 namespace pluckor {
 
-class AnchorLayout;
 class PaletteStrip;
 class PreviewPane;
 
-// What goes with Picture1 in preview mode: a caption above it naming the
+// What goes with the preview pane on its page: a caption above it naming the
 // texture, and in a column to its right the zoom box, the alpha view switch
 // and the palette strip. Only Tab gives the zoom box and the switch the
 // focus; a click leaves it with the pane, so the keys still reach it.
@@ -24,8 +22,8 @@ class PreviewControls : public QObject {
   Q_OBJECT
 
  public:
-  // Puts the controls round the pane's start place `pane` in `layout`.
-  PreviewControls(PreviewPane& pane, QRect paneStart, AnchorLayout& layout);
+  // Lays out `page` with `pane`, a child of it, and the controls round it.
+  PreviewControls(PreviewPane& pane, QWidget& page);
 
   // Names the texture the pane shows last, row `rowText`, and shows them.
   void ShowFor(const std::string& rowText);

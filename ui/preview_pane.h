@@ -12,7 +12,7 @@
 
 namespace pluckor {
 
-// Picture1: the preview pane. What is painted on it stays in its persistent
+// The preview pane. What is painted on it stays in its persistent
 // image until ClearImage(); the image is at least the pane's start size and
 // grows to hold a larger texture. The pane shows the image zoomed without
 // smoothing, from its top-left corner, with scroll bars while the zoomed
@@ -42,6 +42,10 @@ class PreviewPane : public QAbstractScrollArea {
   };
 
   explicit PreviewPane(QWidget* parent = nullptr);
+
+  // The start size; a window made smaller shows less of it.
+  QSize sizeHint() const override { return {kWidth, kHeight}; }
+  QSize minimumSizeHint() const override { return {64, 64}; }
 
   // The persistent image's colours, pixel for pixel.
   const QImage& image() const { return image_; }

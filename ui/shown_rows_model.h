@@ -8,7 +8,7 @@ namespace pluckor {
 
 class TextureListModel;
 
-// The texture list as ListView1 shows it, and what its selection model
+// The texture list as the list shows it, and what its selection model
 // selects in: sorted by the column clicked last (names naturally, numbers as
 // numbers; column -1 is the archive's order, and ties keep it up or down),
 // with only the rows whose names pass the filter. A row the filter hides

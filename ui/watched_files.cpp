@@ -1,14 +1,15 @@
 #include "ui/watched_files.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
+#include "ui/command_runner.h"
+
 namespace pluckor {
 
-WatchedFiles::WatchedFiles(ArchiveBytes& archive, QObject* parent)
-    : QObject(parent), archive_(archive), watch_(ImageFormat::kBmp) {
+WatchedFiles::WatchedFiles(ArchiveBytes& archive, const CommandRunner& runner, QObject* parent)
+    : QObject(parent), archive_(archive), runner_(runner), watch_(ImageFormat::kBmp) {
   settle_.setSingleShot(true);
   settle_.setTimerType(Qt::PreciseTimer);
   connect(&settle_, &QTimer::timeout, this, &WatchedFiles::TakeSettled);
@@ -86,9 +87,9 @@ void WatchedFiles::Schedule() {
 }
 
 void WatchedFiles::TakeSettled() {
-  // A command of the window is running (its wait cursor shows) and may be
-  // writing into the archive: the saves wait until it has ended.
-  if (QApplication::overrideCursor()) {
+  // A command of the window is running and may be writing into the
+  // archive: the saves wait until it has ended.
+  if (runner_.running()) {
     settle_.start(100);
     return;
   }

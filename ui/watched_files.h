@@ -14,18 +14,20 @@
 
 namespace pluckor {
 
+class CommandRunner;
+
 // Import → Watch Files in the window: a FileWatch fed by QFileSystemWatcher
 // on the working folder and on each watched file, and woken by a timer when
 // the next save settles. The watcher cannot tell a write that closed the file
 // from one still going on, so every change counts as a possible end of a
 // save; the settle time and Import's own checks cover the rest. Writes into
 // the window's archive, so that the window's next command finds it as the
-// watch left it.
+// watch left it, and never while one of the window's commands runs.
 class WatchedFiles : public QObject {
   Q_OBJECT
 
  public:
-  WatchedFiles(ArchiveBytes& archive, QObject* parent = nullptr);
+  WatchedFiles(ArchiveBytes& archive, const CommandRunner& runner, QObject* parent = nullptr);
 
   // Lists the archive again after another program changed it (see Relist).
   void SetRelist(Relist relist) { relist_ = std::move(relist); }
@@ -56,6 +58,7 @@ class WatchedFiles : public QObject {
   void TakeSettled();
 
   ArchiveBytes& archive_;
+  const CommandRunner& runner_;
   std::string archiveName_;
   QString folder_;  // absolute
   FileWatch watch_;

@@ -1,9 +1,11 @@
-# The window: Form1 with its list, preview pane, message boxes and icon.
+# The window: its parts, the list, the preview pane, the message boxes and the icon.
 add_library(pluckor_window
-  anchor_layout.cpp
+  archive_bar.cpp
+  archive_watcher.cpp
   busy_cursor.cpp
   column_widths.cpp
   command_progress.cpp
+  command_runner.cpp
   editor_launch.cpp
   gallery_view.cpp
   listed_textures.cpp
@@ -15,6 +17,7 @@ add_library(pluckor_window
   preview_controls.cpp
   preview_pane.cpp
   row_filter.cpp
+  rows_area.cpp
   shown_rows_model.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp

@@ -54,7 +54,10 @@ def check_pack(pack, archive, names):
         manifest = json.loads(z.read("pack.json"))
         assert (manifest["format"], manifest["version"], manifest["archive"]) == ("pluckor-pack", 1, archive)
         listed = {row[0]: row for row in rows(archive)}
-        cli("export", "--format", "png", archive, *names)
+        # Into a folder of its own: over the edited files, which show the same
+        # pictures, the export would leave them as they are.
+        os.makedirs("fresh", exist_ok=True)
+        cli("export", "--format", "png", "--dir", "fresh", archive, *names)
         for row, file in zip(manifest["rows"], files):
             text, filesize, offset, width, length, _clut, colors = listed[row["name"]]
             assert (row["offset"], row["filesize"], row["width"], row["length"], row["colors"]) == (
@@ -62,7 +65,7 @@ def check_pack(pack, archive, names):
             assert row["file"] == file, row
             assert len(row["crc32"]) == 8 and row["crc32"] != row["original_crc32"], row
             data = z.read(file)
-            with open(file, "rb") as exported:
+            with open(os.path.join("fresh", file), "rb") as exported:
                 assert data == exported.read(), f"{file} in the pack is not the export's file"
             with Image.open(io.BytesIO(data)) as image:
                 assert image.size == (int(width), int(length)), (file, image.size)

@@ -22,6 +22,7 @@
 #include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "texture/bmp_header.h"
+#include "texture/png_codec.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 
@@ -113,6 +114,82 @@ TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
   ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {2}, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_two.bmp", "CH2.PAC"}));
   EXPECT_EQ(ReadFile("3_two.bmp").size(), 64 + 64 + 1024 - 10u);
+}
+
+// Exporting PNG files over existing ones decodes each file instead of
+// encoding the record again: a file that shows the record is left as it is,
+// whatever its bytes; any other is written anew as the export writes it.
+TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
+  fixture::TextureSpec many = Marked(Pattern::kRings, "many", 8, 8, 256);
+  many.palette[7] = 0xC0;  // an alpha that tRNS cannot tell back, so the private chunk is written
+  const fixture::TextureSpec few = Marked(Pattern::kChecker, "few", 8, 8, 16);
+  using Change = std::function<ByteArray(const ByteArray& exported, DecodedPicture& picture, int depth)>;
+  const auto encoded = [](const DecodedPicture& picture, int depth) {
+    return EncodeIndexedPng({picture.width, picture.height, depth, picture.indices, picture.palette,
+                             picture.archiveAlpha.value_or(ByteArray{})});
+  };
+  struct Case {
+    std::string what;
+    Change change;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"bytes after its end", [](const ByteArray& exported, DecodedPicture&, int) {
+         ByteArray file = exported;
+         file.insert(file.end(), {1, 2, 3});
+         return file;
+       }, true},
+      {"8 bits, or no end chunk", [&](const ByteArray& exported, DecodedPicture& picture, int depth) {
+         // 256 colours take no other depth; nothing after the image data is read.
+         if (depth == 8) return ByteArray(exported.begin(), exported.end() - 12);
+         return encoded(picture, 8);
+       }, true},
+      {"one pixel", [&](const ByteArray&, DecodedPicture& picture, int depth) {
+         picture.indices[5] ^= 1;
+         return encoded(picture, depth);
+       }, false},
+      {"one colour", [&](const ByteArray&, DecodedPicture& picture, int depth) {
+         picture.palette[1].green ^= 1;
+         return encoded(picture, depth);
+       }, false},
+      {"one alpha", [&](const ByteArray&, DecodedPicture& picture, int depth) {
+         picture.palette[0].alpha ^= 1;
+         return encoded(picture, depth);
+       }, false},
+      {"the private chunk", [&](const ByteArray&, DecodedPicture& picture, int depth) {
+         if (picture.archiveAlpha) {
+           picture.archiveAlpha.reset();
+         } else {
+           picture.archiveAlpha = ByteArray(picture.palette.size(), 0x80);
+         }
+         return encoded(picture, depth);
+       }, false},
+      {"a cut file", [](const ByteArray& exported, DecodedPicture&, int) {
+         return ByteArray(exported.begin(), exported.begin() + static_cast<std::ptrdiff_t>(exported.size() / 2));
+       }, false},
+  };
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures({many, few});
+  ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
+  RecordingMessages messages;
+  ASSERT_FALSE(ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
+  const std::pair<std::string, int> files[] = {{"3_many.png", 8}, {"3_few.png", 4}};
+  std::vector<ByteArray> exported;
+  for (const auto& [name, depth] : files) exported.push_back(ReadFile(name));
+  for (const Case& c : cases) {
+    std::vector<ByteArray> placed;
+    for (std::size_t k = 0; k < exported.size(); ++k) {
+      DecodedPicture picture = ReadPng(exported[k], 8, 8);
+      placed.push_back(c.change(exported[k], picture, files[k].second));
+      test_support::WriteFile(files[k].first, placed.back());
+    }
+    ASSERT_FALSE(ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
+    for (std::size_t k = 0; k < exported.size(); ++k) {
+      SCOPED_TRACE(c.what + " of " + files[k].first);
+      EXPECT_NE(placed[k], exported[k]);
+      EXPECT_EQ(ReadFile(files[k].first), c.kept ? placed[k] : exported[k]);
+    }
+  }
 }
 
 TEST(Export, AllAsksFirstAndWritesEveryRow) {

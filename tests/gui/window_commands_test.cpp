@@ -225,7 +225,7 @@ TEST_F(WindowTest, ALowerCaseArchiveNameIsWrittenAndReportedUnderThatName) {
 TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnName) {
   const fixture::BuiltArchive archive = WriteChArchive();
   std::filesystem::rename("CH.PAC", "ch.pac");
-  auto* box = Find<QComboBox>("Combo1");
+  auto* box = Find<QComboBox>("ArchiveName");
   QApplication::setActiveWindow(window_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   for (const char* typed : {"ch.pac", "CH.PAC"}) {
@@ -371,10 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
                     ElementsAre(HasSubstr("nothing to undo")), "", Unchanged},
-        CommandCase{"AlphaThatIsNotHexadecimal",
+        CommandCase{"AlphaOfAnEmptyBox",
                     [](WindowTest& test) {
                       test.ClickRow(3);
-                      test.TypeAlpha("G1");
                       test.ClickChangeAlpha();
                     },
                     ElementsAre(StartsWith("Error!")), "", Unchanged},
@@ -456,7 +455,7 @@ TEST_F(WindowTest, RealMessageBoxesHaveTheTitleTheTextAndTheirButtons) {
   std::vector<ShownBox> shown;
   AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Cancel}, shown);
   run("GetTextures");
-  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+  window.findChild<QComboBox*>("ArchiveName")->setEditText("CH.PAC");
   run("GetTextures");
   run("AllTextures");
 
@@ -483,9 +482,9 @@ TEST_F(WindowTest, ARefusalOfManyFilesFitsTheScreenWithTheWholeTextInItsDetails)
   window.show();
   std::vector<ShownBox> shown;
   AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok}, shown);
-  window.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+  window.findChild<QComboBox*>("ArchiveName")->setEditText("CH.PAC");
   window.findChild<QAction*>("GetTextures")->trigger();
-  window.findChild<QTreeView*>("ListView1")->selectAll();
+  window.findChild<QTreeView*>("TextureList")->selectAll();
   window.findChild<QAction*>("Import")->trigger();
 
   ASSERT_EQ(shown.size(), 2u);

@@ -44,7 +44,7 @@ class FolderTest : public WindowTest {
     EXPECT_EQ(window_->windowTitle(), CaptionFor(folder));
     // The rows of the folder before are gone.
     EXPECT_EQ(List()->model()->rowCount(), 0);
-    EXPECT_EQ(Label1()->text(), "");
+    EXPECT_EQ(Count()->text(), "");
     // The commands now work here.
     WriteCh2Archive();
     GetTextures("CH2.PAC");

@@ -55,7 +55,7 @@ void WindowTest::TearDown() {
   folder_.reset();
 }
 
-QLabel* WindowTest::Label1() const { return Find<QLabel>("Label1"); }
+QLabel* WindowTest::Count() const { return Find<QLabel>("TextureCount"); }
 
 QLineEdit* WindowTest::Filter() const { return Find<QLineEdit>("Filter"); }
 
@@ -78,19 +78,19 @@ void WindowTest::ChooseMenu(const QString& caption, const QString& item) {
 }
 
 void WindowTest::TypeArchiveName(const QString& name) {
-  QLineEdit* edit = Find<QComboBox>("Combo1")->lineEdit();
+  QLineEdit* edit = Find<QComboBox>("ArchiveName")->lineEdit();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Delete);
   QTest::keyClicks(edit, name);
 }
 
 void WindowTest::TypeAlpha(const QString& text) {
-  auto* edit = Find<QLineEdit>("Text1");
+  auto* edit = Find<QLineEdit>("AlphaValue");
   edit->clear();
   QTest::keyClicks(edit, text);
 }
 
-void WindowTest::ClickChangeAlpha() { QTest::mouseClick(Find<QPushButton>("Command1"), Qt::LeftButton); }
+void WindowTest::ClickChangeAlpha() { QTest::mouseClick(Find<QPushButton>("ChangeAlpha"), Qt::LeftButton); }
 
 void WindowTest::ClickRow(int number, Qt::KeyboardModifiers modifiers) {
   QTreeView* list = List();

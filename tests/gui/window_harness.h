@@ -50,9 +50,9 @@ class WindowTest : public ::testing::Test {
     EXPECT_NE(control, nullptr) << name;
     return control;
   }
-  QTreeView* List() const { return Find<QTreeView>("ListView1"); }
-  PreviewPane* Picture() const { return Find<PreviewPane>("Picture1"); }
-  QLabel* Label1() const;
+  QTreeView* List() const { return Find<QTreeView>("TextureList"); }
+  PreviewPane* Picture() const { return Find<PreviewPane>("Preview"); }
+  QLabel* Count() const;
   QLineEdit* Filter() const;
   // The status line under the client area: what the last command did
   // besides its own sentence.
@@ -62,7 +62,7 @@ class WindowTest : public ::testing::Test {
 
   // Clicks a menu bar item by caption, then the item of its submenu, if any.
   void ChooseMenu(const QString& caption, const QString& item = {});
-  // Types `name` into Combo1 in place of what it shows.
+  // Types `name` into the name box in place of what it shows.
   void TypeArchiveName(const QString& name);
   void TypeAlpha(const QString& text);
   void ClickChangeAlpha();

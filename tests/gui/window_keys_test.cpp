@@ -83,7 +83,7 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
 
 TEST_F(KeysTest, F10AndALoneAltOpenTheMenuBarAndEscReturns) {
   for (const bool f10 : {false, true}) {
-    ASSERT_TRUE(HasFocus("ListView1"));
+    ASSERT_TRUE(HasFocus("TextureList"));
     if (f10) {
       PressKey(Qt::Key_F10);
     } else {
@@ -98,7 +98,7 @@ TEST_F(KeysTest, F10AndALoneAltOpenTheMenuBarAndEscReturns) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return Find<QMenu>("Export")->isVisible(); }));
     QTest::keyClick(Find<QMenu>("Export"), Qt::Key_Escape);
     QTest::keyClick(bar, Qt::Key_Escape);
-    EXPECT_TRUE(HasFocus("ListView1")) << (f10 ? "F10" : "Alt");
+    EXPECT_TRUE(HasFocus("TextureList")) << (f10 ? "F10" : "Alt");
   }
 }
 
@@ -110,26 +110,26 @@ TEST_F(KeysTest, CtrlQQuits) {
 
 TEST_F(KeysTest, EnterInTheNameBoxLists) {
   WriteChArchive();
-  Find<QComboBox>("Combo1")->lineEdit()->setFocus();
+  Find<QComboBox>("ArchiveName")->lineEdit()->setFocus();
   TypeArchiveName("CH.PAC");
   PressKey(Qt::Key_Return);
   EXPECT_EQ(List()->model()->rowCount(), 3);
   EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
 }
 
-// Along the top from left to right, then into the list, or into the picture
-// and the zoom box and Alpha beside it.
+// Along the top from left to right, the alpha box before its button, then
+// into the list, or into the picture and the zoom box and Alpha beside it.
 TEST_F(KeysTest, TabGoesThroughEveryControlInOrder) {
   const struct {
     bool preview;
     std::vector<const char*> order;
-  } modes[] = {{false, {"Combo1", "Filter", "Command1", "Text1", "ListView1"}},
-               {true, {"Zoom", "AlphaView", "Combo1", "Filter", "Command1", "Text1", "Picture1"}}};
+  } modes[] = {{false, {"ArchiveName", "Filter", "AlphaValue", "ChangeAlpha", "TextureList"}},
+               {true, {"Zoom", "AlphaView", "ArchiveName", "Filter", "AlphaValue", "ChangeAlpha", "Preview"}}};
   WriteChArchive();
   GetTextures("CH.PAC");
   for (const auto& mode : modes) {
     if (mode.preview) DoubleClickRow(1);
-    ASSERT_TRUE(HasFocus(mode.preview ? "Picture1" : "ListView1"));
+    ASSERT_TRUE(HasFocus(mode.preview ? "Preview" : "TextureList"));
     for (const char* name : mode.order) {
       PressKey(Qt::Key_Tab);
       EXPECT_TRUE(HasFocus(name)) << name << (mode.preview ? " in preview mode" : "");

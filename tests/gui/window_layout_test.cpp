@@ -1,11 +1,14 @@
-// A window that grows: the list and the picture take the room, the controls
-// along the top stay where they are.
+// The window's layout: the classic proportions at the start size, the room a
+// larger window gives to the rows and the picture, a window that shrinks to
+// fit a small screen, and columns that show their cells whole.
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <vector>
@@ -16,69 +19,141 @@
 namespace pluckor::gui_test {
 namespace {
 
-// Where each control sits with the client area `gained` larger than at start.
-struct Placement {
-  const char* name;
-  QRect atStart;
-  bool movesRight;
-  bool growsWide;
-  bool growsTall;
+constexpr QSize kStartClient(586, 499);
+// The classic margins of the list in the client area.
+constexpr int kLeft = 16;
+constexpr int kRight = 9;
+constexpr int kBottom = 18;
 
-  QRect After(QSize gained) const {
-    QRect place = atStart;
-    if (movesRight) place.translate(gained.width(), 0);
-    if (growsWide) place.setWidth(place.width() + gained.width());
-    if (growsTall) place.setHeight(place.height() + gained.height());
-    return place;
+const char* const kTopControls[] = {"ArchiveName", "TextureCount", "Filter", "ChangeAlpha", "AlphaValue"};
+
+class LayoutTest : public WindowTest {
+ protected:
+  // Where `name` lies in the client area.
+  QRect Place(const char* name) const {
+    auto* control = Find<QWidget>(name);
+    return {control->mapTo(window_->centralWidget(), QPoint()), control->size()};
+  }
+  QSize Client() const { return window_->centralWidget()->size(); }
+
+  void ShowPreview() {
+    WriteChArchive();
+    GetTextures("CH.PAC");
+    DoubleClickRow(1);
+    ASSERT_FALSE(Picture()->isHidden());
+    QApplication::processEvents();
   }
 };
 
-constexpr QSize kStartClient(586, 499);
+// The list in its classic margins, the controls along the top from left to
+// right above it, the range above the alpha box; in preview mode the picture
+// with its caption and controls within the list's place.
+TEST_F(LayoutTest, OpensWithTheClassicProportions) {
+  EXPECT_EQ(Client().height(), kStartClient.height());
+  EXPECT_EQ(Client().width(), std::max(kStartClient.width(), window_->menuBar()->sizeHint().width()));
+  const QRect list = Place("TextureList");
+  EXPECT_EQ(list.left(), kLeft);
+  EXPECT_EQ(list.right(), Client().width() - kRight - 1);
+  EXPECT_EQ(list.bottom(), Client().height() - kBottom - 1);
 
-const Placement kPlacements[] = {
-    {"ListView1", {16, 48, 561, 433}, false, true, true},
-    {"Picture1", {24, 72, 441, 393}, false, true, true},
-    {"PreviewCaption", {24, 52, 441, 17}, false, true, false},
-    {"Zoom", {473, 72, 96, 22}, true, false, false},
-    {"AlphaView", {473, 100, 96, 19}, true, false, false},
-    {"PaletteStrip", {473, 126, 96, 96}, true, false, false},
-    {"Combo1", {16, 16, 137, 21}, false, false, false},
-    {"Label1", {176, 16, 153, 17}, false, false, false},
-    {"Filter", {348, 16, 100, 21}, false, false, false},
-    {"Command1", {456, 16, 81, 17}, false, false, false},
-    {"Text1", {544, 16, 33, 19}, false, false, false},
-    {"Label2", {544, 0, 33, 17}, false, false, false},
-};
+  int right = kLeft - 1;
+  for (const char* name : kTopControls) {
+    const QRect control = Place(name);
+    EXPECT_GT(control.left(), right) << name;
+    EXPECT_LT(control.bottom(), list.top()) << name;
+    EXPECT_LE(std::abs(control.center().y() - Place("ArchiveName").center().y()), 2) << name;
+    right = control.right();
+  }
+  EXPECT_EQ(Place("ArchiveName").left(), kLeft);
+  EXPECT_EQ(right, list.right());
+  const QRect range = Place("AlphaRange");
+  const QRect alpha = Place("AlphaValue");
+  EXPECT_LE(range.bottom(), alpha.top());
+  EXPECT_EQ(range.left(), alpha.left());
 
-TEST_F(WindowTest, GrowingGivesTheRoomToTheListAndThePicture) {
-  for (const QSize client : {QSize(886, 699), QSize(1200, 520), kStartClient, QSize(300, 200)}) {
+  ShowPreview();
+  const QRect pane = Place("Preview");
+  EXPECT_TRUE(list.contains(pane)) << pane.x() << "," << pane.y() << " " << pane.width() << " x " << pane.height();
+  // At least the classic 441 x 393, give or take what the desktop's font
+  // takes for the caption and the zoom box.
+  EXPECT_GE(pane.width(), 441 - 24);
+  EXPECT_GE(pane.height(), 393 - 8);
+  EXPECT_LT(Place("PreviewCaption").bottom(), pane.top());
+  for (const char* name : {"Zoom", "AlphaView", "PaletteStrip"}) {
+    EXPECT_GT(Place(name).left(), pane.right()) << name;
+    EXPECT_TRUE(list.contains(Place(name))) << name;
+  }
+}
+
+TEST_F(LayoutTest, GrowingGivesTheRoomToTheListAndThePicture) {
+  ShowPreview();
+  const QSize start = Client();
+  const QRect paneAtStart = Place("Preview");
+  const QRect listAtStart = Find<QWidget>("PreviewPage")->geometry();
+  std::vector<QRect> topAtStart;
+  for (const char* name : kTopControls) topAtStart.push_back(Place(name));
+  for (const QSize client : {QSize(886, 699), QSize(1200, 520), start}) {
+    SCOPED_TRACE(std::to_string(client.width()) + " x " + std::to_string(client.height()));
     ResizeClientArea(client);
-    const QSize gained = client.expandedTo(kStartClient) - kStartClient;
-    for (const Placement& control : kPlacements) {
-      EXPECT_EQ(Find<QWidget>(control.name)->geometry(), control.After(gained))
-          << control.name << " at " << client.width() << " x " << client.height();
+    const QSize gained = client - start;
+    EXPECT_EQ(Place("Preview").size(), paneAtStart.size() + gained);
+    EXPECT_EQ(Find<QWidget>("PreviewPage")->size(), listAtStart.size() + gained);
+    // The controls keep their height; the button, the box and the count
+    // their width, and the name box and the filter take what is left.
+    for (std::size_t at = 0; at < std::size(kTopControls); ++at) {
+      const QRect control = Place(kTopControls[at]);
+      EXPECT_EQ(control.height(), topAtStart[at].height()) << kTopControls[at];
+      if (at != 0 && at != 2) {
+        EXPECT_EQ(control.width(), topAtStart[at].width()) << kTopControls[at];
+      }
     }
   }
 }
 
-TEST_F(WindowTest, MaximisedTheListFillsTheScreen) {
-  window_->showMaximized();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->isMaximized(); }));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->centralWidget()->width() > kStartClient.width(); }));
-  QApplication::processEvents();
-  const QSize gained = window_->centralWidget()->size() - kStartClient;
-  EXPECT_EQ(List()->geometry(), QRect(16, 48, 561 + gained.width(), 433 + gained.height()));
+TEST_F(LayoutTest, ShrinksBelowItsStartSizeWithEveryControlInside) {
+  EXPECT_LT(window_->minimumSizeHint().height(), window_->height());
+  const QSize small = window_->centralWidget()->minimumSizeHint();
+  EXPECT_LT(small.height(), kStartClient.height());
+  ResizeClientArea(small);
+  const QRect client({}, Client());
+  for (const char* name : {"TextureList", "ArchiveName", "TextureCount", "Filter", "ChangeAlpha", "AlphaValue"}) {
+    EXPECT_TRUE(client.contains(Place(name))) << name;
+    EXPECT_GT(Place(name).width(), 0) << name;
+  }
 }
 
-TEST_F(WindowTest, Label1ShowsTheWholeCountAtAnySize) {
-  for (const QSize client : {kStartClient, QSize(900, 600)}) {
+// Inside the screen's available area at any scale: the scale 2 run of this
+// test starts the suite with QT_SCALE_FACTOR=2 on a 1600 x 1000 screen.
+TEST_F(LayoutTest, OpensInsideTheScreen) {
+  const QRect available = window_->screen()->availableGeometry();
+  const QRect window = window_->geometry();
+  EXPECT_GE(window.left(), available.left());
+  EXPECT_GE(window.top(), available.top());
+  EXPECT_LE(window.right(), available.right());
+  EXPECT_LE(window.bottom(), available.bottom());
+  EXPECT_GE(Client().width(), window_->centralWidget()->minimumSizeHint().width());
+  EXPECT_GE(Client().height(), window_->centralWidget()->minimumSizeHint().height());
+}
+
+TEST_F(LayoutTest, MaximisedTheListFillsTheScreen) {
+  window_->showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->isMaximized(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Client().width() > kStartClient.width(); }));
+  QApplication::processEvents();
+  const QRect list = Place("TextureList");
+  EXPECT_EQ(list.left(), kLeft);
+  EXPECT_EQ(list.right(), Client().width() - kRight - 1);
+  EXPECT_EQ(list.bottom(), Client().height() - kBottom - 1);
+}
+
+TEST_F(LayoutTest, TheCountShowsWholeAtAnySize) {
+  for (const QSize client : {Client(), QSize(900, 600)}) {
     ResizeClientArea(client);
     for (const QString count : {"0", "10000", "65535"}) {
-      Label1()->setText("Number of textures = " + count);
+      Count()->setText("Number of textures = " + count);
       QApplication::processEvents();
-      EXPECT_GE(Label1()->width(), QFontMetrics(Label1()->font()).horizontalAdvance(Label1()->text())) << count.toStdString();
-      EXPECT_LE(Label1()->geometry().right(), Filter()->geometry().left()) << count.toStdString();
-      EXPECT_EQ(Label1()->pos(), QPoint(176, 16));
+      EXPECT_GE(Count()->width(), QFontMetrics(Count()->font()).horizontalAdvance(Count()->text())) << count.toStdString();
+      EXPECT_LE(Count()->geometry().right(), Filter()->geometry().left()) << count.toStdString();
     }
   }
 }

@@ -1,4 +1,4 @@
-// The preview: a double-click paints the current row into Picture1, a click
+// The preview: a double-click paints the current row into the preview pane, a click
 // on the picture closes it.
 
 #include <gmock/gmock.h>
@@ -147,7 +147,8 @@ TEST_F(PreviewTest, KeysZoomInWholeStepsUpTo8xAnd0FitsThePane) {
   ASSERT_TRUE(Picture()->hasFocus());
   EXPECT_EQ(Picture()->zoom(), 1);
   EXPECT_EQ(ZoomShown(*this), "1\u00d7");
-  // 8 x 6 fits 441 x 393 at 55x, in whole pixels.
+  // 8 x 6 fits the pane at a whole factor: 55x at 441 x 393.
+  const int fit = std::min(Picture()->width() / kSmall.width, Picture()->height() / kSmall.length);
   const struct {
     int key;
     int zoom;
@@ -156,8 +157,8 @@ TEST_F(PreviewTest, KeysZoomInWholeStepsUpTo8xAnd0FitsThePane) {
   } steps[] = {
       {Qt::Key_Plus, 2, 2, "2\u00d7"},  {Qt::Key_Plus, 4, 4, "4\u00d7"},  {Qt::Key_Equal, 8, 8, "8\u00d7"},
       {Qt::Key_Plus, 8, 8, "8\u00d7"},  {Qt::Key_Minus, 4, 4, "4\u00d7"}, {Qt::Key_Minus, 2, 2, "2\u00d7"},
-      {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_0, PreviewPane::kFit, 55, "Fit"},
-      {Qt::Key_Plus, PreviewPane::kFit, 55, "Fit"}, {Qt::Key_Minus, 8, 8, "8\u00d7"},
+      {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_Minus, 1, 1, "1\u00d7"}, {Qt::Key_0, PreviewPane::kFit, fit, "Fit"},
+      {Qt::Key_Plus, PreviewPane::kFit, fit, "Fit"}, {Qt::Key_Minus, 8, 8, "8\u00d7"},
   };
   for (const auto& step : steps) {
     PressKey(step.key);
@@ -341,12 +342,18 @@ TEST_F(LargePreviewTest, ATextureLargerThanThePaneIsFittedByDefault) {
   EXPECT_EQ(Picture()->zoom(), PreviewPane::kFit);
   EXPECT_FALSE(Bar(Qt::Horizontal)->isVisibleTo(Picture()));
   EXPECT_FALSE(Bar(Qt::Vertical)->isVisibleTo(Picture()));
-  // 600 x 450 into 441 x 393: the width sets the ratio, 441 / 600.
+  // 600 x 450 into the pane, 441 x 393 at the start size: the side that
+  // fits less sets the ratio, there the width's 441 / 600.
+  const int across = Picture()->width();
+  const int down = Picture()->height();
+  const bool byWidth = across * kLarge.length <= down * kLarge.width;
+  const int shownSide = byWidth ? across : down;
+  const int textureSide = byWidth ? kLarge.width : kLarge.length;
   const QImage shown = ShownPicture();
   for (int sy = 0; sy < shown.height(); ++sy) {
     for (int sx = 0; sx < shown.width(); ++sx) {
-      const int x = sx * 600 / 441;
-      const int y = sy * 600 / 441;
+      const int x = sx * textureSide / shownSide;
+      const int y = sy * textureSide / shownSide;
       const QColor expected = y < kLarge.length ? TestColour(kLarge, TestIndex(kLarge, x, y)) : Picture()->background();
       ASSERT_EQ(shown.pixelColor(sx, sy), expected) << sx << "," << sy;
     }

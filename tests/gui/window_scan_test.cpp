@@ -1,4 +1,4 @@
-// Get Textures: the list it fills, the count in Label1 and the messages.
+// Get Textures: the list it fills, the count and the messages.
 
 #include <gmock/gmock.h>
 
@@ -23,7 +23,8 @@ struct ScanCase {
   const char* typedName;
   // Writes the files of the case and returns the rows that the scan lists.
   std::function<std::vector<TextureRow>()> writeFiles;
-  // Part of the failure shown before "Done!", or null when the scan succeeds.
+  // Part of the failure shown in place of "Done!", or null when the scan
+  // succeeds.
   const char* failure;
 };
 
@@ -31,7 +32,7 @@ void PrintTo(const ScanCase& test, std::ostream* out) { *out << test.label; }
 
 class ScanTest : public WindowTest, public ::testing::WithParamInterface<ScanCase> {};
 
-TEST_P(ScanTest, ReplacesTheRowsCountsThemAndHidesLabel1UntilDoneIsClosed) {
+TEST_P(ScanTest, ReplacesTheRowsCountsThemAndHidesTheCountUntilDoneIsClosed) {
   const ScanCase& scan = GetParam();
   // Every case starts from a list of another archive, which it must replace.
   WriteCh2Archive();
@@ -40,8 +41,8 @@ TEST_P(ScanTest, ReplacesTheRowsCountsThemAndHidesLabel1UntilDoneIsClosed) {
   messages_.texts.clear();
 
   const std::vector<TextureRow> expected = scan.writeFiles();
-  std::vector<bool> label1HiddenWhileOpen;
-  messages_.whileOpen = [&](const std::string&) { label1HiddenWhileOpen.push_back(Label1()->isHidden()); };
+  std::vector<bool> countHiddenWhileOpen;
+  messages_.whileOpen = [&](const std::string&) { countHiddenWhileOpen.push_back(Count()->isHidden()); };
   QSignalSpy resets(List()->model(), &QAbstractItemModel::modelReset);
   QSignalSpy inserts(List()->model(), &QAbstractItemModel::rowsInserted);
 
@@ -52,13 +53,13 @@ TEST_P(ScanTest, ReplacesTheRowsCountsThemAndHidesLabel1UntilDoneIsClosed) {
   EXPECT_EQ(resets.count(), 1);
   EXPECT_EQ(inserts.count(), 0);
   if (scan.failure) {
-    EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr(scan.failure), "Done!"));
+    EXPECT_THAT(messages_.texts, ElementsAre(HasSubstr(scan.failure)));
   } else {
     EXPECT_THAT(messages_.texts, ElementsAre("Done!"));
   }
-  EXPECT_THAT(label1HiddenWhileOpen, Each(true));
-  EXPECT_FALSE(Label1()->isHidden());
-  EXPECT_EQ(Label1()->text().toStdString(), "Number of textures = " + std::to_string(expected.size()));
+  EXPECT_THAT(countHiddenWhileOpen, Each(true));
+  EXPECT_FALSE(Count()->isHidden());
+  EXPECT_EQ(Count()->text().toStdString(), "Number of textures = " + std::to_string(expected.size()));
 }
 
 std::vector<TextureRow> TruncatedChArchive() {

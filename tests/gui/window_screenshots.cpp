@@ -47,22 +47,22 @@ class Session {
     window_.resize(860, 600);
     window_.show();
     if (!QTest::qWaitForWindowExposed(&window_)) return false;
-    list_ = window_.findChild<QTreeView*>("ListView1");
+    list_ = window_.findChild<QTreeView*>("TextureList");
     GetTextures();
 
     list_->header()->setSortIndicator(pluckor::kWidth, Qt::DescendingOrder);
     if (!ClickRow(kPreviewedRow) || !Save("window-list.png")) return false;
 
-    window_.findChild<QLineEdit*>("Text1")->setText(kAlpha);
-    window_.findChild<QPushButton*>("Command1")->click();
+    window_.findChild<QLineEdit*>("AlphaValue")->setText(kAlpha);
+    window_.findChild<QPushButton*>("ChangeAlpha")->click();
     GetTextures();
     if (!ClickRow(kPreviewedRow)) return false;
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, RowCentre(kPreviewedRow));
-    window_.findChild<pluckor::PreviewPane*>("Picture1")->SetZoom(2);
+    window_.findChild<pluckor::PreviewPane*>("Preview")->SetZoom(2);
     window_.findChild<QCheckBox*>("AlphaView")->click();
     if (!Save("window-preview.png")) return false;
 
-    window_.findChild<pluckor::PreviewPane*>("Picture1")->setFocus();
+    window_.findChild<pluckor::PreviewPane*>("Preview")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::keyClicks(window_.findChild<QLineEdit*>("Filter"), kFilter);
     if (!Save("window-filter.png")) return false;
@@ -80,7 +80,7 @@ class Session {
 
  private:
   void GetTextures() {
-    window_.findChild<QComboBox*>("Combo1")->setEditText("CH.PAC");
+    window_.findChild<QComboBox*>("ArchiveName")->setEditText("CH.PAC");
     window_.findChild<QAction*>("GetTextures")->trigger();
   }
 

@@ -113,7 +113,7 @@ TEST_F(SortFilterTest, TheFilterShowsTheRowsWhoseNamesContainOrMatchIt) {
     TypeFilter(filter.text);
     EXPECT_EQ(ShownNames(), filter.shown) << filter.text;
     // The count is the archive's, filtered or not.
-    EXPECT_EQ(Label1()->text(), "Number of textures = 3");
+    EXPECT_EQ(Count()->text(), "Number of textures = 3");
   }
 }
 

@@ -1,0 +1,59 @@
+#include "ui/archive_watcher.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "archive/failure.h"
+#include "ui/command_runner.h"
+
+namespace pluckor {
+
+ArchiveWatcher::ArchiveWatcher(const ArchiveBytes& archive, const CommandRunner& runner, QObject* parent)
+    : QObject(parent), archive_(archive), runner_(runner) {
+  // The folder's notifications come once per file that an export writes, so
+  // they only start one check a moment later.
+  check_.setSingleShot(true);
+  check_.setInterval(100);
+  connect(&check_, &QTimer::timeout, this, &ArchiveWatcher::Check);
+  const auto checkSoon = [this] {
+    if (!check_.isActive()) check_.start();
+  };
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, checkSoon);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, checkSoon);
+}
+
+void ArchiveWatcher::Follow() {
+  told_ = false;
+  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  if (!archive_.isOpen()) return;
+  watcher_.addPath(QDir::current().absoluteFilePath(QString::fromStdString(archive_.name)));
+  watcher_.addPath(QDir::currentPath());
+}
+
+bool ArchiveWatcher::ChangedOnDisk() const {
+  if (!archive_.isOpen()) return false;
+  try {
+    archive_.RequireUnchanged();
+    return false;
+  } catch (const FailureError&) {
+    return true;
+  }
+}
+
+void ArchiveWatcher::Check() {
+  // A file replaced by a rename drops out of the watcher.
+  const QString path = QDir::current().absoluteFilePath(QString::fromStdString(archive_.name));
+  if (archive_.isOpen() && QFile::exists(path) && !watcher_.files().contains(path)) watcher_.addPath(path);
+  // A command of ours may be writing; the archive is as the list knows it
+  // once the command has ended.
+  if (runner_.running()) {
+    check_.start();
+    return;
+  }
+  if (told_ || !ChangedOnDisk()) return;
+  told_ = true;
+  emit changedOnDisk(QString::fromStdString(archive_.name));
+}
+
+}  // namespace pluckor

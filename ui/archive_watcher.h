@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include "archive/archive_bytes.h"
+
+namespace pluckor {
+
+class CommandRunner;
+
+// Watches the listed archive for changes by other programs. Our own
+// commands leave the archive as the list knows it, so a change shows only
+// once no command is running, and once per listing.
+class ArchiveWatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  // `archive` is the window's copy of the listed archive; both it and
+  // `runner` must outlive the watcher.
+  ArchiveWatcher(const ArchiveBytes& archive, const CommandRunner& runner, QObject* parent);
+
+  // The archive was listed (or closed): watches it anew.
+  void Follow();
+  // Whether the file on disk is no longer what the list was read from.
+  bool ChangedOnDisk() const;
+
+ signals:
+  // Another program changed the listed archive.
+  void changedOnDisk(const QString& archiveName);
+
+ private:
+  void Check();
+
+  const ArchiveBytes& archive_;
+  const CommandRunner& runner_;
+  QFileSystemWatcher watcher_;
+  QTimer check_;
+  bool told_ = false;
+};
+
+}  // namespace pluckor
