@@ -23,7 +23,7 @@ void AddApplyCommand(CLI::App& app, Invocation& invocation) {
   command->add_option("PACK", arguments->pack, "a texture pack written by pluckor-cli pack or the window")
       ->required();
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, {}, [&](PlainTextureList& list, const std::vector<int>&, ArchiveBytes& bytes) {
+    return WithScannedRows(arguments->archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       return Finish(ApplyTexturePack(list, bytes, arguments->pack, messages));
     });

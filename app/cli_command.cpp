@@ -89,22 +89,27 @@ int CheckFolder(const FileOptions& files) {
   return kUsageError;
 }
 
-int WithSelectedRows(const std::string& typed, const std::vector<std::string>& rows,
-                     const std::function<int(PlainTextureList&, const std::vector<int>&, ArchiveBytes&)>& command) {
+int WithScannedRows(const std::string& typed, const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
   const std::string archive = OnDiskName(typed);
   PlainTextureList list;
   ArchiveBytes bytes;
   const Outcome scan = ScanArchive(archive, list, bytes);
   if (scan.failed()) return Fail(scan.message);
   if (!IsKnownArchiveName(archive)) WarnOfUnknownName(archive);
-  std::vector<int> numbers;
-  try {
-    numbers = SelectRows(list, rows);
-  } catch (const SelectionError& error) {
-    std::cerr << "pluckor-cli: " << error.what() << '\n';
-    return kUsageError;
-  }
-  return command(list, numbers, bytes);
+  return command(list, bytes);
+}
+
+int WithSelectedRows(const std::string& archive, const std::vector<std::string>& rows, const RowCommand& command) {
+  return WithScannedRows(archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    std::vector<int> numbers;
+    try {
+      numbers = SelectRows(list, rows);
+    } catch (const SelectionError& error) {
+      std::cerr << "pluckor-cli: " << error.what() << '\n';
+      return kUsageError;
+    }
+    return command(list, numbers, bytes);
+  });
 }
 
 }  // namespace pluckor::cli

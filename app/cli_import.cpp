@@ -24,10 +24,11 @@ void AddImportCommand(CLI::App& app, Invocation& invocation) {
   AddRows(command, arguments->rows, true);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       return Finish(ImportSelected(list, rows, bytes, messages, arguments->files.Format(), arguments->files.folder));
-    });
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

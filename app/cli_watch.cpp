@@ -24,9 +24,10 @@ void AddWatchCommand(CLI::App& app, Invocation& invocation) {
   AddRows(command, arguments->rows, true);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       return WatchRowFiles(list, rows, bytes, arguments->files.Format(), arguments->files.folder, std::cout, std::cerr);
-    });
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

@@ -362,7 +362,8 @@ void MainWindow::ShowCount() {
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ExportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_, exportFolder_);
+    return ExportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_);
   });
 }
 
@@ -380,7 +381,8 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_, exportFolder_);
+    return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_);
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();

@@ -55,7 +55,8 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_, exportFolder_);
+    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                            exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;

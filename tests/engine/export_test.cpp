@@ -172,7 +172,8 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
   test_support::Scanned scanned = ScanTextures({many, few});
   ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(
+      ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
   const std::pair<std::string, int> files[] = {{"3_many.png", 8}, {"3_few.png", 4}};
   std::vector<ByteArray> exported;
   for (const auto& [name, depth] : files) exported.push_back(ReadFile(name));
@@ -183,7 +184,8 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
       placed.push_back(c.change(exported[k], picture, files[k].second));
       test_support::WriteFile(files[k].first, placed.back());
     }
-    ASSERT_FALSE(ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
+    ASSERT_FALSE(
+        ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
     for (std::size_t k = 0; k < exported.size(); ++k) {
       SCOPED_TRACE(c.what + " of " + files[k].first);
       EXPECT_NE(placed[k], exported[k]);
