@@ -41,13 +41,12 @@ int Fail(const std::string& message);
 // the output.
 int Finish(const Outcome& outcome);
 
-// Writes `text` to the standard output at once.
-bool WriteOut(const std::string& text);
-
 void WarnOfUnknownName(const std::string& archive);
 
 void AddArchive(CLI::App* command, std::string& archive);
 void AddRows(CLI::App* command, std::vector<std::string>& rows, bool required);
+// --every-copy, of import and watch.
+void AddEveryCopy(CLI::App* command, bool& everyCopy);
 
 // --format and --dir: the kind and the folder of the rows' files.
 struct FileOptions {

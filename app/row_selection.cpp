@@ -1,10 +1,10 @@
 #include "app/row_selection.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <charconv>
 #include <optional>
+
+#include "commands/name_pattern.h"
 
 namespace pluckor {
 namespace {
@@ -48,7 +48,7 @@ std::vector<int> RowsOf(const TextureList& list, const std::string& selector) {
     return rows;
   }
   for (int number = 1; number <= list.RowCount(); ++number) {
-    if (fnmatch(selector.c_str(), list.Row(number).text.c_str(), 0) == 0) rows.push_back(number);
+    if (MatchesPattern(selector, list.Row(number).text)) rows.push_back(number);
   }
   if (rows.empty()) throw SelectionError("no row's name matches \"" + selector + "\"");
   return rows;

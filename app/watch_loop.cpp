@@ -12,8 +12,9 @@
 namespace pluckor {
 
 int WatchRowFiles(TextureList& list, const std::vector<int>& rows, ArchiveBytes& archive, ImageFormat format,
-                  const std::string& folder, std::ostream& out, std::ostream& err) {
+                  const std::string& folder, std::ostream& out, std::ostream& err, WriteBack writeBack) {
   FileWatch watch(format, folder);
+  watch.SetWriteBack(writeBack);
   watch.Add(list, rows);
 
   std::optional<FolderNotifications> notifications;

@@ -6,6 +6,7 @@
 
 #include "archive/archive_bytes.h"
 #include "archive/texture_list.h"
+#include "commands/import_command.h"
 #include "texture/image_format.h"
 
 namespace pluckor {
@@ -18,6 +19,7 @@ namespace pluckor {
 // only between events, so a stop never cuts an import short; then returns 0. Returns 1, with the reason on `err`,
 // when the folder cannot be watched.
 int WatchRowFiles(TextureList& list, const std::vector<int>& rows, ArchiveBytes& archive, ImageFormat format,
-                  const std::string& folder, std::ostream& out, std::ostream& err);
+                  const std::string& folder, std::ostream& out, std::ostream& err,
+                  WriteBack writeBack = WriteBack::kSelectedRows);
 
 }  // namespace pluckor

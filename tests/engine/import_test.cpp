@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -195,7 +196,7 @@ TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
   ASSERT_FALSE(ImportRows({3}, messages).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "new palette")) << messages.informed[0];
-  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, 1 colour added)"))
+  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, entry 0 recoloured)"))
       << messages.informed[0];
 
   // The archive's last row holds one entry everywhere, and that entry is pink.
@@ -229,7 +230,7 @@ TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
   const Outcome outcome = ImportRows({2}, messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   EXPECT_TRUE(
-      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, 1 entry changed)"))
+      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, entry 0 changed)"))
       << outcome.message;
   const ByteArray after = ReadFile("CH.PAC");
   const std::size_t pixels = OffsetOf(2) + 64;
@@ -252,6 +253,94 @@ TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
   for (std::size_t e = 1; e < 16; ++e) {
     for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after[paletteAt + 4 * e + c], before_[paletteAt + 4 * e + c]) << e;
   }
+}
+
+// An editor that saves the palette in another order, or a truecolour file,
+// gives the pixels their colours back through the archive's own entries.
+TEST_F(Import, TheArchivesPaletteOrderStaysWhateverOrderTheFileHas) {
+  const Rgba pink{255, 0, 255, 255};
+  const struct {
+    const char* name;
+    BmpRecipe recipe;
+    bool permute;
+    bool recolour;
+    const char* said;  // in the closing message, after the row and its file
+  } cases[] = {
+      {"a reversed palette, nothing else changed", {40, 8}, true, false, nullptr},
+      {"a recolour saved as truecolour", {40, 24}, false, true, "24-bit, entry %d recoloured)"},
+      {"a recolour in a reversed palette", {40, 8}, true, true, "8-bit, entry %d recoloured)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("CH.PAC", before_);
+    scanned_ = test_support::Scan("CH.PAC");
+    TestPicture picture = AsShown(3);  // 8 x 8 of 256 entries, most of them unused
+    const std::uint8_t recoloured = picture.indices[0];
+    if (c.recolour) picture.palette[recoloured] = pink;
+    if (c.permute) {
+      std::reverse(picture.palette.begin(), picture.palette.end());
+      for (std::uint8_t& index : picture.indices) index = static_cast<std::uint8_t>(255 - index);
+    }
+    WriteFile(BmpOf(3), test_support::MakeBmp(c.recipe, picture));
+    RecordingMessages messages;
+    const Outcome outcome = ImportRows({3}, messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+
+    ByteArray expected = before_;
+    ExpectAlpha128(expected, 3);
+    const std::size_t entry = OffsetOf(3) + 64 + 64 + 4 * std::size_t{recoloured};
+    if (c.recolour) std::copy_n(ByteArray{255, 0, 255}.begin(), 3, expected.begin() + static_cast<std::ptrdiff_t>(entry));
+    const ByteArray after = ReadFile("CH.PAC");
+    const auto differ = std::mismatch(after.begin(), after.end(), expected.begin(), expected.end());
+    EXPECT_EQ(differ.first, after.end()) << "first differs at byte " << differ.first - after.begin() << " of the row at "
+                                         << OffsetOf(3) << "; " << outcome.message;
+    if (c.said) {
+      char said[64];
+      std::snprintf(said, sizeof said, c.said, recoloured);
+      EXPECT_TRUE(Contains(outcome.message, RowAt(3).text + " (" + BmpOf(3) + ", " + said)) << outcome.message;
+    } else {
+      EXPECT_FALSE(Contains(outcome.message, "new palette")) << outcome.message;
+    }
+    EXPECT_EQ(Contains(outcome.message, "another order than the archive, so the file's order was not used: each "
+                                        "pixel took the archive's entry of its colour: " +
+                                            RowAt(3).text + " (" + BmpOf(3) + ")"),
+              c.permute)
+        << outcome.message;
+  }
+}
+
+// New colours take the entries the edit emptied before unused ones, each
+// the entry whose pixels it took most; where two entries hold one colour, a
+// pixel that kept its colour keeps its entry.
+TEST_F(Import, NewColoursTakeTheEntriesTheEditEmptied) {
+  TestPicture picture = AsShown(3);
+  const std::uint8_t first = picture.indices[0];
+  const auto other = std::find_if(picture.indices.begin(), picture.indices.end(),
+                                  [&](std::uint8_t index) { return index != first; });
+  ASSERT_NE(other, picture.indices.end());
+  const std::uint8_t second = *other;
+  // Two new colours swap places: the one painted over `first`'s pixels is
+  // seen there first, but `second`'s pixels took the other one.
+  const Rgba pink{255, 0, 255, 255}, lime{0, 255, 0, 255};
+  picture.palette[first] = lime;
+  picture.palette[second] = pink;
+  WriteFile(BmpOf(3), test_support::MakeBmp({40, 24}, picture));
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({3}, messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(3) + 64;
+  for (std::size_t k = 0; k < 64; ++k) {
+    EXPECT_EQ(after[pixels + k], before_[pixels + k]) << k;  // every pixel kept its index
+  }
+  const auto rgb = [&](std::uint8_t index) {
+    const std::size_t at = pixels + 64 + 4 * std::size_t{index};
+    return ByteArray(after.begin() + static_cast<std::ptrdiff_t>(at), after.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  };
+  EXPECT_EQ(rgb(first), (ByteArray{0, 255, 0}));
+  EXPECT_EQ(rgb(second), (ByteArray{255, 0, 255}));
+  const std::string both = std::to_string(std::min(first, second)) + " and " + std::to_string(std::max(first, second));
+  EXPECT_TRUE(Contains(outcome.message, "24-bit, entries " + both + " recoloured)")) << outcome.message;
 }
 
 TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
@@ -484,6 +573,35 @@ TEST_F(PngImport, EditedTransparencyIsScaledBackAndMissingTransparencyIsOpaque) 
                       after.begin() + static_cast<std::ptrdiff_t>(at)),
             ByteArray(before_.begin() + static_cast<std::ptrdiff_t>(OffsetOf(2)),
                       before_.begin() + static_cast<std::ptrdiff_t>(at)));
+}
+
+// A file whose pixels use an index past the end of its palette (as
+// pngcrush writes when it cuts the palette short): those pixels keep the
+// archive's entry, and the closing message names it.
+TEST_F(PngImport, AnIndexBeyondTheFilesPaletteKeepsTheArchivesEntry) {
+  TestPicture picture = AsShown(2);  // 16 colours, 16 x 16
+  std::vector<std::uint8_t> upright;
+  for (int y = 15; y >= 0; --y) {
+    upright.insert(upright.end(), picture.indices.begin() + 16 * y, picture.indices.begin() + 16 * (y + 1));
+  }
+  upright[0] = 15;
+  ByteArray expected = before_;
+  std::uint8_t& firstPair = expected[OffsetOf(2) + 64];
+  firstPair = static_cast<std::uint8_t>(0xF0 | (firstPair & 0x0F));
+  const std::size_t paletteAt = OffsetOf(2) + 64 + 128;
+  std::vector<std::uint8_t> alpha;
+  for (std::size_t e = 0; e < 15; ++e) alpha.push_back(before_[paletteAt + 4 * e + 3]);
+  picture.palette.resize(15);
+  for (std::size_t e = 0; e < 15; ++e) picture.palette[e].alpha = ShownAlpha(alpha[e]);
+  WriteFile(PngOf(2), EncodeIndexedPng({16, 16, 4, upright, picture.palette, alpha}));
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({2}, messages, ImageFormat::kPng);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
+  EXPECT_TRUE(Contains(outcome.message, "use palette entries beyond the end of their palette, and those pixels kept "
+                                        "the archive's colour: " +
+                                            RowAt(2).text + " (" + PngOf(2) + ": entry 15)"))
+      << outcome.message;
 }
 
 TEST_F(PngImport, RotatedFileIsRefusedByName) {
