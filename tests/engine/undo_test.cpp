@@ -61,9 +61,7 @@ class Undo : public testing::Test {
   void Rescan() { scanned_ = test_support::Scan("CH.PAC"); }
 
   Outcome Alpha(const std::string& value, const std::vector<int>& rows, Messages& messages) {
-    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
-    for (const int number : rows) scanned_.list.Select(number);
-    return Shown(messages, ChangePaletteAlpha(scanned_.list, value, scanned_.archive, messages));
+    return Shown(messages, ChangePaletteAlpha(scanned_.list, rows, value, scanned_.archive, messages));
   }
 
   std::string RowText(int number) const { return scanned_.list.Row(number).text; }
@@ -113,7 +111,7 @@ TEST_F(Undo, AnInterruptedCommandIsReportedAndUndoneExactly) {
   ASSERT_NE(halfDone, original);
   // Half of row 4's palette written, as a write cut short by the kill.
   const TextureRow& fourth = scanned_.list.Row(4);
-  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = fourth.offset + fourth.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette + 3, {0x5A});
 
   Rescan();
@@ -135,7 +133,7 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   const ByteArray original = ReadFile("CH.PAC");
   ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
   const TextureRow& second = scanned_.list.Row(2);
-  const std::int64_t palette = std::stoll(second.SubItemText(kOffset)) + std::stoll(second.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = second.offset + second.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   const ByteArray edited = ReadFile("CH.PAC");
 
@@ -166,7 +164,7 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
       << stopped.informed[0];
   ASSERT_NE(ReadFile("CH.PAC"), original);
   const TextureRow& fourth = scanned_.list.Row(4);
-  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = fourth.offset + fourth.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   ByteArray expected = original;
   expected[static_cast<std::size_t>(palette)] = 0xEE;

@@ -22,6 +22,7 @@
 #include "archive/journal_format.h"
 #include "archive/undo.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
@@ -94,8 +95,7 @@ class DurabilityOrderTest : public InScratchDirectory {
     PlainTextureList list;
     ArchiveBytes archive;
     EXPECT_FALSE(ScanArchive(kArchive, list, archive).failed());
-    list.SelectAll();
-    return Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
+    return Shown(messages_, ChangePaletteAlpha(list, AllRows(list), value, archive, messages_));
   }
 
   // Three rows written one block each, so that the order shows between
@@ -170,7 +170,6 @@ TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
   PlainTextureList list;
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive(kArchive, list, archive).failed());
-  list.SelectAll();
   const ByteArray scanned = ReadFile(kArchive);
   RecordingSystemCalls recorded;
   bool changed = false;
@@ -183,7 +182,7 @@ TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(AT_FDCWD, kArchive.c_str(), times, 0);
   };
-  EXPECT_EQ(ChangePaletteAlpha(list, "22", archive, messages_).message,
+  EXPECT_EQ(ChangePaletteAlpha(list, AllRows(list), "22", archive, messages_).message,
             "Error!\nCH.PAC changed on disk since Get Textures: pick Get Textures again");
   ASSERT_TRUE(changed);
   ByteArray expected = scanned;

@@ -24,6 +24,7 @@
 #include "archive/in_place_write.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/preview_command.h"
@@ -48,10 +49,11 @@ class InPlaceSafetyTest : public InScratchDirectory {
     InScratchDirectory::SetUp();
     built_ = WriteSmallArchive(fixture::Layout::kCh);
     ASSERT_FALSE(ScanArchive("CH.PAC", list_, archive_).failed());
-    list_.SelectAll();
   }
 
-  Outcome ChangeAlpha() { return Shown(messages_, ChangePaletteAlpha(list_, "10", archive_, messages_)); }
+  Outcome ChangeAlpha() {
+    return Shown(messages_, ChangePaletteAlpha(list_, AllRows(list_), "10", archive_, messages_));
+  }
 
   fixture::BuiltArchive built_;
   PlainTextureList list_;
@@ -104,14 +106,16 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
   };
   const Command commands[] = {
       {"Change Alpha", [&] { return ChangeAlpha(); }, "Error!\n" + kChanged},
-      {"Import", [&] { return Shown(messages_, ImportSelected(list_, archive_, messages_)); }, kChanged},
-      {"Export", [&] { return Shown(messages_, ExportSelected(list_, archive_, messages_)); }, kChanged},
+      {"Import", [&] { return Shown(messages_, ImportSelected(list_, AllRows(list_), archive_, messages_)); },
+       kChanged},
+      {"Export", [&] { return Shown(messages_, ExportSelected(list_, AllRows(list_), archive_, messages_)); },
+       kChanged},
       {"Preview", [&] { return PreviewRow(list_.Row(1), archive_, pane); }, kChanged},
   };
   for (const Case& c : cases) {
     file_access::WriteNew("CH.PAC", built_.bytes);
     archive_ = test_support::ArchiveOf("CH.PAC");
-    ASSERT_FALSE(Shown(messages_, ExportSelected(list_, archive_, messages_)).failed());
+    ASSERT_FALSE(Shown(messages_, ExportSelected(list_, AllRows(list_), archive_, messages_)).failed());
     const fs::path bmp = list_.Row(1).text + ".bmp";
     const fs::file_time_type exported = fs::last_write_time(bmp);
     c.change();

@@ -15,6 +15,7 @@
 #include "archive/journal_format.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
@@ -42,8 +43,7 @@ class JournalDamageTest : public InScratchDirectory {
     PlainTextureList list;
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-    for (const int number : rows) list.Select(number);
-    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
+    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, rows, value, archive, messages_));
     ASSERT_FALSE(outcome.failed()) << outcome.message;
   }
 
@@ -54,7 +54,7 @@ class JournalDamageTest : public InScratchDirectory {
     EXPECT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
     std::vector<int> rows;
     for (int number = 1; number <= list.RowCount(); ++number) {
-      if (list.Row(number).SubItemText(kColors) == "16") rows.push_back(number);
+      if (list.Row(number).colors == 16) rows.push_back(number);
     }
     return rows;
   }
@@ -183,8 +183,7 @@ TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesI
   PlainTextureList list;
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-  list.Select(rows[2]);
-  EXPECT_EQ(ChangePaletteAlpha(list, "33", archive, messages_).message,
+  EXPECT_EQ(ChangePaletteAlpha(list, {rows[2]}, "33", archive, messages_).message,
             "Error!\n" + damaged + ": nothing was written into CH.PAC; the file is kept");
   EXPECT_EQ(ReadFile("CH.PAC.undo"), cutJournal);
   EXPECT_EQ(ReadFile("CH.PAC"), afterSecond);
@@ -249,8 +248,7 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
     PlainTextureList list;
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-    list.SelectAll();
-    EXPECT_THAT(ChangePaletteAlpha(list, "10", archive, messages_).message, HasSubstr(c.message));
+    EXPECT_THAT(ChangePaletteAlpha(list, AllRows(list), "10", archive, messages_).message, HasSubstr(c.message));
     EXPECT_THAT(Undo().message, HasSubstr(c.message));
     EXPECT_EQ(ReadFile("CH.PAC.undo"), c.file);
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
