@@ -20,6 +20,7 @@ namespace pluckor {
 class ArchiveBar;
 class ArchiveWatcher;
 class CommandRunner;
+class ListedTextures;
 class LoggedMessages;
 class MessageBoxes;
 class MessagesPanel;
@@ -52,7 +53,7 @@ class MainWindow : public QMainWindow {
   QAbstractItemModel& ShownRows() const;
   QItemSelectionModel& RowSelection() const;
   // The list as the commands read it.
-  const TextureList& ListedRows() const;
+  const ListedTextures& ListedRows() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
