@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "archive/journal_history.h"
 
 namespace pluckor {
 
@@ -11,13 +12,8 @@ namespace pluckor {
 // and questions: its commands in the order they ran, and where it is
 // damaged. Reading never changes the journal.
 struct JournalEntries {
-  struct Entry {
-    std::string command;
-    std::vector<std::string> rows;  // the rows it wrote, in the order it wrote them
-  };
-
   std::string path;
-  std::vector<Entry> entries;  // the intact ones, oldest first
+  std::vector<JournalCommand> commands;  // the intact ones, oldest first
   // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")", and how
   // many commands a cut there loses.
   std::optional<std::string> damage;
