@@ -12,6 +12,7 @@ struct ImportArguments {
   FileOptions files;
   std::string archive;
   std::vector<std::string> rows;
+  bool everyCopy = false;
 };
 
 }  // namespace
@@ -22,12 +23,16 @@ void AddImportCommand(CLI::App& app, Invocation& invocation) {
   AddFileOptions(command, arguments->files);
   AddArchive(command, arguments->archive);
   AddRows(command, arguments->rows, true);
+  AddEveryCopy(command, arguments->everyCopy);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
-      return Finish(ImportSelected(list, bytes, messages, arguments->files.Format(), arguments->files.folder));
-    });
+      const WriteBack writeBack = arguments->everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
+      return Finish(ImportSelected(list, rows, bytes, messages, arguments->files.Format(), arguments->files.folder,
+                                   nullptr, writeBack));
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

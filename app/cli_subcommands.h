@@ -15,6 +15,7 @@ void AddReportCommand(CLI::App& app, Invocation& invocation);
 void AddExportCommand(CLI::App& app, Invocation& invocation);
 void AddImportCommand(CLI::App& app, Invocation& invocation);
 void AddWatchCommand(CLI::App& app, Invocation& invocation);
+void AddCopiesCommand(CLI::App& app, Invocation& invocation);
 void AddAlphaCommand(CLI::App& app, Invocation& invocation);
 void AddPackCommand(CLI::App& app, Invocation& invocation);
 void AddApplyCommand(CLI::App& app, Invocation& invocation);

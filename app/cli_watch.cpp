@@ -11,6 +11,7 @@ struct WatchArguments {
   FileOptions files;
   std::string archive;
   std::vector<std::string> rows;
+  bool everyCopy = false;
 };
 
 }  // namespace
@@ -22,11 +23,15 @@ void AddWatchCommand(CLI::App& app, Invocation& invocation) {
   AddFileOptions(command, arguments->files);
   AddArchive(command, arguments->archive);
   AddRows(command, arguments->rows, true);
+  AddEveryCopy(command, arguments->everyCopy);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
-      return WatchRowFiles(list, bytes, arguments->files.Format(), arguments->files.folder, std::cout, std::cerr);
-    });
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
+      const WriteBack writeBack = arguments->everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
+      return WatchRowFiles(list, rows, bytes, arguments->files.Format(), arguments->files.folder, std::cout, std::cerr,
+                           writeBack);
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

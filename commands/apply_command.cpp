@@ -1,80 +1,147 @@
 #include "commands/apply_command.h"
 
-#include <filesystem>
-#include <string_view>
+#include <functional>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
-#include "archive/native_path.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/journal_text.h"
-#include "pack/pack_manifest.h"
+#include "commands/loaded_packs.h"
 #include "pack/pack_matching.h"
-#include "pack/pack_zip_reader.h"
+#include "texture/bmp_header.h"
 #include "texture/record_bounds.h"
 
 namespace pluckor {
 namespace {
 
-std::vector<Failure> Conflicts(const std::vector<MatchedPackRow>& matched, const ArchiveBytes& scanned,
-                               const std::string& packName) {
-  std::vector<Failure> conflicts;
-  for (const MatchedPackRow& row : matched) {
-    if (row.state != PackRowState::kConflict) continue;
-    conflicts.push_back({scanned.name, row.row->offset,
-                         "holds neither the texture " + packName + " was made from nor the one it brings (CRC-32 " +
-                             Crc32Text(row.crc32) + ", not " + Crc32Text(row.row->originalCrc32) +
-                             "): another mod or an edit changed it",
-                         row.row->name});
+std::vector<PlanLine> LinesOf(const std::vector<PlannedRow>& plan, const TextureList& list,
+                              const LoadedPacks& packs) {
+  std::vector<PlanLine> lines;
+  lines.reserve(plan.size());
+  for (const PlannedRow& row : plan) {
+    lines.push_back({row.action, row.number, row.number == 0 ? row.packed->name : list.Row(row.number).text,
+                     packs.names[row.pack], row.action == PlanAction::kOverridden ? packs.names[row.by] : ""});
   }
-  return conflicts;
+  return lines;
+}
+
+Failure ConflictOf(const PlannedRow& row, const TextureList& list, const ArchiveBytes& scanned,
+                   const LoadedPacks& packs) {
+  const TextureRow& listed = list.Row(row.number);
+  return {scanned.name, TexturePlacement::Of(listed).offset,
+          "holds neither the texture " + packs.names[row.pack] + " was made from (CRC-32 " +
+              Crc32Text(row.packed->originalCrc32) + ") nor the one it brings (CRC-32 " +
+              Crc32Text(row.packed->crc32) + ") but " + Crc32Text(row.crc32) +
+              ": another mod or an edit changed it; it is row " + std::to_string(row.number) + " of the list",
+          listed.text};
+}
+
+// The record that plan row `index` leaves: its pack's texture over the
+// archive's record, or over what the earlier pack it was made from leaves.
+ByteArray RecordAfter(const std::vector<PlannedRow>& plan, std::size_t index, const TextureList& list,
+                      const ArchiveBytes& scanned, const LoadedPacks& packs) {
+  const PlannedRow& row = plan[index];
+  const TextureRow& listed = list.Row(row.number);
+  TextureRecord before =
+      row.over ? TextureRecord::FromBytes(RecordAfter(plan, *row.over, list, scanned, packs),
+                                          TexturePlacement::Of(listed), scanned.name, listed.text)
+               : TextureRecord::ReadFromCheckedArchive(scanned, listed);
+  return PackedRecord(packs.zips[row.pack], *row.packed, before);
+}
+
+std::string PackList(const LoadedPacks& packs) {
+  std::string text;
+  for (std::size_t k = 0; k < packs.names.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == packs.names.size() ? " and " : ", ") + packs.names[k];
+  }
+  return text;
+}
+
+// "(2 already applied, 1 overridden)", or nothing.
+std::string Tally(const std::vector<PlannedRow>& plan) {
+  const struct {
+    PlanAction action;
+    const char* words;
+  } kinds[] = {{PlanAction::kAlready, "already applied"},
+               {PlanAction::kOverridden, "overridden"},
+               {PlanAction::kConflict, "skipped for a conflict"},
+               {PlanAction::kMissing, "missing"}};
+  std::string text;
+  for (const auto& kind : kinds) {
+    const auto count = std::count_if(plan.begin(), plan.end(), [&](const PlannedRow& row) { return row.action == kind.action; });
+    if (count > 0) text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + kind.words;
+  }
+  return text.empty() ? text : " (" + text + ")";
 }
 
 }  // namespace
 
-Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const std::string& packPath,
-                         Messages& messages) {
-  const std::string packName = Utf8Path(NativePath(packPath).filename());
+Outcome PlanTexturePacks(const TextureList& list, const ArchiveBytes& scanned, const std::vector<std::string>& packPaths,
+                         PackMatch match, std::vector<PlanLine>& lines) {
   return RunCommand([&] {
     scanned.RequireUnchanged();
-    const PackZipReader pack = PackZipReader::Open(packPath);
-    const ByteArray json = pack.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
-    const PackManifest manifest =
-        ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), packPath);
-    const std::vector<MatchedPackRow> matched = MatchPackRows(manifest, list, scanned, packPath);
-    RequireFilesHeld(manifest, pack);
-    if (std::vector<Failure> conflicts = Conflicts(matched, scanned, packName); !conflicts.empty()) {
+    const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
+    const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, match);
+    packs.RequireFilesHeld();
+    lines = LinesOf(plan, list, packs);
+    return Outcome::Completed();
+  });
+}
+
+Outcome ApplyTexturePacks(const TextureList& list, ArchiveBytes& scanned, const std::vector<std::string>& packPaths,
+                          const ApplyOptions& options, Messages& messages, std::vector<PlanLine>* lines) {
+  return RunCommand([&] {
+    scanned.RequireUnchanged();
+    const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
+    const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, options.match);
+    packs.RequireFilesHeld();
+    if (lines) *lines = LinesOf(plan, list, packs);
+    const std::string from = PackList(packs);
+
+    std::vector<Failure> conflicts;
+    std::vector<std::size_t> writes;
+    std::vector<int> numbers;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      if (plan[k].action == PlanAction::kConflict) conflicts.push_back(ConflictOf(plan[k], list, scanned, packs));
+      if (plan[k].action != PlanAction::kWrite) continue;
+      writes.push_back(k);
+      numbers.push_back(plan[k].number);
+    }
+    if (!conflicts.empty() && !options.skipConflicts) {
       return Outcome::Failed(std::move(conflicts), "", "Nothing was written into " + scanned.name + ".");
     }
-
-    std::vector<const MatchedPackRow*> toWrite;
-    std::vector<int> numbers;
-    for (const MatchedPackRow& row : matched) {
-      if (row.state != PackRowState::kToWrite) continue;
-      toWrite.push_back(&row);
-      numbers.push_back(row.number);
-    }
-    const std::size_t applied = matched.size() - toWrite.size();
-    if (matched.empty()) return Outcome::Completed(packName + " holds no rows: nothing was written into " + scanned.name);
-    if (toWrite.empty()) {
-      return Outcome::Completed("Nothing written into " + scanned.name + ": " +
-                                (applied == 1 ? "the row" : "all " + std::to_string(applied) + " rows") + " of " +
-                                packName + " already applied");
+    std::vector<std::string> skipped;
+    for (const Failure& conflict : conflicts) skipped.push_back("Skipped: " + FailureLine(conflict));
+    if (plan.empty()) return Outcome::Completed(from + " holds no rows: nothing was written into " + scanned.name);
+    if (writes.empty()) {
+      const bool allApplied = std::all_of(plan.begin(), plan.end(),
+                                          [](const PlannedRow& row) { return row.action == PlanAction::kAlready; });
+      return Outcome::Completed(
+          "Nothing written into " + scanned.name + ": " +
+              (allApplied ? (plan.size() == 1 ? "the row" : "all " + std::to_string(plan.size()) + " rows") +
+                                " of " + from + " already applied"
+                          : "nothing of " + from + " to write" + Tally(plan)),
+          skipped);
     }
     RequireRecordsApart(list, numbers);
 
     std::vector<RecordPatch> patches;
-    patches.reserve(toWrite.size());
-    std::vector<int> order(toWrite.size());
+    patches.reserve(writes.size());
+    std::vector<int> order(writes.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-    if (!VisitRows(order, messages,
-                   [&](int k) { patches.push_back(PackRowPatch(pack, *toWrite[static_cast<std::size_t>(k)], list, scanned)); })) {
-      return Outcome::Cancelled("Applying " + packName + " stopped before writing: nothing was written into " +
+    if (!VisitRows(order, messages, [&](int k) {
+          const PlannedRow& row = plan[writes[static_cast<std::size_t>(k)]];
+          ByteArray record = RecordAfter(plan, writes[static_cast<std::size_t>(k)], list, scanned, packs);
+          const TextureRow& listed = list.Row(row.number);
+          patches.push_back({listed.text, TexturePlacement::Of(listed).offset + kRecordHeaderSize,
+                             ByteArray(record.begin() + kRecordHeaderSize, record.end())});
+        })) {
+      return Outcome::Cancelled("Applying " + from + " stopped before writing: nothing was written into " +
                                 scanned.name + ".");
     }
-    // A pack goes in whole, so the writer is not stopped halfway; it still
+    // A stack goes in whole, so the writer is not stopped halfway; it still
     // shows how far it is.
     InPlaceReport report;
     const int written = WriteRecordPatches(
@@ -84,12 +151,18 @@ Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const s
           return true;
         },
         &report);
+    std::vector<std::string> notes = report.notices;
+    notes.insert(notes.end(), skipped.begin(), skipped.end());
     return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +
-                                  scanned.name + " from " + packName +
-                                  (applied > 0 ? " (" + std::to_string(applied) + " already applied)" : "") +
-                                  "; " + JournalSizeLine(report.journal),
-                              report.notices);
+                                  scanned.name + " from " + from + Tally(plan) + "; " +
+                                  JournalSizeLine(report.journal),
+                              notes);
   });
+}
+
+Outcome ApplyTexturePack(const TextureList& list, ArchiveBytes& scanned, const std::string& packPath,
+                         Messages& messages) {
+  return ApplyTexturePacks(list, scanned, {packPath}, {}, messages);
 }
 
 }  // namespace pluckor

@@ -149,13 +149,13 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   event.row = list_.Row(file.number).text;
   QuietMessages quiet;
   ImportFacts facts;
-  list_.Select(file.number);
-  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, folder_, &facts);
-  list_.Select(file.number, false);
+  const Outcome outcome = ImportSelected(list_, {file.number}, archive, quiet, format_, folder_, &facts, writeBack_);
   if (!outcome.failed()) {
     event.written = true;
     event.notices = facts.written.notices;
-    event.line = file.name + " written into " + archive.name + " (undo journal: " +
+    const std::string copies =
+        writeBack_ == WriteBack::kEveryCopy ? " and " + CountOf(facts.copiesWritten.size(), "copy", "copies") : "";
+    event.line = file.name + " written into " + archive.name + copies + " (undo journal: " +
                  CountOf(facts.written.journal.commands, "command", "commands") + ")";
     return event;
   }

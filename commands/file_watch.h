@@ -10,6 +10,7 @@
 #include "archive/file_identity.h"
 #include "archive/texture_list.h"
 #include "texture/image_format.h"
+#include "commands/import_command.h"
 #include "commands/save_settler.h"
 
 namespace pluckor {
@@ -19,7 +20,8 @@ struct WatchEvent {
   std::string file;
   std::string row;  // the text of the file's row
   bool written = false;
-  // "3_face.png written into CH.PAC (undo journal: 4 commands)", or
+  // "3_face.png written into CH.PAC (undo journal: 4 commands)", "3_face.png
+  // written into CH.PAC and 2 copies (undo journal: 5 commands)", or
   // "3_face.png refused: 20 × 20, but the texture is 16 × 16; CH.PAC unchanged"
   std::string line;
   // What the journal said first, such as an earlier command that did not finish.
@@ -46,6 +48,9 @@ class FileWatch {
   // that exists counts as seen as it is now, so only a later save is taken.
   void Add(const TextureList& list, const std::vector<int>& numbers);
   void Clear();
+
+  // Whether each file goes into its row's copies as well (see ImportSelected).
+  void SetWriteBack(WriteBack writeBack) { writeBack_ = writeBack; }
 
   ImageFormat format() const { return format_; }
   const std::string& folder() const { return folder_; }
@@ -83,6 +88,7 @@ class FileWatch {
   ImageFormat format_;
   std::string folder_;
   std::chrono::milliseconds quiet_;
+  WriteBack writeBack_ = WriteBack::kSelectedRows;
   SaveSettler settler_;
   PlainTextureList list_;  // the rows as listed, for the import
   std::vector<std::string> fileNames_;  // of each row of list_

@@ -13,7 +13,8 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames,
+// Writes the file of `format` of each of `rows` (numbered from 1, the front
+// end's selection; named by RowFileNames,
 // in `folder`, the working folder when empty) back over that texture's pixel
 // bytes and palette, in place, into the archive that `scanned` was read from.
 //
@@ -25,6 +26,11 @@ namespace pluckor {
 // many textures were written where, and names the rows whose palette was
 // rebuilt and those whose files are numbered.
 //
+// With `writeBack` kEveryCopy, each selected row's file goes as well into
+// every other row that holds a copy of its texture (see FindCopies) before
+// the command, in the same journal entry; two selected rows that are copies
+// of each other refuse the command, as either file could be meant.
+//
 // `facts`, when given, receives what the import did in facts rather than
 // words, for a front end that says it its own way (the file watch).
 struct ImportFacts {
@@ -32,10 +38,13 @@ struct ImportFacts {
   // Each picture that could not be imported and why, phrased to follow the
   // file's name: {"3_face.png", "is 20 × 20, but the texture is 16 × 16"}.
   std::vector<std::pair<std::string, std::string>> refusedFiles;
+  // The copies written besides the selected rows, by their rows' texts.
+  std::vector<std::string> copiesWritten;
 };
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
-                       ImportFacts* facts = nullptr);
+enum class WriteBack { kSelectedRows, kEveryCopy };
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& rows, ArchiveBytes& scanned,
+                       Messages& messages, ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
+                       ImportFacts* facts = nullptr, WriteBack writeBack = WriteBack::kSelectedRows);
 
 // Import in the window's preview mode, which acts on no row: it says how to
 // get back to the list and writes nothing.

@@ -19,6 +19,7 @@
 #include "archive/byte_array.h"
 #include "tests/fixture/archive_builder.h"
 #include "tests/fixture/canned_archives.h"
+#include "tests/fixture/copies_archives.h"
 #include "tests/support/files.h"
 
 namespace pluckor {
@@ -240,6 +241,31 @@ TEST_F(CliWatch, WatchesTheFilesInTheFolderThatDirNames) {
   fs::rename(folder_ / "edits" / "saving.tmp", file);
   EXPECT_EQ(watch.NextLine(), Written(Name(0), 1));
   EXPECT_NE(Archive(), built_.bytes);
+}
+
+// With --every-copy one save goes into the row and each of its copies as one
+// command, which one undo takes back.
+TEST_F(CliWatch, EveryCopyWritesTheSavedFileIntoEachCopyAsOneCommand) {
+  const fixture::BuiltArchive copies = fixture::Build(fixture::CopiesFixture(fixture::Layout::kCh));
+  WriteFile(folder_ / "CH.PAC", copies.bytes);
+  ASSERT_EQ(Cli("export CH.PAC 0_face 9_face"), 0);
+  const fs::path face = folder_ / "0_face.bmp";
+  CliProcess watch({"-C", folder_.string(), "watch", "--every-copy", "CH.PAC", "0_face"});
+  EXPECT_EQ(watch.NextLine(), "Watching 1 file in " + fs::canonical(folder_).string() + "; Ctrl+C stops");
+  ByteArray edited = ReadFile(face);
+  edited.back() ^= 0x5A;
+  WriteFile(face, edited);
+  EXPECT_EQ(watch.NextLine(), "0_face.bmp written into CH.PAC and 1 copy (undo journal: 1 command)");
+  watch.Stop(SIGTERM);
+
+  // The copy holds the saved picture as its row does.
+  const ByteArray before = ReadFile(folder_ / "9_face.bmp");
+  ASSERT_EQ(Cli("export CH.PAC 0_face 9_face"), 0);
+  EXPECT_EQ(ReadFile(folder_ / "9_face.bmp"), ReadFile(face));
+  EXPECT_NE(ReadFile(folder_ / "9_face.bmp"), before);
+  EXPECT_EQ(Cli("undo CH.PAC"), 0);
+  EXPECT_EQ(Archive(), copies.bytes);
+  EXPECT_EQ(Cli("undo CH.PAC"), 1);
 }
 
 }  // namespace

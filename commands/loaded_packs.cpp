@@ -1,0 +1,28 @@
+#include "commands/loaded_packs.h"
+
+#include <string_view>
+
+#include "archive/native_path.h"
+#include "pack/pack_matching.h"
+
+namespace pluckor {
+
+LoadedPacks LoadedPacks::Open(const std::vector<std::string>& paths, const TextureList& list) {
+  LoadedPacks packs;
+  for (const std::string& path : paths) {
+    PackZipReader zip = PackZipReader::Open(path);
+    const ByteArray json = zip.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
+    PackManifest manifest =
+        ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), path);
+    packs.zips.push_back(std::move(zip));
+    packs.manifests.push_back(std::move(manifest));
+    packs.names.push_back(Utf8Path(NativePath(path).filename()));
+  }
+  return packs;
+}
+
+void LoadedPacks::RequireFilesHeld() const {
+  for (std::size_t k = 0; k < zips.size(); ++k) pluckor::RequireFilesHeld(manifests[k], zips[k]);
+}
+
+}  // namespace pluckor

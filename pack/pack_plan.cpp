@@ -1,0 +1,181 @@
+#include "pack/pack_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "archive/failure.h"
+#include "texture/texture_record.h"
+
+namespace pluckor {
+namespace {
+
+// One pack row bound for one archive row, before the stack is resolved.
+struct Bound {
+  std::size_t pack = 0;
+  const PackRow* packed = nullptr;
+  int number = 0;
+};
+
+using Shape = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+
+// The CRC-32 of each row's whole record, read when first asked for.
+class RecordCrcs {
+ public:
+  RecordCrcs(const TextureList& list, const ArchiveBytes& archive)
+      : list_(list), archive_(archive), crcs_(static_cast<std::size_t>(list.RowCount())) {}
+  std::uint32_t Of(int number) {
+    std::optional<std::uint32_t>& crc = crcs_[static_cast<std::size_t>(number - 1)];
+    if (!crc) crc = RecordCrc32(TextureRecord::Read(archive_, list_.Row(number)).bytes());
+    return *crc;
+  }
+
+ private:
+  const TextureList& list_;
+  const ArchiveBytes& archive_;
+  std::vector<std::optional<std::uint32_t>> crcs_;
+};
+
+[[noreturn]] void Refuse(const std::string& packName, const std::string& reason, const std::string& row = {}) {
+  throw FailureError({packName, std::nullopt, reason, row});
+}
+
+void RequireSameValues(const PackRow& packed, const TextureRow& row, const std::string& packName) {
+  const struct {
+    SubItem item;
+    std::int64_t packValue;
+  } values[] = {
+      {kFilesize, packed.filesize}, {kWidth, packed.width}, {kHeight, packed.length}, {kColors, packed.colors}};
+  for (const auto& value : values) {
+    if (value.packValue != row.Value(value.item)) {
+      Refuse(packName,
+             std::string("its ") + kColumnCaptions[value.item] + " is " + std::to_string(value.packValue) +
+                 " in the pack, but " + std::to_string(row.Value(value.item)) + " in the archive",
+             packed.name);
+    }
+  }
+}
+
+// Each pack row's one row, by name and Offset, in the archive it was made for.
+void BindByName(const PackManifest& manifest, std::size_t pack, const std::string& packName, const TextureList& list,
+                const ArchiveBytes& archive, std::vector<Bound>& bound) {
+  if (ManifestArchiveName(manifest.archive) != ManifestArchiveName(archive.name)) {
+    Refuse(packName, "a texture pack for " + manifest.archive + ", not for " + ManifestArchiveName(archive.name));
+  }
+  if (manifest.rows.size() > static_cast<std::size_t>(list.RowCount())) {
+    Refuse(packName, "the pack has " + std::to_string(manifest.rows.size()) + " rows, more than the " +
+                         std::to_string(list.RowCount()) + " that " + archive.name + " holds");
+  }
+  std::map<std::pair<std::string, std::int64_t>, int> rows;
+  for (int number = 1; number <= list.RowCount(); ++number) {
+    const TextureRow& row = list.Row(number);
+    rows.emplace(std::pair(row.text, std::int64_t{row.offset}), number);
+  }
+  for (const PackRow& packed : manifest.rows) {
+    const auto found = rows.find({packed.name, packed.offset});
+    if (found == rows.end()) {
+      Refuse(packName, "row " + packed.name + " at offset " + std::to_string(packed.offset) + " is not in " +
+                           archive.name);
+    }
+    RequireSameValues(packed, list.Row(found->second), packName);
+    bound.push_back({pack, &packed, found->second});
+  }
+}
+
+// Every row of the same shape whose record is the pack row's original or new
+// one, or becomes its original through an earlier pack of the stack.
+class ContentIndex {
+ public:
+  ContentIndex(const TextureList& list, RecordCrcs& crcs) : crcs_(crcs) {
+    for (int number = 1; number <= list.RowCount(); ++number) {
+      const TexturePlacement placement = TexturePlacement::Of(list.Row(number));
+      rows_[{placement.filesize, placement.width, placement.height, placement.colors}].push_back(number);
+    }
+  }
+  void Bind(const PackManifest& manifest, std::size_t pack, std::vector<Bound>& bound) {
+    for (const PackRow& packed : manifest.rows) {
+      bool found = false;
+      const auto same = rows_.find({packed.filesize, packed.width, packed.length, packed.colors});
+      for (const int number : same == rows_.end() ? std::vector<int>{} : same->second) {
+        const std::uint32_t crc = crcs_.Of(number);
+        const std::vector<std::uint32_t>& brought = brought_[number];
+        if (crc != packed.originalCrc32 && crc != packed.crc32 &&
+            std::find(brought.begin(), brought.end(), packed.originalCrc32) == brought.end()) {
+          continue;
+        }
+        bound.push_back({pack, &packed, number});
+        found = true;
+      }
+      if (!found) bound.push_back({pack, &packed, 0});
+    }
+    // Rows of this pack become what later packs may be made from.
+    for (const Bound& row : bound) {
+      if (row.pack == pack && row.number != 0) brought_[row.number].push_back(row.packed->crc32);
+    }
+  }
+
+ private:
+  RecordCrcs& crcs_;
+  std::map<Shape, std::vector<int>> rows_;
+  std::map<int, std::vector<std::uint32_t>> brought_;
+};
+
+// Resolves the pack rows bound for one archive row, in stack order, into
+// `plan`: the last wins and the others are overridden.
+void Resolve(const std::vector<const Bound*>& rows, std::uint32_t crc, std::vector<PlannedRow>& plan) {
+  const std::size_t first = plan.size();
+  const Bound& winner = *rows.back();
+  for (const Bound* row : rows) {
+    plan.push_back({PlanAction::kOverridden, row->number, row->pack, row->packed, crc, winner.pack, {}});
+  }
+  PlannedRow& won = plan.back();
+  won.by = 0;
+  if (crc == winner.packed->crc32) {
+    won.action = PlanAction::kAlready;
+    return;
+  }
+  // Follows what each pack was made from down to the archive's record,
+  // through the latest earlier pack that brings it.
+  std::vector<std::size_t> links = {rows.size() - 1};
+  while (rows[links.back()]->packed->originalCrc32 != crc) {
+    const std::uint32_t madeFrom = rows[links.back()]->packed->originalCrc32;
+    std::size_t earlier = links.back();
+    while (earlier > 0 && rows[earlier - 1]->packed->crc32 != madeFrom) --earlier;
+    if (earlier == 0) {
+      won.action = PlanAction::kConflict;
+      return;
+    }
+    links.push_back(earlier - 1);
+  }
+  won.action = PlanAction::kWrite;
+  for (std::size_t k = 0; k + 1 < links.size(); ++k) plan[first + links[k]].over = first + links[k + 1];
+}
+
+}  // namespace
+
+std::vector<PlannedRow> PlanPackStack(const std::vector<PackManifest>& manifests,
+                                      const std::vector<std::string>& packNames, const TextureList& list,
+                                      const ArchiveBytes& archive, PackMatch match) {
+  RecordCrcs crcs(list, archive);
+  std::vector<Bound> bound;
+  if (match == PackMatch::kContent) {
+    ContentIndex index(list, crcs);
+    for (std::size_t pack = 0; pack < manifests.size(); ++pack) index.Bind(manifests[pack], pack, bound);
+  } else {
+    for (std::size_t pack = 0; pack < manifests.size(); ++pack) {
+      BindByName(manifests[pack], pack, packNames[pack], list, archive, bound);
+    }
+  }
+  std::map<int, std::vector<const Bound*>> byRow;
+  for (const Bound& row : bound) byRow[row.number].push_back(&row);
+  std::vector<PlannedRow> plan;
+  for (const auto& [number, rows] : byRow) {
+    if (number != 0) Resolve(rows, crcs.Of(number), plan);
+  }
+  if (const auto missing = byRow.find(0); missing != byRow.end()) {
+    for (const Bound* row : missing->second) plan.push_back({PlanAction::kMissing, 0, row->pack, row->packed, 0, 0, {}});
+  }
+  return plan;
+}
+
+}  // namespace pluckor
