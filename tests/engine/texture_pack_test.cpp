@@ -17,6 +17,7 @@
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
+#include "tests/support/pack_schema.h"
 #include "texture/png_codec.h"
 #include "texture/row_values.h"
 
@@ -146,7 +147,11 @@ class TexturePack : public testing::Test {
 
   Outcome Pack(const std::string& original, const std::string& pack, RecordingMessages& messages) {
     test_support::Scanned scanned = test_support::Scan("CH.PAC");
-    return CreateTexturePack(scanned.list, scanned.archive, original, pack, messages);
+    Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, original, pack, messages);
+    if (!outcome.failed()) {
+      EXPECT_EQ(test_support::PackSchemaComplaints(pack), "");
+    }
+    return outcome;
   }
 
   // Makes mod.zip, then turns CH.PAC into a fresh untouched copy, its own
@@ -360,7 +365,9 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
        "has the format \"zip-mod\", not \"pluckor-pack\""},
       {"higher version", changed([](PackParts& p) { p.manifest["version"] = 2; }),
        "is of version 2, made by a newer Pluckor"},
-      {"entry in a folder", withEntry("textures/readme.txt"), "\"textures/readme.txt\" is not a plain file name"},
+      {"entry two folders deep", withEntry("textures/old/readme.txt"),
+       "\"textures/old/readme.txt\" is not a plain file name, nor one inside one folder"},
+      {"folder entry that holds data", withEntry("textures/"), "the folder entry \"textures/\" holds data"},
       {"entry above the folder", withEntry("../readme.txt"), "\"../readme.txt\" is not a plain file name"},
       {"entry at an absolute path", withEntry("/tmp/readme.txt"), "\"/tmp/readme.txt\" is not a plain file name"},
       {"entry with a backslash", withEntry("..\\readme.txt"), "is not a plain file name"},
@@ -398,8 +405,8 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"a field missing", firstRow([](json& row) { row.erase("offset"); }), "row 1 has no \"offset\""},
       {"a field of another type", firstRow([](json& row) { row["width"] = "16"; }),
        "row 1 \"width\" is not an integer"},
-      {"a CRC-32 not in hex", firstRow([](json& row) { row["crc32"] = "A8760A20"; }),
-       "not 8 lower-case hexadecimal digits"},
+      {"a CRC-32 not in hex", firstRow([](json& row) { row["crc32"] = "a8760g20"; }), "not 8 hexadecimal digits"},
+      {"a CRC-32 of 7 digits", firstRow([](json& row) { row["crc32"] = "a8760a2"; }), "not 8 hexadecimal digits"},
       {"a PNG that is not what the manifest promises", firstRow([](json& row) { row["crc32"] = "00000000"; }),
        "not the 00000000 that pack.json promises"},
   };
