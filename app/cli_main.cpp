@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   AddAlphaCommand(app, invocation);
   AddPackCommand(app, invocation);
   AddApplyCommand(app, invocation);
+  AddRefreshCommand(app, invocation);
   AddUndoCommand(app, invocation);
 
   return ParseAndRun(app, invocation, argc, argv);

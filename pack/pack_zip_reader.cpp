@@ -101,11 +101,11 @@ void PackZipReader::RequirePlainNames() {
 }
 
 bool PackZipReader::Holds(const std::string& entry) const {
-  return zip_name_locate(zip_, (root_ + entry).c_str(), ZIP_FL_ENC_RAW) >= 0;
+  return zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
 ByteArray PackZipReader::ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const {
-  const zip_int64_t index = zip_name_locate(zip_, (root_ + entry).c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) Refuse("the zip file holds no " + entry + " (" + what + ")");
   const auto at = static_cast<zip_uint64_t>(index);
   zip_stat_t stat;

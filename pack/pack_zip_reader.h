@@ -26,6 +26,8 @@ class PackZipReader {
   ~PackZipReader();
 
   const std::string& name() const { return name_; }
+  // The name in the zip file of entry `entry`, as the pack names it.
+  std::string ZipName(const std::string& entry) const { return root_ + entry; }
   bool Holds(const std::string& entry) const;
 
   // The whole of entry `entry`, refused when its declared size, or the bytes

@@ -13,6 +13,7 @@
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/pack_command.h"
+#include "commands/refresh_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
@@ -423,6 +424,81 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
     fs::remove("hostile.zip");
     EXPECT_EQ(folder_.Files(), files);
   }
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// A pack whose PNG was edited after it was made: refresh makes pack.json
+// promise what the PNG gives, and apply then writes that edit.
+class RefreshedPack : public TexturePack {
+ protected:
+  Outcome Refresh(RecordingMessages& messages) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    return RefreshTexturePack(scanned.list, scanned.archive, "mod.zip", messages);
+  }
+
+  // mod.zip with one pixel of its first PNG changed, as an editor saves it;
+  // the picture it now holds.
+  DecodedPicture EditFirstPng() {
+    std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+    DecodedPicture picture = ReadPng(entries[1].bytes, RowValue(rows_[0], kWidth), RowValue(rows_[0], kLength));
+    picture.indices[0] = static_cast<std::uint8_t>(picture.indices[0] ^ 1);
+    entries[1].bytes = EncodeIndexedPng({picture.width, picture.height, 8, picture.indices, picture.palette, {}});
+    WriteFile("mod.zip", ZipOf(entries));
+    return picture;
+  }
+};
+
+TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
+  PackThenStartOver();
+  const DecodedPicture edited = EditFirstPng();
+  const std::vector<ZipEntry> before = EntriesOf(ReadFile("mod.zip"));
+  RecordingMessages messages;
+  ASSERT_TRUE(Contains(Apply("mod.zip", messages).message, "the pack is damaged or was edited"));
+
+  Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "mod.zip refreshed: 1 of its 3 rows changed (" + rows_[0].text +
+                                 "); pack.json now promises what their PNG files give");
+  EXPECT_EQ(test_support::PackSchemaComplaints("mod.zip"), "");
+  const std::vector<ZipEntry> after = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(after.size(), before.size());
+  json promised = json::parse(before[0].bytes);
+  const json refreshed = json::parse(after[0].bytes);
+  EXPECT_NE(refreshed["rows"][0]["crc32"], promised["rows"][0]["crc32"]);
+  promised["rows"][0]["crc32"] = refreshed["rows"][0]["crc32"];
+  EXPECT_EQ(refreshed, promised) << "only the edited row's crc32 changes";
+  for (std::size_t k = 1; k < after.size(); ++k) {
+    EXPECT_EQ(after[k].name, before[k].name);
+    EXPECT_EQ(after[k].bytes, before[k].bytes) << after[k].name;
+  }
+  EXPECT_EQ(Refresh(messages).message,
+            "mod.zip is up to date: the PNG files of its 3 rows give what pack.json promises; it was left as it was");
+
+  outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  scanned.list.Select(1);
+  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
+}
+
+TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
+  PackThenStartOver();
+  EditFirstPng();
+  WriteFile("CH.PAC", modded_);
+  const ByteArray pack = ReadFile("mod.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_TRUE(Contains(outcome.message, "row " + rows_[0].text + ": holds not the texture mod.zip was made from"))
+      << outcome.message;
+  EXPECT_TRUE(outcome.message.ends_with("mod.zip was left as it was.")) << outcome.message;
+  EXPECT_EQ(ReadFile("mod.zip"), pack);
 }
 
 }  // namespace
