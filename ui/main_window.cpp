@@ -270,7 +270,7 @@ QAbstractItemModel& MainWindow::ShownRows() const { return rowsArea_->shown(); }
 
 QItemSelectionModel& MainWindow::RowSelection() const { return rowsArea_->selection(); }
 
-const TextureList& MainWindow::ListedRows() const { return rowsArea_->listed(); }
+const ListedTextures& MainWindow::ListedRows() const { return rowsArea_->listed(); }
 
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
@@ -362,7 +362,8 @@ void MainWindow::ShowCount() {
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ExportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    return ExportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_);
   });
 }
 
@@ -380,7 +381,8 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ImportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_);
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();
@@ -420,7 +422,8 @@ void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(rowsArea_->listed(), bar_->AlphaText().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), bar_->AlphaText().toStdString(),
+                              archive_, messages);
   });
   rowsArea_->gallery().RefreshAll();
 }

@@ -21,6 +21,7 @@ namespace pluckor {
 class ArchiveBar;
 class ArchiveWatcher;
 class CommandRunner;
+class ListedTextures;
 class MessageBoxes;
 class RowsArea;
 class WatchedFiles;
@@ -50,7 +51,7 @@ class MainWindow : public QMainWindow {
   QAbstractItemModel& ShownRows() const;
   QItemSelectionModel& RowSelection() const;
   // The list as the commands read it.
-  const TextureList& ListedRows() const;
+  const ListedTextures& ListedRows() const;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -10,7 +10,6 @@
 #include <QTreeView>
 #include <set>
 
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
@@ -56,7 +55,8 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                            exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
@@ -87,7 +87,7 @@ void MainWindow::WatchFiles(bool on) {
     return;
   }
   RelistIfChanged();
-  const std::vector<int> rows = SelectedRows(rowsArea_->listed());
+  const std::vector<int> rows = rowsArea_->listed().SelectedRows();
   if (rows.empty()) {
     watchAction_->setChecked(watchedFiles_->active());
     statusBar()->showMessage("Watch Files: select the rows whose files to watch first");

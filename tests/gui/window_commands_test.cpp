@@ -192,8 +192,8 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
 
 // The listed CH.PAC with the alpha byte of every palette entry of a row set.
 std::vector<unsigned char> WithAlpha(std::vector<unsigned char> bytes, const TextureRow& row, unsigned char alpha) {
-  const std::size_t end = std::stoul(row.SubItemText(kOffset)) + std::stoul(row.SubItemText(kFilesize));
-  const std::size_t colors = std::stoul(row.SubItemText(kColors));
+  const std::size_t end = row.offset + row.filesize;
+  const std::size_t colors = row.colors;
   for (std::size_t entry = 0; entry < colors; ++entry) bytes[end - 4 * (colors - entry) + 3] = alpha;
   return bytes;
 }

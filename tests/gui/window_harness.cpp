@@ -153,7 +153,13 @@ std::vector<TextureRow> WindowTest::ListedRows() const {
     auto& listed = rows[static_cast<std::size_t>(row)];
     const auto text = [&](int column) { return model->index(row, column).data().toString().toLatin1().toStdString(); };
     listed.text = text(0);
-    for (int item = 1; item <= kSubItemCount; ++item) listed.subItems[static_cast<std::size_t>(item - 1)] = text(item);
+    const auto number = [&](SubItem item) { return model->index(row, item).data().toInt(); };
+    listed.filesize = number(kFilesize);
+    listed.offset = number(kOffset);
+    listed.width = number(kWidth);
+    listed.height = number(kHeight);
+    listed.clutOffset = number(kClutOffset);
+    listed.colors = number(kColors);
   }
   return rows;
 }

@@ -113,7 +113,7 @@ class LongCommandTest : public WindowTest {
     WindowTest::TearDown();
   }
 
-  static std::size_t Value(const TextureRow& row, SubItem item) { return std::stoul(row.SubItemText(item)); }
+  static std::size_t Value(const TextureRow& row, SubItem item) { return static_cast<std::size_t>(row.Value(item)); }
   static std::size_t PaletteAt(const TextureRow& row) {
     return Value(row, kOffset) + Value(row, kFilesize) - 4 * Value(row, kColors);
   }
