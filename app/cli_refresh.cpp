@@ -24,7 +24,7 @@ void AddRefreshCommand(CLI::App& app, Invocation& invocation) {
   AddArchive(command, arguments->archive);
   command->add_option("PACK", arguments->pack, "the texture pack to refresh, in place")->required();
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, {}, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    return WithScannedRows(arguments->archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       return Finish(RefreshTexturePack(list, bytes, arguments->pack, messages));
     });

@@ -442,7 +442,7 @@ class RefreshedPack : public TexturePack {
   // the picture it now holds.
   DecodedPicture EditFirstPng() {
     std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
-    DecodedPicture picture = ReadPng(entries[1].bytes, RowValue(rows_[0], kWidth), RowValue(rows_[0], kLength));
+    DecodedPicture picture = ReadPng(entries[1].bytes, rows_[0].width, rows_[0].height);
     picture.indices[0] = static_cast<std::uint8_t>(picture.indices[0] ^ 1);
     entries[1].bytes = EncodeIndexedPng({picture.width, picture.height, 8, picture.indices, picture.palette, {}});
     WriteFile("mod.zip", ZipOf(entries));
@@ -479,8 +479,7 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   outcome = Apply("mod.zip", messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   test_support::Scanned scanned = test_support::Scan("CH.PAC");
-  scanned.list.Select(1);
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(ExportSelected(scanned.list, {1}, scanned.archive, messages, ImageFormat::kPng).failed());
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
