@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+
+#include "ui/status_line.h"
 #include <iterator>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -59,7 +61,7 @@ QLabel* WindowTest::Count() const { return Find<QLabel>("TextureCount"); }
 
 QLineEdit* WindowTest::Filter() const { return Find<QLineEdit>("Filter"); }
 
-std::string WindowTest::StatusLine() const { return Find<QLabel>("StatusLine")->text().toStdString(); }
+std::string WindowTest::StatusLine() const { return Find<pluckor::StatusLine>("StatusLine")->whole().toStdString(); }
 
 QImage WindowTest::ShownPicture() const { return Picture()->grab().toImage(); }
 
@@ -140,6 +142,8 @@ void WindowTest::ResizeClientArea(QSize client) {
       << window_->centralWidget()->width() << " x " << window_->centralWidget()->height();
   QApplication::processEvents();
 }
+
+void WindowTest::Undo() { ChooseMenu("Undo", "Undo Last Command"); }
 
 void WindowTest::GetTextures(const QString& archiveName) {
   TypeArchiveName(archiveName);

@@ -142,9 +142,9 @@ class LongCommandTest : public WindowTest {
   // Undo puts back every row the cancelled command wrote, and lists again.
   void ExpectUndoRestoresTheArchive(const std::string& command, int written) {
     messages_.texts.clear();
-    ChooseMenu("Undo");
-    EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"" + command + "\" on " +
-                                                        std::to_string(written) + " rows of CH.PAC: ")));
+    Undo();
+    EXPECT_THAT(StatusLine(), StartsWith("Undone: \"" + command + "\" on " +
+                                         std::to_string(written) + " rows of CH.PAC: "));
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
   }
 
