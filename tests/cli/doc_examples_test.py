@@ -1,12 +1,13 @@
 """Runs the shell examples of the documents as a modder would type them, and checks what they print.
 
-An example is a block fenced as ```console. Each block runs on its own, in a fresh scratch home whose game/ and
+An example is a block fenced as ```console in a Markdown document, or a .nf block of the manual page that shows a
+prompt. Each block runs on its own, in a fresh scratch home whose game/ and
 friend/ folders hold the demo CH.PAC and CH2.PAC that pluckor-forge --demo writes. A line that begins with "$ " is a
 command, run by bash in the home with pluckor-cli on the PATH; the lines after it, up to the next command, are what
 it prints, its standard output and error together, with the home shown as /home/me. A command has to succeed
 unless what it prints holds a "pluckor-cli: " line, a failure shown on purpose.
 
-A prompt outside a fence would be an example that nothing runs, so it fails too; a session that cannot run by
+In Markdown, a prompt outside a fence would be an example that nothing runs, so it fails too; a session that cannot run by
 itself, as a watch waiting for saves, is fenced as ```text and shown as it is.
 
 Usage: doc_examples_test.py FORGE CLI DOCUMENT...
@@ -19,13 +20,32 @@ import subprocess
 import sys
 import tempfile
 
-FORGE, CLI, DOCUMENTS = sys.argv[1], sys.argv[2], sys.argv[3:]
+FORGE, CLI, DOCUMENTS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3:]
 SHOWN_HOME = "/home/me"
 FENCE = re.compile(r"^```\s*(\S*)")
 
 
+def manual_examples(path):
+    """The (line number, lines) of each .nf block of a manual page that shows a prompt, its escapes read."""
+    found, block = [], None
+    with open(path, encoding="utf-8") as page:
+        for number, line in enumerate(page, 1):
+            line = line.rstrip("\n")
+            if line == ".nf":
+                block = (number, [])
+            elif line == ".fi" and block is not None:
+                if any(shown.startswith("$ ") for shown in block[1]):
+                    found.append(block)
+                block = None
+            elif block is not None:
+                block[1].append(line.replace("\\-", "-").replace("\\(aq", "'"))
+    return found, []
+
+
 def examples(path):
     """The (line number, lines) of each console block of `path`, and the line numbers of prompts outside fences."""
+    if path.endswith((".1", ".1.in")):
+        return manual_examples(path)
     found, stray = [], []
     block, info = None, None
     with open(path, encoding="utf-8") as document:
