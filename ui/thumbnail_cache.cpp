@@ -3,23 +3,9 @@
 #include "archive/failure.h"
 #include "texture/texture_record.h"
 #include "texture/thumbnail.h"
+#include "ui/texture_image.h"
 
 namespace pluckor {
-namespace {
-
-QImage ImageOf(const Thumbnail& thumbnail) {
-  QImage image(thumbnail.width, thumbnail.height, QImage::Format_RGB32);
-  for (int y = 0; y < thumbnail.height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < thumbnail.width; ++x) {
-      const ColourRef colour = thumbnail.Pixel(x, y);
-      line[x] = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    }
-  }
-  return image;
-}
-
-}  // namespace
 
 ThumbnailCache::ThumbnailCache(const ArchiveBytes& archive, qsizetype budgetBytes)
     : archive_(archive), cache_(budgetBytes) {}
