@@ -78,30 +78,40 @@ ByteArray CarriedPng(const TextureRecord& changed, const TextureRecord& before) 
 
 }  // namespace
 
+std::optional<PackContents> CollectRowsChangedSince(const TextureList& list, const ArchiveBytes& archive,
+                                                    const RecordBefore& before, const RowProgress& progress) {
+  const RowFileNames files(list, ".png");
+  PackContents contents;
+  contents.manifest.archive = ManifestArchiveName(archive.name);
+  std::set<RowKey> visited;
+  const int total = list.RowCount();
+  for (int number = 1; number <= total; ++number) {
+    if (number > 1 && progress && !progress(number - 1, total)) return std::nullopt;
+    const TextureRow& row = list.Row(number);
+    // Rows listed twice with one name and Offset are the same record.
+    if (!visited.insert(KeyOf(row)).second) continue;
+    const TextureRecord changed = TextureRecord::Read(archive, row);
+    const TextureRecord then = before(number, changed);
+    if (std::ranges::equal(changed.bytes(), then.bytes())) continue;
+    const TexturePlacement& texture = changed.placement();
+    contents.pngs.push_back(CarriedPng(changed, then));
+    contents.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
+                                      texture.colors, files.For(number), RecordCrc32(then.bytes()),
+                                      RecordCrc32(changed.bytes())});
+  }
+  return contents;
+}
+
 std::optional<PackContents> CollectChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
                                                const TextureList& original, const ArchiveBytes& originalArchive,
                                                const RowProgress& progress) {
   const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
-  const RowFileNames files(modded, ".png");
-  PackContents contents;
-  contents.manifest.archive = ManifestArchiveName(moddedArchive.name);
-  std::set<RowKey> visited;
-  const int total = modded.RowCount();
-  for (int number = 1; number <= total; ++number) {
-    if (number > 1 && progress && !progress(number - 1, total)) return std::nullopt;
-    const TextureRow& row = modded.Row(number);
-    // Rows listed twice with one name and Offset are the same record.
-    if (!visited.insert(KeyOf(row)).second) continue;
-    const TextureRecord changed = TextureRecord::Read(moddedArchive, row);
-    const TextureRecord before = TextureRecord::Read(originalArchive, original.Row(originalRows.at(KeyOf(row))));
-    if (std::ranges::equal(changed.bytes(), before.bytes())) continue;
-    const TexturePlacement& texture = changed.placement();
-    contents.pngs.push_back(CarriedPng(changed, before));
-    contents.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
-                                      texture.colors, files.For(number), RecordCrc32(before.bytes()),
-                                      RecordCrc32(changed.bytes())});
-  }
-  return contents;
+  return CollectRowsChangedSince(
+      modded, moddedArchive,
+      [&](int number, const TextureRecord&) {
+        return TextureRecord::Read(originalArchive, original.Row(originalRows.at(KeyOf(modded.Row(number)))));
+      },
+      progress);
 }
 
 }  // namespace pluckor

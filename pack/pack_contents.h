@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "pack/pack_manifest.h"
+#include "texture/texture_record.h"
 
 namespace pluckor {
 
@@ -18,14 +20,23 @@ struct PackContents {
   std::vector<ByteArray> pngs;
 };
 
+// The record that row `number` of a list held before, given the record it
+// holds now.
+using RecordBefore = std::function<TextureRecord(int number, const TextureRecord& now)>;
+
+// Collects every row of `list` (the scan of `archive`) whose record differs
+// from what `before` gives of it. A changed row whose new record the PNG
+// cannot carry back exactly (a change in the record's own header) is refused
+// by name. `progress` hears after each row; when it answers false the
+// collection stops and nothing is returned.
+std::optional<PackContents> CollectRowsChangedSince(const TextureList& list, const ArchiveBytes& archive,
+                                                    const RecordBefore& before, const RowProgress& progress = {});
+
 // Collects every row of `modded` whose record bytes differ from the same row
 // of `original`, a scan of an untouched copy of the same archive. Rows are
 // matched by name and Offset, and both scans must list the same rows with the
 // same Offset, Filesize, Width, Length and Colors; otherwise a FailureError
-// names the first row that differs. A changed row whose new record the PNG
-// cannot carry back exactly (a change in the record's own header) is refused
-// by name too. `progress` hears after each row; when it answers false the
-// collection stops and nothing is returned.
+// names the first row that differs. The rest is CollectRowsChangedSince's.
 std::optional<PackContents> CollectChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
                                                const TextureList& original, const ArchiveBytes& originalArchive,
                                                const RowProgress& progress = {});
