@@ -19,7 +19,6 @@
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 #include "texture/png_codec.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -211,9 +210,8 @@ class TexturePack : public testing::Test {
       ByteArray file = ReadFile(bmp);
       file.back() ^= 0x5A;
       WriteFile(bmp, file);
-      scanned.list.Select(number);
     }
-    ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages).failed());
+    ASSERT_FALSE(ImportSelected(scanned.list, {1, 2, 3}, scanned.archive, messages).failed());
     modded_ = ReadFile("CH.PAC");
     ASSERT_NE(modded_, original_);
     rows_ = scanned.list.rows();
@@ -242,10 +240,8 @@ class TexturePack : public testing::Test {
     return ApplyTexturePack(scanned.list, scanned.archive, pack, messages);
   }
 
-  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(rows_[number - 1], kOffset)); }
-  std::size_t FilesizeOf(int number) const {
-    return static_cast<std::size_t>(RowValue(rows_[number - 1], kFilesize));
-  }
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(rows_[number - 1].offset); }
+  std::size_t FilesizeOf(int number) const { return static_cast<std::size_t>(rows_[number - 1].filesize); }
   // Row `number`'s record in `into` as `from` holds it.
   void CopyRecord(int number, const ByteArray& from, ByteArray& into) const {
     std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(OffsetOf(number)), FilesizeOf(number),
@@ -280,11 +276,11 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
     const TextureRow& listed = rows_[static_cast<std::size_t>(number - 1)];
     SCOPED_TRACE(listed.text);
     EXPECT_EQ(row["name"], listed.text);
-    EXPECT_EQ(row["offset"], RowValue(listed, kOffset));
-    EXPECT_EQ(row["filesize"], RowValue(listed, kFilesize));
-    EXPECT_EQ(row["width"], RowValue(listed, kWidth));
-    EXPECT_EQ(row["length"], RowValue(listed, kLength));
-    EXPECT_EQ(row["colors"], RowValue(listed, kColors));
+    EXPECT_EQ(row["offset"], listed.offset);
+    EXPECT_EQ(row["filesize"], listed.filesize);
+    EXPECT_EQ(row["width"], listed.width);
+    EXPECT_EQ(row["length"], listed.height);
+    EXPECT_EQ(row["colors"], listed.colors);
     EXPECT_EQ(row["file"], listed.text + ".png");
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", Crc32Of(original_, OffsetOf(number), FilesizeOf(number)));
@@ -353,7 +349,8 @@ TEST_F(TexturePack, IsRefusedWhenThereIsNothingToPackOrTheCopiesDoNotMatch) {
   } cases[] = {
       {"same.pac", "mod.zip", "nothing to pack: CH.PAC and same.pac hold the same textures"},
       {"other.pac", "mod.zip",
-       "at byte " + rows_[1].SubItemText(kOffset) + ": row " + rows_[1].text + ": its Width is 16, but 8 in other.pac"},
+       "at byte " + std::to_string(rows_[1].offset) + ": row " + rows_[1].text +
+           ": its Width is 16, but 8 in other.pac"},
       {"missing.pac", "mod.zip", "missing.pac"},
       {"untouched.pac", "CH.PAC", "is CH.PAC itself"},
       {"untouched.pac", "untouched.pac", "is untouched.pac itself"},
