@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -190,6 +191,52 @@ struct Discard {
   void operator()(zip_t* zip) const { zip_discard(zip); }
 };
 
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using Source = std::unique_ptr<zip_source_t, SourceFree>;
+
+ByteArray ReadAll(zip_source_t* source) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_open(source) != 0) {
+    Fail("cannot read the zip file back", zip_source_error(source));
+  }
+  ByteArray bytes;
+  if (zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) bytes.resize(stat.size);
+  const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
+  zip_source_close(source);
+  if (read < 0 || static_cast<zip_uint64_t>(read) != bytes.size()) {
+    Fail("cannot read the zip file back", zip_source_error(source));
+  }
+  return bytes;
+}
+
+// The zip file that `fill` makes of `start` (empty for a new one) in
+// memory.
+ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>& fill) {
+  zip_error_t error;
+  zip_error_init(&error);
+  Source buffer(zip_source_buffer_create(start.empty() ? nullptr : start.data(), start.size(), 0, &error));
+  if (!buffer) Fail("cannot start the zip file", &error);
+  zip_t* zip = zip_open_from_source(buffer.get(), start.empty() ? ZIP_TRUNCATE : 0, &error);
+  if (zip == nullptr) Fail("cannot start the zip file", &error);
+  // The zip keeps the buffer for writing into; we keep it for reading back.
+  zip_source_keep(buffer.get());
+  try {
+    fill(zip);
+  } catch (const FailureError&) {
+    zip_discard(zip);
+    throw;
+  }
+  if (zip_close(zip) != 0) {
+    const std::string reason = zip_strerror(zip);
+    zip_discard(zip);
+    throw FailureError({"the texture pack", std::nullopt, "cannot write the zip file: " + reason});
+  }
+  return ReadAll(buffer.get());
+}
+
 }  // namespace
 
 bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next) {
@@ -225,6 +272,23 @@ bool WritePackZip(const std::string& path, const PackManifest& manifest, const P
   if (output.failure) std::rethrow_exception(output.failure);
   if (batches.stopped()) return false;
   throw FailureError({path, std::nullopt, std::string("cannot write the zip file: ") + zip_strerror(zip.get())});
+}
+
+ByteArray WithManifest(const ByteArray& zipBytes, const std::string& entry, const PackManifest& manifest) {
+  const std::string json = ManifestJson(manifest);
+  return ZipInMemory(zipBytes, [&](zip_t* zip) {
+    const zip_int64_t index = zip_name_locate(zip, entry.c_str(), ZIP_FL_ENC_RAW);
+    zip_source_t* source = index < 0 ? nullptr : zip_source_buffer(zip, json.data(), json.size(), 0);
+    if (source == nullptr) Fail("cannot replace " + entry, zip_get_error(zip));
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_file_replace(zip, at, source, ZIP_FL_ENC_UTF_8) != 0) {
+      zip_source_free(source);
+      Fail("cannot replace " + entry, zip_get_error(zip));
+    }
+    if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 0) != 0) {
+      Fail("cannot compress " + entry, zip_get_error(zip));
+    }
+  });
 }
 
 }  // namespace pluckor

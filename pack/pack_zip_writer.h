@@ -23,4 +23,14 @@ using PngBatch = std::function<std::vector<ByteArray>(std::size_t first)>;
 // writes, throw and write nothing either.
 bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next);
 
+// The zip file `zip` with its entry `entry` holding `manifest`'s text
+// instead, deflated; every other entry is copied as it is, not compressed
+// again.
+ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
+
+// The zip file `zip` with its entry `entry` holding `manifest`'s text
+// instead, deflated; every other entry is copied as it is, not compressed
+// again.
+ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
+
 }  // namespace pluckor

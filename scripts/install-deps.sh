@@ -12,6 +12,9 @@ packages=(
   # libxkbcommon-dev answers the keyboard library probe of Qt's CMake files.
   qt6-base-dev libgl-dev libxkbcommon-dev
   python3 python3-pil imagemagick gimp
+  # zip and unzip make packs the way modders do; python3-jsonschema checks
+  # every pack the tests make against packaging/pack.schema.json.
+  zip unzip python3-jsonschema
   # The Debian package (scripts/package.sh) and CI's checks of it.
   dpkg-dev file man-db desktop-file-utils
   # A display for the window on a machine without one (xvfb-run).
