@@ -7,7 +7,6 @@
 #include "archive/failure.h"
 #include "archive/journal_format.h"
 #include "archive/journal_origin.h"
-#include "archive/file_access.h"
 #include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
@@ -40,13 +39,17 @@ std::optional<Outcome> RefuseUnknownName(const ArchiveBytes& archive) {
                           "\" is neither. Nothing was written.");
 }
 
-// Writes what was collected, or says why not.
-Outcome WritePack(const std::optional<PackContents>& contents, const ArchiveBytes& archive,
-                  const std::string& packPath, const std::string& nothingChanged, std::vector<std::string> notes = {}) {
-  if (!contents) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-  if (contents->manifest.rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
-  file_access::WriteNew(packPath, BuildPackZip(contents->manifest, contents->pngs));
-  return Outcome::Completed(CountOf(contents->manifest.rows.size(), "row", "rows") + " of " + archive.name +
+// Writes the rows found, or says why not.
+Outcome WritePack(const std::optional<ChangedRows>& changed, const ArchiveBytes& archive, const std::string& packPath,
+                  const RowProgress& progress, const std::string& nothingChanged,
+                  std::vector<std::string> notes = {}) {
+  if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+  if (changed->manifest.rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
+  const bool written = WritePackZip(packPath, changed->manifest, [&](std::size_t first) {
+    return CarriedPngs(*changed, archive, first, progress);
+  });
+  if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+  return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
                                 " packed into " + AbsolutePath(packPath),
                             std::move(notes));
 }
@@ -63,9 +66,9 @@ Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, 
     PlainTextureList original;
     ArchiveBytes originalArchive;
     WalkArchiveAs(originalPath, LayoutOf(archive.name), original, originalArchive);
-    return WritePack(CollectChangedRows(list, archive, original, originalArchive,
-                                        [&](int done, int total) { return messages.Progress(done, total); }),
-                     archive, packPath, archive.name + " and " + originalPath + " hold the same textures");
+    const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
+    return WritePack(FindChangedRows(list, archive, original, originalArchive, progress), archive, packPath, progress,
+                     archive.name + " and " + originalPath + " hold the same textures");
   });
 }
 
@@ -86,10 +89,11 @@ Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes
       origin->PutBack(now.placement().offset, bytes);
       return TextureRecord::FromBytes(std::move(bytes), now.placement(), archive.name, list.Row(number).text);
     };
-    return WritePack(
-        CollectRowsChangedSince(list, archive, before, [&](int done, int total) { return messages.Progress(done, total); }),
-        archive, packPath, archive.name + " holds the textures it held before the first command in " + journalPath,
-        {"The changes since " + journalPath + " began: " + CountOf(origin->commands(), "command", "commands") + "."});
+    const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
+    return WritePack(FindRowsChangedSince(list, archive, before, progress), archive, packPath, progress,
+                     archive.name + " holds the textures it held before the first command in " + journalPath,
+                     {"The changes since " + journalPath + " began: " +
+                      CountOf(origin->commands(), "command", "commands") + "."});
   });
 }
 

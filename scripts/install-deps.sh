@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, skipping the
-# download when every one of them is already present.
+# Installs the Debian packages that building and testing need, and those
+# named as arguments, skipping the download when every one of them is
+# already present.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ packages=(
   dpkg-dev file man-db desktop-file-utils
   # A display for the window on a machine without one (xvfb-run).
   xvfb xauth
+  "$@"
 )
 
 missing=()
