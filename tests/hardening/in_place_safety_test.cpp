@@ -97,7 +97,7 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
       {"cut inside the records", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") / 2); }},
       {"grown", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") + 1); }},
   };
-  const std::string kChanged = "CH.PAC changed on disk since Get Textures: pick Get Textures again";
+  const std::string kChanged = "CH.PAC changed on disk since it was listed";
   PixelSurface pane(441, 393, 0xFFFFFF);
   struct Command {
     const char* name;
