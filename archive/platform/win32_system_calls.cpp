@@ -27,10 +27,6 @@ std::int64_t Nanoseconds(std::int64_t ticks) {
   return (ticks - kTicksFrom1601To1970) * 100;
 }
 
-std::int64_t Ticks(const FILETIME& time) {
-  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
-}
-
 FileKind KindOf(DWORD attributes, DWORD reparseTag) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
       (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
