@@ -71,7 +71,7 @@ void AddApplyCommand(CLI::App& app, Invocation& invocation) {
                     "number, name and pack, and for overridden the pack that wins");
   command->add_flag("--json", arguments->json, "print the plan, or the outcome, as JSON lines");
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, {}, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    return WithScannedRows(arguments->archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
       return Apply(list, bytes, *arguments);
     });
   });

@@ -84,21 +84,27 @@ void AddEveryCopy(CLI::App* command, bool& everyCopy) {
                     "write each row's file into every other row of ARCHIVE that holds a copy of its texture too");
 }
 
-int WithSelectedRows(const std::string& typed, const std::vector<std::string>& rows,
-                     const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
+int WithScannedRows(const std::string& typed, const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
   const std::string archive = OnDiskName(typed);
   PlainTextureList list;
   ArchiveBytes bytes;
   const Outcome scan = ScanArchive(archive, list, bytes);
   if (scan.failed()) return Fail(scan.message);
   if (!IsKnownArchiveName(archive)) WarnOfUnknownName(archive);
-  try {
-    SelectRows(list, rows);
-  } catch (const SelectionError& error) {
-    std::cerr << "pluckor-cli: " << error.what() << '\n';
-    return kUsageError;
-  }
   return command(list, bytes);
+}
+
+int WithSelectedRows(const std::string& archive, const std::vector<std::string>& rows, const RowCommand& command) {
+  return WithScannedRows(archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    std::vector<int> numbers;
+    try {
+      numbers = SelectRows(list, rows);
+    } catch (const SelectionError& error) {
+      std::cerr << "pluckor-cli: " << error.what() << '\n';
+      return kUsageError;
+    }
+    return command(list, numbers, bytes);
+  });
 }
 
 }  // namespace pluckor::cli

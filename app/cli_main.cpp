@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   AddAlphaCommand(app, invocation);
   AddPackCommand(app, invocation);
   AddApplyCommand(app, invocation);
+  AddRefreshCommand(app, invocation);
   AddUndoCommand(app, invocation);
 
   std::vector<const char*> utf8;

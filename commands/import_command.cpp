@@ -157,7 +157,8 @@ CheckedImport Check(const std::vector<ImportRow>& rows, const ArchiveBytes& scan
 }
 
 // The rows that hold a copy of a selected row's texture, each taking that
-// row's file: `copyOf[k]` are the copies of `numbers[k]`.
+// row's file: `copyOf[k]` are the copies of `numbers[k]`, which are in list
+// order.
 std::vector<std::vector<int>> CopiesOfSelected(const TextureList& list, const ArchiveBytes& scanned,
                                                const std::vector<int>& numbers) {
   const std::vector<std::vector<ArchiveRow>> groups = FindCopies({{&list, &scanned}});
@@ -166,7 +167,7 @@ std::vector<std::vector<int>> CopiesOfSelected(const TextureList& list, const Ar
   for (const int number : numbers) {
     copyOf.push_back(CopiesOf(groups, number));
     for (const int copy : copyOf.back()) {
-      if (list.IsSelected(copy)) {
+      if (std::binary_search(numbers.begin(), numbers.end(), copy)) {
         throw FailureError({scanned.name, std::nullopt,
                             "rows " + list.Row(number).text + " and " + list.Row(copy).text +
                                 " hold copies of one texture: to write every copy, select only one of them",
@@ -195,9 +196,9 @@ std::string CopiesLine(const TextureList& list, const std::vector<int>& copies) 
 
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
-                       const std::string& folder, ImportFacts* facts, WriteBack writeBack) {
-  const std::vector<int> numbers = SelectedRows(list);
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& numbers, ArchiveBytes& scanned,
+                       Messages& messages, ImageFormat format, const std::string& folder, ImportFacts* facts,
+                       WriteBack writeBack) {
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
     // Refused once here, not once for every row's record; the write checks

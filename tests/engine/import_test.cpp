@@ -11,10 +11,10 @@
 #include "tests/engine/test_support.h"
 #include "tests/fixture/hostile_png.h"
 #include "tests/fixture/pictures.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "texture/png_codec.h"
-#include "texture/row_values.h"
 #include "texture/shown_alpha.h"
 
 namespace pluckor {
@@ -59,13 +59,13 @@ class Import : public testing::Test {
 
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
   std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
-  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(RowAt(number), kOffset)); }
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowAt(number).offset); }
 
   // The archive as `before_` with every palette alpha byte of the row at 128.
   void ExpectAlpha128(ByteArray& expected, int number) const {
     const TextureRow& row = RowAt(number);
-    const std::int64_t paletteStart = RowValue(row, kOffset) + RowValue(row, kFilesize) - 4 * RowValue(row, kColors);
-    for (std::int64_t e = 0; e < RowValue(row, kColors); ++e) {
+    const std::int64_t paletteStart = row.offset + row.filesize - 4 * row.colors;
+    for (std::int64_t e = 0; e < row.colors; ++e) {
       expected[static_cast<std::size_t>(paletteStart + 4 * e + 3)] = 128;
     }
   }
@@ -74,10 +74,10 @@ class Import : public testing::Test {
   // last pixel row at the top.
   TestPicture AsShown(int number) const {
     const TextureRow& row = RowAt(number);
-    const int width = RowValue(row, kWidth), height = RowValue(row, kLength), colors = RowValue(row, kColors);
+    const int width = row.width, height = row.height, colors = row.colors;
     const std::size_t offset = OffsetOf(number);
     TestPicture picture{width, height, {}, {}};
-    const std::size_t paletteAt = offset + static_cast<std::size_t>(RowValue(row, kFilesize) - 4 * colors);
+    const std::size_t paletteAt = offset + static_cast<std::size_t>(row.filesize - 4 * colors);
     for (int i = 0; i < colors; ++i) {
       const std::uint8_t* entry = &before_[paletteAt + 4 * static_cast<std::size_t>(i)];
       picture.palette.push_back({entry[0], entry[1], entry[2], 255});
@@ -95,9 +95,7 @@ class Import : public testing::Test {
 
   Outcome ImportRows(const std::vector<int>& numbers, RecordingMessages& messages,
                      ImageFormat format = ImageFormat::kBmp) {
-    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
-    for (const int number : numbers) scanned_.list.Select(number);
-    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ImportSelected(scanned_.list, numbers, scanned_.archive, messages, format));
   }
 
   ScratchFolder folder_;
@@ -160,7 +158,7 @@ TEST_F(Import, EveryLayoutOfTheSamePictureImportsAlike) {
   };
   for (const auto& layout : layouts) {
     for (const int number : {1, 2}) {
-      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      const bool sixteen = RowAt(number).colors == 16;
       if (!sixteen && layout.recipe.bitCount == 4) continue;
       SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
       WriteFile("CH.PAC", before_);
@@ -410,7 +408,7 @@ TEST_F(Import, BytesAfterThePixelDataAreRefusedTheSameWayForEveryLayout) {
   };
   for (const auto& layout : layouts) {
     for (const int number : {1, 2}) {
-      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      const bool sixteen = RowAt(number).colors == 16;
       if (!sixteen && layout.recipe && layout.recipe->bitCount == 4) continue;
       SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
       const ByteArray exported = ReadFile(BmpOf(number));
@@ -443,7 +441,7 @@ TEST_F(Import, MissingFileRefusesTheImport) {
 // between: the second export writes what the import wrote, never the bytes
 // the scan saw, so the edit survives both round trips.
 TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
-  const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(RowAt(1), kColors));
+  const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowAt(1).colors);
   ByteArray edited = ReadFile(BmpOf(1));
   for (std::size_t at = pixelsAt; at < edited.size(); ++at) edited[at] ^= 0xFF;
   WriteFile(BmpOf(1), edited);
@@ -452,7 +450,7 @@ TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
   const ByteArray imported = ReadFile("CH.PAC");
   ASSERT_NE(imported, before_);
 
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, {1}, scanned_.archive, messages)).failed());
   const ByteArray again = ReadFile(BmpOf(1));
   ASSERT_EQ(again.size(), edited.size());
   EXPECT_TRUE(std::equal(again.begin() + static_cast<std::ptrdiff_t>(pixelsAt), again.end(),
@@ -493,7 +491,7 @@ TEST_F(Import, MissingTargetIsNotCreated) {
 // A target cut inside, at or before the record: nothing is written and the
 // file keeps its length.
 TEST_F(Import, RecordOutsideTheTargetFails) {
-  const std::int64_t offset = RowValue(RowAt(3), kOffset);
+  const std::int64_t offset = RowAt(3).offset;
   for (const std::int64_t cut : {offset + 100, offset + 64, offset - 1}) {
     SCOPED_TRACE(cut);
     const ByteArray target(before_.begin(), before_.begin() + cut);
@@ -511,10 +509,10 @@ TEST_F(Import, RecordOutsideTheTargetFails) {
 class PngImport : public Import {
  protected:
   void ExportPng() {
-    scanned_.list.SelectAll();
     RecordingMessages messages;
-    ASSERT_FALSE(
-        Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
+    ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages,
+                                                ImageFormat::kPng))
+                     .failed());
   }
   std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
 };
@@ -649,11 +647,14 @@ TEST(PngOddShapes, UntouchedFilesComeBackByteForByte) {
                                                fixture::Picture(Pattern::kStripes, "seven", 7, 3, 16),
                                                fixture::Picture(Pattern::kGradient, "line", 9, 1, 256)})),
       Layout::kCh2);
-  scanned.list.SelectAll();
   RecordingMessages messages;
   const ByteArray before = ReadFile("CH2.PAC");
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
-  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
+  ASSERT_FALSE(
+      Shown(messages, ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   EXPECT_EQ(ReadFile("CH2.PAC"), before);
 }
 
@@ -665,15 +666,18 @@ TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
                                                fixture::Picture(Pattern::kRings, "twin", 8, 8, 256)}));
   test_support::Scanned scanned = test_support::WriteAndScan(built, Layout::kCh);
   ASSERT_EQ(scanned.list.RowCount(), 2);
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   const std::string renamed =
       "These rows share their name with another row, so their files are numbered: 0_twin → 0_twin~2.png";
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "\n" + renamed)) << messages.informed[0];
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"0_twin.png", "0_twin~2.png", "CH.PAC"}));
-  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   EXPECT_TRUE(Contains(messages.informed[1], "\n" + renamed)) << messages.informed[1];
   // Untouched PNG files come back byte for byte, so a file that went into the
   // other row would show.
@@ -699,15 +703,14 @@ class ImportOfManyRows : public testing::Test {
     built_ = fixture::Build(test_support::OneSection(Layout::kCh, 0, std::move(textures)));
     scanned_ = test_support::WriteAndScan(built_, Layout::kCh);
     ASSERT_EQ(scanned_.list.RowCount(), kRows);
-    scanned_.list.SelectAll();
   }
 
   Outcome Export(ImageFormat format) {
     RecordingMessages messages;
-    return Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ExportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages, format));
   }
   Outcome ImportAll(RecordingMessages& messages, ImageFormat format = ImageFormat::kBmp) {
-    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ImportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages, format));
   }
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
   std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
@@ -730,12 +733,12 @@ TEST_F(ImportOfManyRows, EveryRowTakesItsOwnFile) {
   for (int number = 1; number <= kRows; ++number) {
     const TextureRow& row = RowAt(number);
     ByteArray bmp = ReadFile(BmpOf(number));
-    const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(row, kColors));
+    const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(row.colors);
     bmp[pixelsAt] = static_cast<std::uint8_t>(0xFF - number);
     WriteFile(BmpOf(number), bmp);
-    const auto offset = static_cast<std::size_t>(RowValue(row, kOffset));
-    const auto filesize = static_cast<std::size_t>(RowValue(row, kFilesize));
-    const auto colors = static_cast<std::size_t>(RowValue(row, kColors));
+    const auto offset = static_cast<std::size_t>(row.offset);
+    const auto filesize = static_cast<std::size_t>(row.filesize);
+    const auto colors = static_cast<std::size_t>(row.colors);
     expected[offset + 64] = static_cast<std::uint8_t>(0xFF - number);
     for (std::size_t e = 0; e < colors; ++e) expected[offset + filesize - 4 * colors + 4 * e + 3] = 128;
   }

@@ -56,17 +56,16 @@ TEST(Platform, AGameFolderOfAnyNameIsListedExportedWrittenAndUndone) {
   test_support::Scanned scanned = test_support::Scan(typed);
   ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
   ASSERT_EQ(scanned.list.RowCount(), 2);
-  scanned.list.SelectAll();
 
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng, kGame)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {1, 2}, scanned.archive, messages, ImageFormat::kPng, kGame)).failed());
   EXPECT_THAT(messages.informed.back(), HasSubstr("2 files written into "));
   EXPECT_THAT(messages.informed.back(), HasSubstr(kGame));
   for (const char* name : {"0_face.png", "0_ring.png"}) {
     EXPECT_TRUE(test_support::Exists(NativePath(JoinPath(kGame, name)))) << name;
   }
 
-  const Outcome alpha = Shown(messages, ChangePaletteAlpha(scanned.list, "7F", scanned.archive, messages));
+  const Outcome alpha = Shown(messages, ChangePaletteAlpha(scanned.list, {1, 2}, "7F", scanned.archive, messages));
   ASSERT_FALSE(alpha.failed()) << alpha.message;
   EXPECT_NE(ReadFile(NativePath(archive)), built.bytes);
   EXPECT_TRUE(test_support::Exists(NativePath(archive + ".undo")));

@@ -67,9 +67,8 @@ TEST(Export, OutputNamesThatAreNotFilesAreRefusedAndNothingIsWritten) {
       return ::lstat("3_one.bmp", &info) == 0 ? info.st_mode & S_IFMT : 0;
     };
     const mode_t kind = kindOfFile();
-    scanned.list.Select(1);
     RecordingMessages messages;
-    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, scanned.archive, messages));
+    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages));
     EXPECT_TRUE(outcome.failed());
     EXPECT_EQ(outcome.message, std::string("3_one.bmp: ") + c.reason + "; nothing was written");
     EXPECT_EQ(kindOfFile(), kind);
