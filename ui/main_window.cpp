@@ -33,6 +33,7 @@
 #include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
 #include "ui/preview_pane.h"
+#include "ui/row_copies.h"
 #include "ui/rows_area.h"
 #include "ui/shown_rows_model.h"
 #include "ui/texture_list_model.h"
@@ -113,6 +114,8 @@ void MainWindow::CreateParts() {
   connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { statusBar()->showMessage(line); });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::RepaintWrittenRow);
 
+  copies_ = new RowCopies(*rowsArea_, archive_, this);
+
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     statusBar()->showMessage(name + " changed on disk: the next command or Get Textures lists it again");
@@ -168,6 +171,11 @@ void MainWindow::CreateActions() {
   writeBackMenu_ = addMenu("WriteBack", "&Write Back");
   watchAction_ = addCommand(writeBackMenu_, "WatchFiles", "&Watch Files", &MainWindow::WatchFiles);
   watchAction_->setCheckable(true);
+  // Import and the watch write each file into its row's copies too.
+  everyCopyAction_ = addCommand(writeBackMenu_, "EveryCopy", "Every &Copy", [this](bool on) {
+    watchedFiles_->SetWriteBack(on ? WriteBack::kEveryCopy : WriteBack::kSelectedRows);
+  });
+  everyCopyAction_->setCheckable(true);
   addCommand(writeBackMenu_, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
@@ -191,6 +199,8 @@ void MainWindow::CreateActions() {
     views->addAction(action);
   }
   listAction_->setChecked(true);
+  viewMenu_->addSeparator();
+  QAction* selectCopies = addCommand(viewMenu_, "SelectCopies", "Select &Copies", &MainWindow::SelectCopies);
   // One key goes back and forth; the list's item shows it without taking it.
   galleryAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
@@ -208,6 +218,7 @@ void MainWindow::CreateActions() {
   rowsMenu_->addAction(exportSelected);
   rowsMenu_->addAction(edit);
   rowsMenu_->addAction(import);
+  rowsMenu_->addAction(selectCopies);
   connect(rowsArea_, &RowsArea::menuRequested, this, [this](const QPoint& where) { rowsMenu_->popup(where); });
 }
 
@@ -300,7 +311,11 @@ bool MainWindow::RefusesForeignArchive() {
 
 void MainWindow::Run(const std::function<Outcome(Messages&)>& command) { Show(Execute(command)); }
 
-Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) { return runner_->Execute(command); }
+// Any command may have written: the copies are found again when next asked for.
+Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) {
+  copies_->Forget();
+  return runner_->Execute(command);
+}
 
 // A failure says everything in its box. Otherwise the box holds the
 // command's own sentence alone and the status line what it did besides; an
@@ -380,7 +395,7 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ImportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    return ImportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_, nullptr, WriteBackChosen());
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();
@@ -397,18 +412,6 @@ void MainWindow::WriteTexturePack() {
   Run([&](Messages& messages) {
     return CreateTexturePack(rowsArea_->listed(), archive_, original.toStdString(), pack.toStdString(), messages);
   });
-}
-
-void MainWindow::ApplyTexturePackFile() {
-  if (RefusesForeignArchive()) return;
-  if (RelistIfChanged()) return;
-  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
-                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
-  if (pack.isEmpty()) return;
-  Run([&](Messages& messages) {
-    return ApplyTexturePack(rowsArea_->listed(), archive_, pack.toStdString(), messages);
-  });
-  rowsArea_->gallery().RefreshAll();
 }
 
 void MainWindow::SaveToText() {

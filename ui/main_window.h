@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "archive/scan.h"
+#include "commands/apply_command.h"
+#include "commands/import_command.h"
 #include "commands/messages.h"
 #include "commands/outcome.h"
 #include "texture/image_format.h"
@@ -22,6 +24,7 @@ class ArchiveBar;
 class ArchiveWatcher;
 class CommandRunner;
 class MessageBoxes;
+class RowCopies;
 class RowsArea;
 class WatchedFiles;
 
@@ -70,9 +73,13 @@ class MainWindow : public QMainWindow {
   void ExportAllTextures();
   void ImportTextures();
   // Export → Texture Pack… and Write Back → Apply Texture Pack…: each asks
-  // for its files, then runs the command.
+  // for its files, then runs the command; Apply shows its plan first.
   void WriteTexturePack();
   void ApplyTexturePackFile();
+  // Selects the conflicting rows of `lines` and asks whether to write the
+  // others.
+  bool AskToApplyOthers(const std::vector<PlanLine>& lines);
+  void SelectCopies();
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();
@@ -119,6 +126,7 @@ class MainWindow : public QMainWindow {
   ArchiveBar* bar_ = nullptr;
   RowsArea* rowsArea_ = nullptr;
   WatchedFiles* watchedFiles_ = nullptr;
+  RowCopies* copies_ = nullptr;
   ArchiveWatcher* archiveWatcher_ = nullptr;
   QLabel* statusLine_ = nullptr;
 
@@ -131,6 +139,8 @@ class MainWindow : public QMainWindow {
   QAction* listAction_ = nullptr;
   QAction* galleryAction_ = nullptr;
   QAction* watchAction_ = nullptr;
+  QAction* everyCopyAction_ = nullptr;  // Write Back → Every Copy
+  WriteBack WriteBackChosen() const;
   bool placed_ = false;
 };
 
