@@ -32,10 +32,11 @@ void AddAlphaCommand(CLI::App& app, Invocation& invocation) {
           "HEX"));
   AddRows(command, arguments->rows, true);
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
-      return Finish(ChangePaletteAlpha(list, arguments->alpha, bytes, messages));
-    });
+      return Finish(ChangePaletteAlpha(list, rows, arguments->alpha, bytes, messages));
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cli_subcommands.h"
+#include "app/console.h"
 #include "app/console_messages.h"
 #include "commands/apply_command.h"
 #include "commands/apply_plan_text.h"
@@ -26,7 +27,7 @@ struct ApplyArguments {
 int Apply(const TextureList& list, ArchiveBytes& archive, const ApplyArguments& arguments) {
   const PackMatch match = arguments.byContent ? PackMatch::kContent : PackMatch::kNameAndOffset;
   const auto print = [&](const std::vector<PlanLine>& lines) {
-    return WriteOut(arguments.json ? PlanJson(lines) : PlanText(lines));
+    return console::WriteOut(arguments.json ? PlanJson(lines) : PlanText(lines));
   };
   std::vector<PlanLine> lines;
   if (arguments.dryRun) {
@@ -70,7 +71,7 @@ void AddApplyCommand(CLI::App& app, Invocation& invocation) {
                     "number, name and pack, and for overridden the pack that wins");
   command->add_flag("--json", arguments->json, "print the plan, or the outcome, as JSON lines");
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, {}, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    return WithScannedRows(arguments->archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
       return Apply(list, bytes, *arguments);
     });
   });

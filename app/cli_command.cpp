@@ -1,14 +1,14 @@
 #include "app/cli_command.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
 
+#include "app/console.h"
 #include "app/row_selection.h"
+#include "archive/native_path.h"
 #include "archive/scan.h"
 #include "commands/scan_command.h"
 
@@ -27,7 +27,7 @@ int ParseAndRun(CLI::App& app, Invocation& invocation, int argc, const char* con
   if (!invocation.run) {
     return Fail("internal error: the subcommand " + app.get_subcommands().front()->get_name() + " runs nothing");
   }
-  if (!invocation.directory.empty() && ::chdir(invocation.directory.c_str()) != 0) {
+  if (!invocation.directory.empty() && console::ChangeInto(invocation.directory) != 0) {
     return Fail("cannot change into " + invocation.directory + ": " + std::strerror(errno));
   }
   try {
@@ -46,16 +46,6 @@ int Finish(const Outcome& outcome) {
   if (outcome.failed()) return Fail(outcome.message);
   if (!outcome.message.empty()) std::cout << outcome.message << '\n';
   return 0;
-}
-
-bool WriteOut(const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t put = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 void WarnOfUnknownName(const std::string& archive) {
@@ -84,7 +74,7 @@ void AddFileOptions(CLI::App* command, FileOptions& files) {
 
 int CheckFolder(const FileOptions& files) {
   std::error_code ignored;
-  if (files.folder.empty() || std::filesystem::is_directory(files.folder, ignored)) return 0;
+  if (files.folder.empty() || std::filesystem::is_directory(NativePath(files.folder), ignored)) return 0;
   std::cerr << "pluckor-cli: --dir: " << files.folder << " is no folder\n";
   return kUsageError;
 }
@@ -94,21 +84,27 @@ void AddEveryCopy(CLI::App* command, bool& everyCopy) {
                     "write each row's file into every other row of ARCHIVE that holds a copy of its texture too");
 }
 
-int WithSelectedRows(const std::string& typed, const std::vector<std::string>& rows,
-                     const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
+int WithScannedRows(const std::string& typed, const std::function<int(PlainTextureList&, ArchiveBytes&)>& command) {
   const std::string archive = OnDiskName(typed);
   PlainTextureList list;
   ArchiveBytes bytes;
   const Outcome scan = ScanArchive(archive, list, bytes);
   if (scan.failed()) return Fail(scan.message);
   if (!IsKnownArchiveName(archive)) WarnOfUnknownName(archive);
-  try {
-    SelectRows(list, rows);
-  } catch (const SelectionError& error) {
-    std::cerr << "pluckor-cli: " << error.what() << '\n';
-    return kUsageError;
-  }
   return command(list, bytes);
+}
+
+int WithSelectedRows(const std::string& archive, const std::vector<std::string>& rows, const RowCommand& command) {
+  return WithScannedRows(archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    std::vector<int> numbers;
+    try {
+      numbers = SelectRows(list, rows);
+    } catch (const SelectionError& error) {
+      std::cerr << "pluckor-cli: " << error.what() << '\n';
+      return kUsageError;
+    }
+    return command(list, numbers, bytes);
+  });
 }
 
 }  // namespace pluckor::cli

@@ -41,9 +41,6 @@ int Fail(const std::string& message);
 // the output.
 int Finish(const Outcome& outcome);
 
-// Writes `text` to the standard output at once.
-bool WriteOut(const std::string& text);
-
 void WarnOfUnknownName(const std::string& archive);
 
 void AddArchive(CLI::App* command, std::string& archive);
@@ -65,10 +62,13 @@ void AddFileOptions(CLI::App* command, FileOptions& files);
 // to the folder of -C.
 int CheckFolder(const FileOptions& files);
 
-// Scans `archive` under the name it has on disk, selects the `rows` named on the
-// command line and runs `command` on them; a failed scan or selection is
-// reported instead.
-int WithSelectedRows(const std::string& archive, const std::vector<std::string>& rows,
-                     const std::function<int(PlainTextureList&, ArchiveBytes&)>& command);
+// Scans `archive` under the name it has on disk and runs `command` on its
+// rows; a failed scan is reported instead.
+int WithScannedRows(const std::string& archive, const std::function<int(PlainTextureList&, ArchiveBytes&)>& command);
+
+// The same, handing `command` the numbers of the `rows` named on the command
+// line; a selection that names no row is reported instead.
+using RowCommand = std::function<int(PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& archive)>;
+int WithSelectedRows(const std::string& archive, const std::vector<std::string>& rows, const RowCommand& command);
 
 }  // namespace pluckor::cli

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/cli_subcommands.h"
+#include "app/console.h"
 #include "archive/scan.h"
 #include "commands/copies_command.h"
 #include "commands/scan_command.h"
@@ -30,7 +31,7 @@ int PrintCopies(const std::vector<std::string>& typed) {
     archives.push_back({&lists[k], &bytes[k]});
   }
   const ListedText copies = CopiesText(archives, names);
-  if (!WriteOut(copies.text)) return Fail(std::string("cannot write the copies: ") + std::strerror(errno));
+  if (!console::WriteOut(copies.text)) return Fail(std::string("cannot write the copies: ") + std::strerror(errno));
   return Finish(copies.outcome);
 }
 

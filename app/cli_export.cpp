@@ -24,12 +24,13 @@ void AddExportCommand(CLI::App& app, Invocation& invocation) {
   AddRows(command, arguments->rows, false);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       const FileOptions& files = arguments->files;
       if (arguments->rows.empty()) return Finish(ExportAll(list, bytes, messages, files.Format(), files.folder));
-      return Finish(ExportSelected(list, bytes, messages, files.Format(), files.folder));
-    });
+      return Finish(ExportSelected(list, rows, bytes, messages, files.Format(), files.folder));
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

@@ -26,12 +26,13 @@ void AddImportCommand(CLI::App& app, Invocation& invocation) {
   AddEveryCopy(command, arguments->everyCopy);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       const WriteBack writeBack = arguments->everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
-      return Finish(
-          ImportSelected(list, bytes, messages, arguments->files.Format(), arguments->files.folder, nullptr, writeBack));
-    });
+      return Finish(ImportSelected(list, rows, bytes, messages, arguments->files.Format(), arguments->files.folder,
+                                   nullptr, writeBack));
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/cli_subcommands.h"
+#include "app/console.h"
 #include "archive/scan.h"
 #include "commands/list_command.h"
 
@@ -16,7 +17,7 @@ void AddListCommand(CLI::App& app, Invocation& invocation) {
     const std::string name = OnDiskName(*archive);
     const ListedText listed = ListArchiveRows(name);
     if (!listed.outcome.failed() && !IsKnownArchiveName(name)) WarnOfUnknownName(name);
-    if (!WriteOut(listed.text)) return Fail(std::string("cannot write the list: ") + std::strerror(errno));
+    if (!console::WriteOut(listed.text)) return Fail(std::string("cannot write the list: ") + std::strerror(errno));
     return Finish(listed.outcome);
   });
 }

@@ -4,12 +4,16 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "app/cli_subcommands.h"
+#include "app/console.h"
 #include "app/version.h"
 
 int main(int argc, char** argv) {
   using namespace pluckor::cli;
+  pluckor::console::Prepare();
+  const std::vector<std::string> arguments = pluckor::console::Arguments(argc, argv);
   CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back, "
                "sets their palette alpha and shares the changes as texture packs. Every file is named relative to the working folder.",
                "pluckor-cli"};
@@ -30,7 +34,10 @@ int main(int argc, char** argv) {
   AddAlphaCommand(app, invocation);
   AddPackCommand(app, invocation);
   AddApplyCommand(app, invocation);
+  AddRefreshCommand(app, invocation);
   AddUndoCommand(app, invocation);
 
-  return ParseAndRun(app, invocation, argc, argv);
+  std::vector<const char*> utf8;
+  for (const std::string& argument : arguments) utf8.push_back(argument.c_str());
+  return ParseAndRun(app, invocation, static_cast<int>(utf8.size()), utf8.data());
 }

@@ -25,7 +25,7 @@ void AddPackCommand(CLI::App& app, Invocation& invocation) {
       ->required();
   command->add_option("PACK", arguments->pack, "the texture pack to write, a .zip file")->required();
   Dispatch(command, invocation, [arguments] {
-    return WithSelectedRows(arguments->archive, {}, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    return WithScannedRows(arguments->archive, [&](PlainTextureList& list, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       return Finish(CreateTexturePack(list, bytes, arguments->original, arguments->pack, messages));
     });

@@ -10,7 +10,7 @@ void AddReportCommand(CLI::App& app, Invocation& invocation) {
   auto archive = std::make_shared<std::string>();
   AddArchive(command, *archive);
   Dispatch(command, invocation, [archive] {
-    return WithSelectedRows(*archive, {}, [](PlainTextureList& list, ArchiveBytes& bytes) {
+    return WithScannedRows(*archive, [](PlainTextureList& list, ArchiveBytes& bytes) {
       return Finish(SaveListReport(list, bytes.name));
     });
   });

@@ -19,6 +19,7 @@ void AddCopiesCommand(CLI::App& app, Invocation& invocation);
 void AddAlphaCommand(CLI::App& app, Invocation& invocation);
 void AddPackCommand(CLI::App& app, Invocation& invocation);
 void AddApplyCommand(CLI::App& app, Invocation& invocation);
+void AddRefreshCommand(CLI::App& app, Invocation& invocation);
 void AddUndoCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace pluckor::cli

@@ -26,11 +26,12 @@ void AddWatchCommand(CLI::App& app, Invocation& invocation) {
   AddEveryCopy(command, arguments->everyCopy);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
-    return WithSelectedRows(arguments->archive, arguments->rows, [&](PlainTextureList& list, ArchiveBytes& bytes) {
+    const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       const WriteBack writeBack = arguments->everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
-      return WatchRowFiles(list, bytes, arguments->files.Format(), arguments->files.folder, std::cout, std::cerr,
+      return WatchRowFiles(list, rows, bytes, arguments->files.Format(), arguments->files.folder, std::cout, std::cerr,
                            writeBack);
-    });
+    };
+    return WithSelectedRows(arguments->archive, arguments->rows, run);
   });
 }
 

@@ -1,9 +1,10 @@
 #include "app/row_selection.h"
 
-#include <fnmatch.h>
-
+#include <algorithm>
 #include <charconv>
 #include <optional>
+
+#include "commands/name_pattern.h"
 
 namespace pluckor {
 namespace {
@@ -36,7 +37,7 @@ std::optional<NumberRange> ParseRange(const std::string& selector) {
   return NumberRange{*first, *last};
 }
 
-std::vector<int> RowsOf(const PlainTextureList& list, const std::string& selector) {
+std::vector<int> RowsOf(const TextureList& list, const std::string& selector) {
   std::vector<int> rows;
   if (const std::optional<NumberRange> range = ParseRange(selector)) {
     if (range->first < 1 || range->first > range->last || range->last > list.RowCount()) {
@@ -47,7 +48,7 @@ std::vector<int> RowsOf(const PlainTextureList& list, const std::string& selecto
     return rows;
   }
   for (int number = 1; number <= list.RowCount(); ++number) {
-    if (fnmatch(selector.c_str(), list.Row(number).text.c_str(), 0) == 0) rows.push_back(number);
+    if (MatchesPattern(selector, list.Row(number).text)) rows.push_back(number);
   }
   if (rows.empty()) throw SelectionError("no row's name matches \"" + selector + "\"");
   return rows;
@@ -55,13 +56,15 @@ std::vector<int> RowsOf(const PlainTextureList& list, const std::string& selecto
 
 }  // namespace
 
-void SelectRows(PlainTextureList& list, const std::vector<std::string>& selectors) {
+std::vector<int> SelectRows(const TextureList& list, const std::vector<std::string>& selectors) {
   std::vector<int> chosen;
   for (const std::string& selector : selectors) {
     const std::vector<int> rows = RowsOf(list, selector);
     chosen.insert(chosen.end(), rows.begin(), rows.end());
   }
-  for (int number : chosen) list.Select(number);
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  return chosen;
 }
 
 }  // namespace pluckor

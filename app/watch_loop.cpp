@@ -5,18 +5,17 @@
 #include <stdexcept>
 
 #include "app/folder_notifications.h"
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/file_watch.h"
 #include "commands/scan_command.h"
 
 namespace pluckor {
 
-int WatchRowFiles(PlainTextureList& list, ArchiveBytes& archive, ImageFormat format, const std::string& folder,
-                  std::ostream& out, std::ostream& err, WriteBack writeBack) {
+int WatchRowFiles(TextureList& list, const std::vector<int>& rows, ArchiveBytes& archive, ImageFormat format,
+                  const std::string& folder, std::ostream& out, std::ostream& err, WriteBack writeBack) {
   FileWatch watch(format, folder);
   watch.SetWriteBack(writeBack);
-  watch.Add(list, SelectedRows(list));
+  watch.Add(list, rows);
 
   std::optional<FolderNotifications> notifications;
   try {

@@ -78,13 +78,24 @@ void WriteRow(const LockedArchive& archive, const PlannedWrite& write, const std
   }
 }
 
+// Drops the entry of a command that failed, and the journal with it when
+// the command created it: a failed command leaves the journal as it found it.
+void ForgetEntry(UndoJournal& journal, const LockedArchive& archive) {
+  if (journal.created()) {
+    journal.DropLast();
+    return;
+  }
+  journal.CutLast();
+  journal.RecordArchive(archive.Identity());
+}
+
 // After a failure once rows may have been written: puts back what the
 // command wrote and drops its entry, and says how that went.
 std::string RollBack(const LockedArchive& archive, UndoJournal& journal, const EntryHead& entry) {
   try {
     const std::vector<journal::JournalRow> rows = journal.reader().Rows(entry);
     journal::PutBackOldBytes(archive, journal.reader(), rows, journal::CompareRows(archive, journal.reader(), rows));
-    journal.DropLast();
+    ForgetEntry(journal, archive);
     return "; nothing was changed: what the command had written was put back";
   } catch (const FailureError& error) {
     return "; putting back what the command had written failed too (" + std::string(error.what()) +
@@ -122,7 +133,7 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
   if (now != scanned.identity) throw ChangedOnDisk(scanned.name);
   RequireInsideAndApart(scanned.name, plan, now.size);
   std::optional<UndoJournal> journal =
-      plan.empty() ? UndoJournal::OpenIfPresent(scanned.name) : UndoJournal::OpenOrCreate(scanned.name);
+      plan.empty() ? UndoJournal::OpenIfPresent(scanned.name, now) : UndoJournal::OpenOrCreate(scanned.name, now);
   InPlaceReport result;
   if (journal) {
     if (!plan.empty()) journal->RequireUndamaged("nothing was written into " + scanned.name + "; the file is kept");
@@ -132,7 +143,7 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
   const auto total = static_cast<int>(plan.size());
   int done = 0;
   if (total > 0) {
-    const journal::ArchiveStamp stamp{now.device, now.inode, now.size};
+    const journal::ArchiveStamp stamp = journal::ArchiveStamp::Of(now);
     journal::BlockWriter block;
     ByteArray newBytes;
     EntryHead* entry = nullptr;
@@ -176,16 +187,19 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
         first = next;
       }
       archive.SyncData();
-      journal->SetStatus(*entry, {EntryState::kFinished, static_cast<std::int64_t>(entry->blocks.size()), done});
+      journal->SetStatus(*entry, {EntryState::kFinished, static_cast<std::int64_t>(entry->blocks.size()), done,
+                                  journal::ArchiveState::Of(archive.Identity())});
     } catch (const FailureError& error) {
       if (!entry || entry->blocks.empty()) {
         // Not a byte of the archive was written; an entry begun but never
         // counted would be cut as a torn end by the next command anyway.
-        if (entry) {
-          try {
-            journal->DropLast();
-          } catch (const FailureError&) {
+        try {
+          if (entry) {
+            ForgetEntry(*journal, archive);
+          } else if (journal->created()) {
+            journal->RemoveIfEmpty();
           }
+        } catch (const FailureError&) {
         }
         throw;
       }

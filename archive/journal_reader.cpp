@@ -99,11 +99,12 @@ void ReadHeadFields(Cursor& cursor, std::uint32_t crc, EntryHead& entry) {
   cursor.StartChecksum(crc);
   entry.archive.device = cursor.Number(8, start);
   entry.archive.inode = cursor.Number(8, start);
-  entry.archive.size = static_cast<std::int64_t>(cursor.Number(8, start));
+  entry.archive.before = GetArchiveState(cursor.Take(kArchiveStateSize, start));
+  entry.beganNanoseconds = static_cast<std::int64_t>(cursor.Number(8, start));
   entry.plannedRows = static_cast<std::int64_t>(cursor.Number(4, start));
   const std::string command = cursor.Text(static_cast<std::int64_t>(cursor.Number(2, start)), start);
   crc = cursor.crc();
-  if (static_cast<std::uint32_t>(cursor.Number(4, start)) != crc || entry.archive.size < 0) {
+  if (static_cast<std::uint32_t>(cursor.Number(4, start)) != crc || entry.archive.before.size < 0) {
     throw Broken{start, "its head fails its checksum"};
   }
   entry.command = command;
@@ -155,10 +156,15 @@ BlockSpan ReadBlock(Cursor& cursor, std::vector<JournalRow>* rows) {
   return block;
 }
 
-// The whole first append of an entry that never counted a block, when the
-// file holds it whole: its head and its first block.
-std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, FileHandle fd, std::int64_t start,
-                                                std::int64_t size) {
+// What the file holds of an entry that never counted a block: its head,
+// when that is whole, and where its first append ends, when that is whole.
+struct NeverBegun {
+  std::optional<EntryHead> head;
+  std::optional<std::int64_t> firstAppendEnd;
+};
+
+NeverBegun ReadNeverBegun(const std::string& path, FileHandle fd, std::int64_t start, std::int64_t size) {
+  NeverBegun found;
   try {
     Cursor cursor(path, fd, start, size);
     EntryHead entry;
@@ -166,11 +172,12 @@ std::optional<std::int64_t> WholeFirstAppendEnd(const std::string& path, FileHan
     const std::uint32_t crc = ReadHeadStart(cursor, entry);
     cursor.Take(kStateSize, start);
     ReadHeadFields(cursor, crc, entry);
+    found.head = std::move(entry);
     ReadBlock(cursor, nullptr);
-    return cursor.position();
+    found.firstAppendEnd = cursor.position();
   } catch (const Broken&) {
-    return std::nullopt;
   }
+  return found;
 }
 
 // How many entries begin at or after `from`: heads that pass their checksum,
@@ -210,7 +217,7 @@ bool RequireMagic(const std::string& path, FileHandle fd, std::int64_t size) {
   const auto starts = [&](const auto& expected) {
     return std::memcmp(magic, expected.data(), static_cast<std::size_t>(length)) == 0;
   };
-  if (length == kMagicSize && starts(kFirstVersionMagic)) {
+  if (length == kMagicSize && std::any_of(kEarlierMagics.begin(), kEarlierMagics.end(), starts)) {
     throw FailureError({path, std::nullopt,
                         "is the undo journal of an earlier version of this program, which this one cannot read: "
                         "undo with that version, or move the file away and the next command starts a new one"});
@@ -244,6 +251,7 @@ JournalIndex JournalReader::Index() const {
         if (std::memcmp(bytes, kEntryTag.data(), static_cast<std::size_t>(std::min(left, kTagSize))) != 0) {
           throw Broken{position, "its bytes begin no entry"};
         }
+        index.tornEntry = TornEntry{};
         break;
       }
       const std::uint32_t headCrc = ReadHeadStart(cursor, entry);
@@ -254,8 +262,12 @@ JournalIndex JournalReader::Index() const {
         // Its command had not written a byte of the archive: whatever of it
         // the file holds is the torn end of its append, unless more follows
         // its first append, which no command would have written.
-        const std::optional<std::int64_t> end = WholeFirstAppendEnd(path_, fd_, position, index.size);
-        if (end && *end < index.size) throw Broken{*end, "bytes follow an entry that was never begun"};
+        NeverBegun torn = ReadNeverBegun(path_, fd_, position, index.size);
+        if (torn.firstAppendEnd && *torn.firstAppendEnd < index.size) {
+          throw Broken{*torn.firstAppendEnd, "bytes follow an entry that was never begun"};
+        }
+        index.tornEntry = TornEntry{};
+        if (torn.head) index.tornEntry->head = std::move(torn.head);
         break;
       }
       entry.status = *status;

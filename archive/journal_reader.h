@@ -19,6 +19,12 @@ struct JournalDamage {
   std::string reason;
 };
 
+// The torn end of a journal when it is an entry of its own that never
+// counted a block, so never wrote into the archive.
+struct TornEntry {
+  std::optional<EntryHead> head;  // when the file holds its head whole
+};
+
 // The entries of a journal by their heads, in file order, each checked
 // whole: its head, its state and every block that its state counts.
 struct JournalIndex {
@@ -28,9 +34,12 @@ struct JournalIndex {
   std::int64_t intactEnd = 0;
   std::int64_t size = 0;
   std::optional<JournalDamage> damage;
+  // Set when the torn end begins an entry; otherwise it is the uncounted
+  // end of the last entry, a command that did not finish.
+  std::optional<TornEntry> tornEntry;
 
-  // Bytes after the intact entries that are the torn end of an append: a
-  // command stopped before it wrote a byte of the archive.
+  // Bytes after the intact entries that are the torn end of an append: what
+  // a command appended before it wrote into the archive.
   std::int64_t TornBytes() const { return damage ? 0 : size - intactEnd; }
 };
 

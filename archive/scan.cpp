@@ -372,7 +372,7 @@ TableRows ReadTextureTable(const ArchiveBytes& archive, int section, std::int64_
       row.filesize = entries.Field(entry + 20, 4);
       row.offset = offset;
       row.width = walk.Field(header, offset + 32, 2, kHeader);
-      row.length = walk.Field(header, offset + 34, 2, kHeader);
+      row.height = walk.Field(header, offset + 34, 2, kHeader);
       row.clutOffset = walk.Field(header, offset + 60, 4, kHeader);
       row.colors = walk.Field(header, offset + 58, 2, kHeader);
       read.rows.push_back({row, FilteredName(entries, entry)});
@@ -551,13 +551,18 @@ std::string OnDiskName(const std::string& typed) {
   return found ? Utf8Path(path.parent_path() / NativePath(*found)) : typed;
 }
 
-TextureRow RowText(const ScannedRow& row) {
+TextureRow ListedRow(const ScannedRow& row) {
   std::string text = std::to_string(row.section);
   text += '_';
   text += row.name;
-  return {std::move(text),
-          {std::to_string(row.filesize), std::to_string(row.offset), std::to_string(row.width),
-           std::to_string(row.length), std::to_string(row.clutOffset), std::to_string(row.colors)}};
+  // The walk keeps every position within 32 bits.
+  return {.text = std::move(text),
+          .filesize = row.filesize,
+          .offset = static_cast<std::int32_t>(row.offset),
+          .width = row.width,
+          .height = row.height,
+          .clutOffset = row.clutOffset,
+          .colors = row.colors};
 }
 
 namespace {
@@ -567,7 +572,7 @@ class ListedRows : public ScannedRows {
  public:
   explicit ListedRows(TextureList& list) : list_(list) {}
   void Reserve(int rows) override { list_.Reserve(rows); }
-  void Add(const ScannedRow& row) override { list_.Append(RowText(row)); }
+  void Add(const ScannedRow& row) override { list_.Append(ListedRow(row)); }
   int Count() const override { return list_.RowCount(); }
 
  private:

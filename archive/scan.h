@@ -29,14 +29,14 @@ std::string OnDiskName(const std::string& typed);
 // How a walk of the archive ended.
 enum class ScanEnd { kListed, kStopped };
 
-// One row as the walk reads it, before anything turns it into text.
+// One row as the walk reads it, its name not yet joined to the section index.
 struct ScannedRow {
   int section = 0;
   std::string_view name;  // the name field's printable characters other than the space
   std::int32_t filesize = 0;
   std::int64_t offset = 0;
   std::int32_t width = 0;
-  std::int32_t length = 0;
+  std::int32_t height = 0;
   std::int32_t clutOffset = 0;
   std::int32_t colors = 0;
 };
@@ -52,9 +52,8 @@ class ScannedRows {
   virtual int Count() const = 0;
 };
 
-// The row as the texture list shows it: "<section>_<name>" and the values
-// in decimal.
-TextureRow RowText(const ScannedRow& row);
+// The row as the texture list holds it: "<section>_<name>" and the values.
+TextureRow ListedRow(const ScannedRow& row);
 
 // Empties `list`, opens the archive named `archiveName` as `archive` and
 // appends one row per texture, in walk order, reading only the tables and

@@ -21,13 +21,14 @@ const char* const kKept = "nothing undone; the journal is kept";
 
 std::string Quoted(const std::string& command) { return "\"" + command + "\""; }
 
-std::string Describe(const journal::ArchiveStamp& stamp) {
-  return "device " + std::to_string(stamp.device) + ", inode " + std::to_string(stamp.inode) + ", " +
-         std::to_string(stamp.size) + " bytes";
+std::string Describe(std::uint64_t device, std::uint64_t inode, std::int64_t size) {
+  return "device " + std::to_string(device) + ", inode " + std::to_string(inode) + ", " + std::to_string(size) +
+         " bytes";
 }
 
-UndoJournal OpenJournal(const std::string& archivePath) {
-  std::optional<UndoJournal> journal = UndoJournal::OpenIfPresent(archivePath);
+UndoJournal OpenJournal(const LockedArchive& archive) {
+  const std::string& archivePath = archive.path();
+  std::optional<UndoJournal> journal = UndoJournal::OpenIfPresent(archivePath, archive.Identity());
   if (!journal) {
     throw FailureError({archivePath, std::nullopt,
                         "nothing to undo: there is no undo journal " + journal::JournalPath(archivePath)});
@@ -38,11 +39,12 @@ UndoJournal OpenJournal(const std::string& archivePath) {
 // Undo writes only into the file that the command wrote into.
 void RequireSameArchive(const LockedArchive& archive, const EntryHead& entry) {
   const FileIdentity now = archive.Identity();
-  const journal::ArchiveStamp stamp{now.device, now.inode, now.size};
-  if (stamp == entry.archive) return;
+  if (entry.archive.SameFile(now)) return;
+  const journal::ArchiveStamp& then = entry.archive;
   throw FailureError({archive.path(), std::nullopt,
                       "is not the file that " + Quoted(entry.command) + " wrote into (that was " +
-                          Describe(entry.archive) + "; this is " + Describe(stamp) + "): " + kKept});
+                          Describe(then.device, then.inode, then.before.size) + "; this is " +
+                          Describe(now.device, now.inode, now.size) + "): " + kKept});
 }
 
 // How many rows may hold neither the old nor the new bytes: the row a
@@ -56,12 +58,33 @@ int HalfDoneAllowed(EntryState state) {
       return 1;
     case EntryState::kUndoingInterrupted:
       return 2;
+    case EntryState::kUndone:
+      return 0;
   }
   return 0;
 }
 
-void RequireRowsAsWritten(const std::string& archivePath, const EntryHead& entry,
+// Undo puts old bytes back only over what the command wrote: rows that hold
+// anything else were written since, by a command the journal no longer
+// holds or by another program.
+void RequireRowsAsWritten(const std::string& archivePath, const UndoJournal& journal,
                           const std::vector<journal::JournalRow>& rows, const std::vector<RowHolds>& holds) {
+  const std::vector<EntryHead>& entries = journal.index().entries;
+  const EntryHead& entry = entries.back();
+  const auto count = [&](RowHolds kind) { return std::count(holds.begin(), holds.end(), kind); };
+  if (entry.status.state == EntryState::kFinished) {
+    // Every row it changed holding its old bytes: a copy from before it, or
+    // it was undone some other way.
+    if (count(RowHolds::kOldBytes) > 0 && count(RowHolds::kNewBytes) == 0 && count(RowHolds::kNeither) == 0) {
+      throw FailureError({archivePath, std::nullopt,
+                          "already holds the bytes that " + Quoted(entry.command) + " replaced: " + kKept});
+    }
+    if (count(RowHolds::kOldBytes) == 0 && count(RowHolds::kNeither) == 0) return;
+    throw FailureError({{}, std::nullopt,
+                        archivePath + " was changed after " + Quoted(entry.command) + " (entry " +
+                            std::to_string(&entry - entries.data() + 1) + " of " + std::to_string(entries.size()) +
+                            "): its rows no longer hold what it wrote; " + kKept});
+  }
   const int halfDoneAllowed = HalfDoneAllowed(entry.status.state);
   int halfDone = 0;
   for (std::size_t k = 0; k < holds.size(); ++k) {
@@ -70,15 +93,6 @@ void RequireRowsAsWritten(const std::string& archivePath, const EntryHead& entry
                         "row " + rows[k].text + ": its bytes are neither those that " + Quoted(entry.command) +
                             " wrote nor those it replaced, so something else has written there since; "
                             "nothing was restored"});
-  }
-  // A finished command wrote every row; when each row it changed holds its
-  // old bytes, this is a copy from before it, or it was undone some other way.
-  if (entry.status.state != EntryState::kFinished) return;
-  const bool anyOld = std::find(holds.begin(), holds.end(), RowHolds::kOldBytes) != holds.end();
-  const bool anyNew = std::find(holds.begin(), holds.end(), RowHolds::kNewBytes) != holds.end();
-  if (anyOld && !anyNew && halfDone == 0) {
-    throw FailureError({archivePath, std::nullopt,
-                        "already holds the bytes that " + Quoted(entry.command) + " replaced: " + kKept});
   }
 }
 
@@ -97,9 +111,11 @@ JournalLeft WhatIsLeft(UndoJournal& journal) {
 // What is left once the last entry is dropped. A journal whose entry cannot
 // be cut stays marked as undoing, so the next undo finds the bytes in place
 // and drops it then.
-JournalLeft DropUndone(UndoJournal& journal) {
+JournalLeft DropUndone(UndoJournal& journal, const LockedArchive& archive) {
   try {
-    switch (journal.DropLast()) {
+    const UndoJournal::Dropped dropped = journal.DropLast();
+    journal.RecordArchive(archive.Identity());
+    switch (dropped) {
       case UndoJournal::Dropped::kEntryCut:
         return {JournalLeft::State::kCommands, journal.Size(), {}};
       case UndoJournal::Dropped::kFileRemoved:
@@ -117,10 +133,14 @@ JournalLeft DropUndone(UndoJournal& journal) {
 
 UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   const LockedArchive archive(archivePath);
-  UndoJournal journal = OpenJournal(archivePath);
+  UndoJournal journal = OpenJournal(archive);
   journal.RequireUndamaged("nothing undone; the file is kept");
   UndoneCommand undone;
-  if (std::optional<std::string> torn = journal.DropTornTail()) {
+  // Blocks that an interrupted command never counted go with its entry, in
+  // the same undo; only an entry of its own is the whole of an undo.
+  std::optional<std::string> torn;
+  if (journal.index().tornEntry) torn = journal.DropTornTail();
+  if (torn) {
     undone.notices.push_back(std::move(*torn));
     undone.tornEndOnly = true;
     undone.journalLeft = WhatIsLeft(journal);
@@ -140,14 +160,15 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
     rows.resize(static_cast<std::size_t>(std::min<std::int64_t>(entry.status.rowsWritten, entry.RowCount())));
   }
   const std::vector<RowHolds> holds = journal::CompareRows(archive, journal.reader(), rows);
-  RequireRowsAsWritten(archivePath, entry, rows, holds);
+  RequireRowsAsWritten(archivePath, journal, rows, holds);
 
   // Marked first, so that an undo cut short is finished by the next one even
   // with a row half put back.
   const EntryState was = entry.status.state;
   const bool interrupted = was == EntryState::kWriting || was == EntryState::kUndoingInterrupted;
+  journal.DropTornTail();  // the blocks it never counted, before its state says undoing
   journal.SetStatus(entry, {interrupted ? EntryState::kUndoingInterrupted : EntryState::kUndoing, entry.status.blocks,
-                            static_cast<std::int64_t>(rows.size())});
+                            static_cast<std::int64_t>(rows.size()), entry.status.after});
   journal::PutBackOldBytes(archive, journal.reader(), rows, holds);
 
   undone.command = entry.command;
@@ -155,13 +176,13 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   undone.resumed = was == EntryState::kUndoing || was == EntryState::kUndoingInterrupted;
   undone.rows.reserve(rows.size());
   for (journal::JournalRow& row : rows) undone.rows.push_back(std::move(row.text));
-  undone.journalLeft = DropUndone(journal);
+  undone.journalLeft = DropUndone(journal, archive);
   return undone;
 }
 
 CutJournal CutDamagedJournal(const std::string& archivePath) {
   const LockedArchive archive(archivePath);
-  UndoJournal journal = OpenJournal(archivePath);
+  UndoJournal journal = OpenJournal(archive);
   CutJournal cut;
   if (std::optional<std::string> damage = journal.Damage()) {
     cut.wasDamaged = true;

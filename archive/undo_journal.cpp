@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
@@ -16,6 +17,11 @@ namespace {
 void SyncFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path);
   if (System().SyncFolder(folder) != 0) FailWithErrno(folder, "cannot make its contents durable");
+}
+
+std::int64_t NowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 bool FolderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -59,28 +65,67 @@ const ByteArray& BlockWriter::Finish() {
   return bytes_;
 }
 
-UndoJournal::UndoJournal(std::string path, OwnedFile descriptor)
-    : descriptor_(std::move(descriptor)), reader_(std::move(path), descriptor_.get()), index_(reader_.Index()) {}
+UndoJournal::UndoJournal(std::string path, OwnedFile descriptor, const FileIdentity& archiveNow, bool created)
+    : descriptor_(std::move(descriptor)),
+      reader_(std::move(path), descriptor_.get()),
+      index_(reader_.Index()),
+      created_(created) {
+  WeighTornEntry(archiveNow);
+}
 
-std::optional<UndoJournal> UndoJournal::OpenIfPresent(const std::string& archivePath) {
+void UndoJournal::WeighTornEntry(const FileIdentity& archiveNow) {
+  if (!index_.tornEntry || index_.damage) return;
+  const TornEntry& torn = *index_.tornEntry;
+  std::optional<ArchiveState> expected;
+  if (torn.head) {
+    expected = torn.head->archive.before;
+  } else {
+    for (auto entry = index_.entries.rbegin(); entry != index_.entries.rend() && !expected; ++entry) {
+      if (entry->status.state == EntryState::kFinished) expected = entry->status.after;
+    }
+  }
+  if (expected && *expected == ArchiveState::Of(archiveNow)) return;
+  const int number = static_cast<int>(index_.entries.size()) + 1;
+  index_.damage = JournalDamage{
+      index_.intactEnd, number, number, torn.head ? torn.head->command : std::string(),
+      expected ? "its entry is torn, but the archive has changed since, so a command that the journal lost wrote there"
+               : "its entry is torn before its head was whole, and no finished command shows what the archive held"};
+}
+
+std::optional<UndoJournal> UndoJournal::OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow) {
   const std::string path = JournalPath(archivePath);
   FileStatus status;
   if (System().StatusOf(path, false, &status) != 0 && errno == ENOENT) return std::nullopt;
-  return UndoJournal(path, file_access::OpenRegularFile(path, {.write = true, .noFollow = true}, "cannot open").file);
+  return UndoJournal(path, file_access::OpenRegularFile(path, {.write = true, .noFollow = true}, "cannot open").file,
+                     archiveNow, false);
 }
 
-UndoJournal UndoJournal::OpenOrCreate(const std::string& archivePath) {
+UndoJournal UndoJournal::OpenOrCreate(const std::string& archivePath, const FileIdentity& archiveNow) {
+  if (std::optional<UndoJournal> present = OpenIfPresent(archivePath, archiveNow)) {
+    if (present->index_.size < kMagicSize) present->WriteMagic();
+    return std::move(*present);
+  }
   const std::string path = JournalPath(archivePath);
   UndoJournal journal(
-      path, file_access::OpenRegularFile(path, {.write = true, .create = true, .noFollow = true}, "cannot create").file);
-  if (journal.index_.size < kMagicSize) {
-    journal.Truncate(0);
-    journal.WriteAt(ByteArray(kMagic.begin(), kMagic.end()), 0);
-    journal.Sync();
-    SyncFolderOf(path);
-    journal.index_ = journal.reader_.Index();
+      path, file_access::OpenRegularFile(path, {.write = true, .create = true, .exclusive = true, .noFollow = true},
+                                     "cannot create")
+                .file,
+      archiveNow, true);
+  try {
+    journal.WriteMagic();
+  } catch (const FailureError&) {
+    System().Remove(path);  // best effort: the file holds nothing
+    throw;
   }
   return journal;
+}
+
+void UndoJournal::WriteMagic() {
+  Truncate(0);
+  WriteAt(ByteArray(kMagic.begin(), kMagic.end()), 0);
+  Sync();
+  SyncFolderOf(path());
+  index_ = reader_.Index();
 }
 
 std::optional<std::string> UndoJournal::Damage() const {
@@ -98,7 +143,10 @@ void UndoJournal::RequireUndamaged(const std::string& outcome) const {
 std::optional<std::string> UndoJournal::DropTornTail() {
   const std::int64_t torn = index_.TornBytes();
   if (torn <= 0 || index_.size < kMagicSize) return std::nullopt;
+  const bool entryOfItsOwn = index_.tornEntry.has_value();
   Truncate(index_.intactEnd);
+  index_.tornEntry.reset();
+  if (!entryOfItsOwn) return std::nullopt;
   return path() + ": dropped its last " + std::to_string(torn) +
          " bytes, the torn end of an entry whose command stopped before it wrote anything";
 }
@@ -109,7 +157,8 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
     throw FailureError({path(), std::nullopt, "a command's name is longer than the journal holds (65535 bytes)"});
   }
   const std::int64_t start = index_.intactEnd;
-  const ByteArray head = EncodeHead(command, stamp, plannedRows, start);
+  const std::int64_t began = NowNanoseconds();
+  const ByteArray head = EncodeHead(command, stamp, began, plannedRows, start);
   const auto headSize = static_cast<std::int64_t>(head.size());
   try {
     // Two writes rather than a copy of the block, which may be megabytes;
@@ -126,6 +175,7 @@ EntryHead& UndoJournal::Begin(const std::string& command, const ArchiveStamp& st
   entry.stateAt = start + kTagSize + 1 + StatePadding(start);
   entry.end = start + headSize;
   entry.archive = stamp;
+  entry.beganNanoseconds = began;
   entry.plannedRows = plannedRows;
   entry.command = command;
   index_.entries.push_back(std::move(entry));
@@ -159,9 +209,13 @@ void UndoJournal::SetStatus(EntryHead& entry, const EntryStatus& status) {
   entry.status = status;
 }
 
-UndoJournal::Dropped UndoJournal::DropLast() {
+void UndoJournal::CutLast() {
   Truncate(index_.entries.back().start);
   index_.entries.pop_back();
+}
+
+UndoJournal::Dropped UndoJournal::DropLast() {
+  CutLast();
   if (!index_.entries.empty()) return Dropped::kEntryCut;
   return RemoveIfEmpty() ? Dropped::kFileRemoved : Dropped::kLeftEmpty;
 }
@@ -173,6 +227,15 @@ bool UndoJournal::RemoveIfEmpty() {
   }
   SyncFolderOf(path());
   return true;
+}
+
+void UndoJournal::RecordArchive(const FileIdentity& archiveNow) {
+  if (index_.entries.empty()) return;
+  EntryHead& last = index_.entries.back();
+  if (last.status.state != EntryState::kFinished || last.status.after == ArchiveState::Of(archiveNow)) return;
+  EntryStatus status = last.status;
+  status.after = ArchiveState::Of(archiveNow);
+  SetStatus(last, status);
 }
 
 int UndoJournal::CutAtDamage() {
@@ -189,6 +252,7 @@ void UndoJournal::Truncate(std::int64_t length) {
   if (System().Truncate(descriptor_.get(), length) != 0) FailWithErrno(path(), "cannot shorten it");
   Sync();
   index_.size = index_.intactEnd = length;
+  index_.tornEntry.reset();
 }
 
 void UndoJournal::WriteAt(const ByteArray& bytes, std::int64_t at) {

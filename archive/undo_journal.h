@@ -20,15 +20,24 @@ namespace pluckor::journal {
 // durable (fsync) before the call returns.
 class UndoJournal {
  public:
-  // The journal of the archive at `archivePath`, or nothing when there is none.
-  static std::optional<UndoJournal> OpenIfPresent(const std::string& archivePath);
+  // The journal of the archive at `archivePath`, or nothing when there is
+  // none. `archiveNow` is the archive as its lock holder sees it: a torn end
+  // that begins an entry of its own counts as wrote-nothing only while the
+  // archive is as that entry's head found it (or, where the head itself is
+  // torn, as the last finished command left it); otherwise it is damage.
+  static std::optional<UndoJournal> OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow);
   // The same, created empty when there is none.
-  static UndoJournal OpenOrCreate(const std::string& archivePath);
+  static UndoJournal OpenOrCreate(const std::string& archivePath, const FileIdentity& archiveNow);
+
+  // Whether this opening created the file.
+  bool created() const { return created_; }
 
   const std::string& path() const { return reader_.path(); }
   const JournalIndex& index() const { return index_; }
   const JournalReader& reader() const { return reader_; }
   EntryHead& LastEntry() { return index_.entries.back(); }
+  // The `k`th entry from 0, to rewrite its state (SetStatus).
+  EntryHead& Entry(std::size_t k) { return index_.entries.at(k); }
 
   // Throws FailureError of kind kJournalDamaged, naming the damage, when the
   // journal is damaged:
@@ -38,9 +47,9 @@ class UndoJournal {
   // nothing.
   std::optional<std::string> Damage() const;
 
-  // Cuts off the torn end of an append, whose command stopped before it
-  // wrote anything. Returns a line for the user when there was something to
-  // cut.
+  // Cuts off the torn end of an append: an entry whose command stopped
+  // before it wrote anything, or blocks that the last entry never counted.
+  // Returns a line for the user when an entry of its own went.
   std::optional<std::string> DropTornTail();
 
   // Begins an entry for `command` of `plannedRows` rows on the archive
@@ -61,9 +70,15 @@ class UndoJournal {
   // its magic alone where its folder refuses the removal. Failing that,
   // throws FailureError.
   Dropped DropLast();
+  // Cuts the last entry, keeping the file even when it holds no more.
+  void CutLast();
   // Removes a journal that holds no entry; false (and errno) when the folder
   // refuses.
   bool RemoveIfEmpty();
+  // Records in the last entry, when it is a finished command, the archive
+  // as the tool has just left it again (after an undo or a command put
+  // back), so that a torn entry after it can be weighed against it.
+  void RecordArchive(const FileIdentity& archiveNow);
   // Cuts the journal where its damage begins. Returns how many entries went.
   int CutAtDamage();
 
@@ -71,7 +86,9 @@ class UndoJournal {
   JournalSize Size() const;
 
  private:
-  UndoJournal(std::string path, OwnedFile descriptor);
+  UndoJournal(std::string path, OwnedFile descriptor, const FileIdentity& archiveNow, bool created);
+  void WeighTornEntry(const FileIdentity& archiveNow);
+  void WriteMagic();
   void Truncate(std::int64_t length);
   void WriteAt(const ByteArray& bytes, std::int64_t at);
   void Sync() const;
@@ -79,6 +96,7 @@ class UndoJournal {
   OwnedFile descriptor_;
   JournalReader reader_;
   JournalIndex index_;
+  bool created_ = false;
 };
 
 // Encodes the rows of one block as they go into the journal: each row's

@@ -14,6 +14,7 @@
 #include "bench/timing.h"
 #include "bench/write_benchmarks.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/preview_command.h"
@@ -22,7 +23,6 @@
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/preview_pixels.h"
-#include "texture/row_values.h"
 
 namespace pluckor::bench {
 namespace {
@@ -40,13 +40,12 @@ struct Scanned {
 };
 
 // Scans and selects every row, as Select All does in the window.
-void ScanAndSelectAll(const std::string& archiveName, Scanned& scanned) {
+void ScanInto(const std::string& archiveName, Scanned& scanned) {
   Require(ScanArchive(archiveName, scanned.list, scanned.archive), "the scan");
-  scanned.list.SelectAll();
 }
 
 // A row value widened, so that sums of offsets cannot overflow.
-std::int64_t Value(const TextureRow& row, SubItem item) { return RowValue(row, item); }
+std::int64_t Value(const TextureRow& row, SubItem item) { return row.Value(item); }
 
 Result ListReport(const Scanned& scanned, int repetitions) {
   ConfirmingMessages messages;
@@ -66,8 +65,8 @@ Result ListReport(const Scanned& scanned, int repetitions) {
 const TextureRow* LargestTexture(const PlainTextureList& list, std::int32_t colors) {
   const TextureRow* largest = nullptr;
   for (const TextureRow& row : list.rows()) {
-    if (RowValue(row, kColors) != colors) continue;
-    if (!largest || Value(row, kWidth) * Value(row, kLength) > Value(*largest, kWidth) * Value(*largest, kLength)) {
+    if (row.colors != colors) continue;
+    if (!largest || Value(row, kWidth) * Value(row, kHeight) > Value(*largest, kWidth) * Value(*largest, kHeight)) {
       largest = &row;
     }
   }
@@ -78,7 +77,7 @@ std::optional<Result> Preview(const Scanned& scanned, std::int32_t colors, int r
   const TextureRow* row = LargestTexture(scanned.list, colors);
   if (!row) return std::nullopt;
   const auto width = static_cast<int>(Value(*row, kWidth));
-  const auto length = static_cast<int>(Value(*row, kLength));
+  const auto length = static_cast<int>(Value(*row, kHeight));
   PixelSurface surface(width, length, 0);
   const auto preview = [&] { Require(PreviewRow(*row, scanned.archive, surface), "the preview"); };
 
@@ -115,7 +114,7 @@ void Require(const Outcome& outcome, const std::string& command) {
 
 std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetitions) {
   Scanned scanned;
-  ScanAndSelectAll(archiveName, scanned);
+  ScanInto(archiveName, scanned);
   std::vector<Result> results = BenchmarkExport(scanned.list, scanned.archive, repetitions);
   results.push_back(ListReport(scanned, repetitions));
   for (const std::int32_t colors : {256, 16}) {
@@ -128,7 +127,7 @@ std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetiti
 
 std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int repetitions) {
   Scanned scanned;
-  ScanAndSelectAll(archiveName, scanned);
+  ScanInto(archiveName, scanned);
   // The files that the import reads and those that its baseline reads, as
   // the export's timing would have left them.
   ConfirmingMessages messages;
@@ -142,18 +141,19 @@ std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int rep
 void RunEngineSession(const std::string& archiveName) {
   ConfirmingMessages messages;
   Scanned scanned;
-  ScanAndSelectAll(archiveName, scanned);
+  ScanInto(archiveName, scanned);
   Require(ExportAll(scanned.list, scanned.archive, messages), "Export All");
   Require(SaveListReport(scanned.list, archiveName), "Save To Text");
   for (const std::int32_t colors : {256, 16}) {
     if (const TextureRow* row = LargestTexture(scanned.list, colors)) {
-      PixelSurface surface(static_cast<int>(Value(*row, kWidth)), static_cast<int>(Value(*row, kLength)), 0);
+      PixelSurface surface(static_cast<int>(Value(*row, kWidth)), static_cast<int>(Value(*row, kHeight)), 0);
       Require(PreviewRow(*row, scanned.archive, surface), "the preview");
     }
   }
-  Require(ImportSelected(scanned.list, scanned.archive, messages), "Import");
-  Require(ChangePaletteAlpha(scanned.list, kAlphaText, scanned.archive, messages), "Change Alpha");
-  ScanAndSelectAll(archiveName, scanned);
+  Require(ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages), "Import");
+  Require(ChangePaletteAlpha(scanned.list, AllRows(scanned.list), kAlphaText, scanned.archive, messages),
+          "Change Alpha");
+  ScanInto(archiveName, scanned);
 }
 
 }  // namespace pluckor::bench

@@ -15,7 +15,6 @@
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/palette_entries.h"
-#include "texture/row_values.h"
 #include "texture/texture_record.h"
 
 namespace pluckor::bench {
@@ -71,7 +70,7 @@ std::vector<PlannedFile> ExportedPngs(const PlainTextureList& list) {
   std::vector<PlannedFile> files;
   const RowFileNames names(list, ".png");
   for (int number = 1; number <= list.RowCount(); ++number) {
-    if (!HeaderTemplateName(RowValue(list.Row(number), kColors))) continue;
+    if (!HeaderTemplateName(list.Row(number).colors)) continue;
     const std::string name(names.For(number));
     files.push_back({name, static_cast<std::size_t>(fs::file_size(name))});
   }
@@ -91,7 +90,7 @@ Pictures PicturesOf(const PlainTextureList& list, const ArchiveBytes& archive, c
   std::size_t next = 0;
   for (int number = 1; number <= list.RowCount(); ++number) {
     const TextureRow& row = list.Row(number);
-    if (!HeaderTemplateName(RowValue(row, kColors))) continue;
+    if (!HeaderTemplateName(row.colors)) continue;
     out.records.push_back(TextureRecord::ReadFromCheckedArchive(archive, row));
   }
   out.pictures.reserve(out.records.size());
@@ -127,8 +126,8 @@ std::vector<PlannedFile> ExportedFiles(const PlainTextureList& list, const std::
   const RowFileNames names(list, ".bmp");
   for (int number = 1; number <= list.RowCount(); ++number) {
     const TextureRow& row = list.Row(number);
-    if (!HeaderTemplateName(RowValue(row, kColors))) continue;  // rows that Export All skips
-    files.push_back({folder + names.For(number), static_cast<std::size_t>(RowValue(row, kFilesize) - 10)});
+    if (!HeaderTemplateName(row.colors)) continue;  // rows that Export All skips
+    files.push_back({folder + names.For(number), static_cast<std::size_t>(row.filesize - 10)});
   }
   return files;
 }

@@ -8,7 +8,6 @@
 
 #include "archive/byte_array.h"
 #include "tests/fixture/layout_tables.h"
-#include "texture/row_values.h"
 
 namespace pluckor::bench {
 namespace {
@@ -37,14 +36,14 @@ bool IsTableOf(const ByteArray& table, std::int64_t position, const TextureRow* 
   if (ReadLE(0, 3, table) != count) return false;
   for (std::int64_t k = 0; k < count; ++k) {
     const std::int64_t relative = kTableHeaderSize + kTableEntrySize * k + 24;
-    if (position + ReadLE(relative, relative + 3, table) != RowValue(rows[k], kOffset)) return false;
+    if (position + ReadLE(relative, relative + 3, table) != rows[k].offset) return false;
   }
   return true;
 }
 
 std::int64_t LocateTable(int fd, const TextureRow* rows, std::int64_t count) {
   const std::int64_t size = kTableHeaderSize + kTableEntrySize * count;
-  const std::int64_t latest = RowValue(rows[0], kOffset) - size;
+  const std::int64_t latest = rows[0].offset - size;
   for (std::int64_t position = latest; position > latest - kRecordAlignment; --position) {
     if (IsTableOf(ReadSome(fd, position, size), position, rows, count)) return position;
   }
@@ -80,7 +79,7 @@ std::vector<FileRange> TablesOnlyReads(const std::vector<TextureRow>& rows, cons
     std::size_t end = row;
     while (end < rows.size() && SectionOf(rows[end]) == table.section) ++end;
     reads.push_back({table.position, static_cast<std::size_t>(kTableHeaderSize + kTableEntrySize * (end - row))});
-    for (; row < end; ++row) reads.push_back({RowValue(rows[row], kOffset) + kListedHeaderStart, kListedHeaderSize});
+    for (; row < end; ++row) reads.push_back({rows[row].offset + kListedHeaderStart, kListedHeaderSize});
   }
   return reads;
 }

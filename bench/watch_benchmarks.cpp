@@ -77,9 +77,8 @@ std::vector<Result> BenchmarkWatch(const std::string& archiveName, int repetitio
   PlainTextureList list;
   ArchiveBytes archive;
   Require(ScanArchive(archiveName, list, archive), "the scan");
-  list.Select(1);
   ConfirmingMessages messages;
-  Require(ExportSelected(list, archive, messages), "the export");
+  Require(ExportSelected(list, {1}, archive, messages), "the export");
   const std::string file = RowFileNames(list, ".bmp").For(1);
   ByteArray saved = file_access::ReadWhole(file);
   const std::string temporary = file + ".saving";

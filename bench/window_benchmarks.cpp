@@ -22,8 +22,8 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
 #include "bench/window_controls.h"
-#include "commands/command_rows.h"
 #include "commands/scan_command.h"
+#include "ui/listed_textures.h"
 #include "ui/main_window.h"
 #include "ui/texture_list_model.h"
 
@@ -149,12 +149,12 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
   for (int line = 0; line < shown.rowCount(); line += 2) {
     scattered.select(shown.index(line, 0), shown.index(line, shown.columnCount() - 1));
   }
-  const TextureList& list = window.window().ListedRows();
+  const ListedTextures& list = window.window().ListedRows();
   std::size_t selected = 0;
   const double selectionRead = MeasureMedian(
       repetitions,
       {[&] { window.window().RowSelection().select(scattered, QItemSelectionModel::ClearAndSelect); },
-       [&] { selected = SelectedRows(list).size(); }});
+       [&] { selected = list.SelectedRows().size(); }});
   if (selected != static_cast<std::size_t>(scattered.size())) throw std::runtime_error("the selection was read wrong");
 
   const std::string rowCount = std::to_string(rows.size());

@@ -10,9 +10,9 @@
 #include "bench/engine_benchmarks.h"
 #include "bench/timing.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/import_command.h"
 #include "texture/file_names.h"
-#include "texture/row_values.h"
 
 namespace pluckor::bench {
 namespace {
@@ -25,7 +25,7 @@ const std::string kAlphaText = "80";
 // whatever the archive's size.
 constexpr std::int64_t kImportPeakLimit = 64 * kMegabyte;
 
-std::int64_t Value(const TextureRow& row, SubItem item) { return RowValue(row, item); }
+std::int64_t Value(const TextureRow& row, SubItem item) { return row.Value(item); }
 
 // An in-place command over every row against the least I/O it needs; `patch`
 // gives a row's source file and the range the command writes.
@@ -58,7 +58,8 @@ std::vector<Result> BenchmarkWrites(const PlainTextureList& list, ArchiveBytes& 
   const RowFileNames names(list, ".bmp");
   int number = 0;
   Result import = AgainstJournalledPatches(
-      list, archive, repetitions, "import all", [&] { Require(ImportSelected(list, archive, messages), "Import"); },
+      list, archive, repetitions, "import all",
+      [&] { Require(ImportSelected(list, AllRows(list), archive, messages), "Import"); },
       [&](const TextureRow& row) {
         const auto filesize = static_cast<std::size_t>(Value(row, kFilesize));
         return PlannedPatch{kBaselineFolder + names.For(++number), filesize - 10,
@@ -66,7 +67,7 @@ std::vector<Result> BenchmarkWrites(const PlainTextureList& list, ArchiveBytes& 
       });
   Result alpha = AgainstJournalledPatches(
       list, archive, repetitions, "alpha all",
-      [&] { Require(ChangePaletteAlpha(list, kAlphaText, archive, messages), "Change Alpha"); },
+      [&] { Require(ChangePaletteAlpha(list, AllRows(list), kAlphaText, archive, messages), "Change Alpha"); },
       [](const TextureRow& row) {
         return PlannedPatch{"", 0,
                             {Value(row, kOffset) + Value(row, kClutOffset) + 8,

@@ -5,7 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS pluckor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/BMPHeader.dat data/BMP16Header.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/pluckor)
+install(FILES data/BMPHeader.dat data/BMP16Header.dat packaging/pack.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/pluckor)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/pluckor-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(PLUCKOR_BUILD_GUI)

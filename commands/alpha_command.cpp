@@ -12,7 +12,6 @@
 #include "commands/command_rows.h"
 #include "commands/journal_text.h"
 #include "texture/record_bounds.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -28,10 +27,10 @@ void RequireWithin32Bits(std::int64_t value, const TextureRow& row) {
 // Where the row's palette lies, or nothing for a row without colours, which
 // has nothing to write. The palette must lie inside the row's record.
 std::optional<PlannedWrite> PalettePlace(const TextureRow& row, const ArchiveBytes& archive) {
-  const std::int64_t offset = RowValue(row, kOffset);
-  const std::int64_t filesize = RowValue(row, kFilesize);
-  const std::int64_t clutOffset = RowValue(row, kClutOffset);
-  const std::int64_t colors = RowValue(row, kColors);
+  const std::int64_t offset = row.offset;
+  const std::int64_t filesize = row.filesize;
+  const std::int64_t clutOffset = row.clutOffset;
+  const std::int64_t colors = row.colors;
   RequireWithin32Bits(offset + clutOffset + 8, row);
   RequireWithin32Bits(offset + clutOffset + 4 * colors + 7, row);
   if (colors <= 0) return std::nullopt;
@@ -44,17 +43,15 @@ std::optional<PlannedWrite> PalettePlace(const TextureRow& row, const ArchiveByt
   const std::int64_t first = clutOffset + 8;  // in the record
   if (!RangeFits(first, 4 * colors, filesize)) {
     throw FailureError({archive.name, offset + first,
-                        "row " + row.text + ": its palette of " + std::to_string(colors) +
-                            " colours at CLUT Offset " + std::to_string(clutOffset) +
-                            " does not lie inside its record (Offset " + std::to_string(offset) + ", Filesize " +
-                            row.SubItemText(kFilesize) + ")"});
+                        "row " + row.text + ": its palette of " + std::to_string(colors) + " colours at CLUT Offset " +
+                            std::to_string(clutOffset) + " does not lie inside its record (Offset " +
+                            std::to_string(offset) + ", Filesize " + std::to_string(filesize) + ")"});
   }
   return PlannedWrite{row.text, offset + first, 4 * colors};
 }
 
-Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const AlphaText& alpha,
-                   ArchiveBytes& archive, Messages& messages) {
-  const std::vector<int> selected = SelectedRows(list);
+Outcome WriteAlpha(const TextureList& list, const std::vector<int>& selected, const std::string& alphaText,
+                   const AlphaText& alpha, ArchiveBytes& archive, Messages& messages) {
   if (selected.empty()) return Outcome::Completed(kChangedMessage + alphaText, {"0 textures: select rows first"});
   if (!alpha.byte) {
     throw FailureError({"", std::nullopt, "\"" + alphaText + "\" is not a hexadecimal alpha value from 00 to FF"});
@@ -93,12 +90,12 @@ Outcome WriteAlpha(const TextureList& list, const std::string& alphaText, const 
 
 }  // namespace
 
-Outcome ChangePaletteAlpha(const TextureList& list, const std::string& alphaText, ArchiveBytes& archive,
-                           Messages& messages) {
+Outcome ChangePaletteAlpha(const TextureList& list, const std::vector<int>& rows, const std::string& alphaText,
+                           ArchiveBytes& archive, Messages& messages) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   const AlphaText alpha = ParseAlphaText(alphaText);
   if (!alpha.InRange()) return Outcome::Refused("Alpha value must be between 00 and FF");
-  return RunCommand([&] { return WriteAlpha(list, alphaText, alpha, archive, messages); }, "Error!");
+  return RunCommand([&] { return WriteAlpha(list, rows, alphaText, alpha, archive, messages); }, "Error!");
 }
 
 }  // namespace pluckor

@@ -1,12 +1,12 @@
 #include "commands/command_rows.h"
 
+#include <numeric>
+
 namespace pluckor {
 
-std::vector<int> SelectedRows(const TextureList& list) {
-  std::vector<int> numbers;
-  for (int number = 1; number <= list.RowCount(); ++number) {
-    if (list.IsSelected(number)) numbers.push_back(number);
-  }
+std::vector<int> AllRows(const TextureList& list) {
+  std::vector<int> numbers(static_cast<std::size_t>(list.RowCount()));
+  std::iota(numbers.begin(), numbers.end(), 1);
   return numbers;
 }
 

@@ -9,8 +9,8 @@
 // The rows a command acts on.
 namespace pluckor {
 
-// The numbers of the selected rows, from 1, in list order.
-std::vector<int> SelectedRows(const TextureList& list);
+// The numbers of every row of `list`, 1 to its row count.
+std::vector<int> AllRows(const TextureList& list);
 
 // Calls `visit` for each of `numbers` in turn, reporting Progress between
 // rows. Returns false when the user stopped it before the last row.

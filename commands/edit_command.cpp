@@ -1,6 +1,5 @@
 #include "commands/edit_command.h"
 
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/export_command.h"
 #include "commands/file_watch.h"
@@ -8,24 +7,18 @@
 
 namespace pluckor {
 
-EditFiles PrepareEditFiles(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                           ImageFormat format, const std::string& folder) {
+EditFiles PrepareEditFiles(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,
+                           Messages& messages, ImageFormat format, const std::string& folder) {
   EditFiles edit;
-  edit.rows = SelectedRows(list);
+  edit.rows = rows;
   const RowFileNames names(list, FileExtension(format));
-  // A copy of the list with only the missing files' rows selected, so that
-  // the export names and writes them exactly as it always does.
-  PlainTextureList missing;
-  missing.Reserve(list.RowCount());
-  for (int number = 1; number <= list.RowCount(); ++number) missing.Append(list.Row(number));
+  std::vector<int> missing;
   for (const int number : edit.rows) {
     edit.files.push_back(PathInFolder(folder, names.For(number)));
-    if (!IdentityIfPresent(edit.files.back())) {
-      missing.Select(number);
-      ++edit.written;
-    }
+    if (!IdentityIfPresent(edit.files.back())) missing.push_back(number);
   }
-  if (edit.written > 0) edit.outcome = ExportSelected(missing, archive, messages, format, folder);
+  edit.written = static_cast<int>(missing.size());
+  if (edit.written > 0) edit.outcome = ExportSelected(list, missing, archive, messages, format, folder);
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) edit.written = 0;
   return edit;
 }

@@ -18,7 +18,6 @@
 #include "texture/bmp_writer.h"
 #include "texture/file_names.h"
 #include "texture/png_export.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -94,7 +93,7 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
   SharedTemplates templates;
   tally.stopped = VisitRowsInParallel(jobs.size(), kExportWorkers, messages, [&](std::size_t index) {
                     const TextureRow& row = *jobs[index].row;
-                    const std::int32_t colors = RowValue(row, kColors);
+                    const std::int32_t colors = row.colors;
                     if (!HeaderTemplateName(colors)) {
                       ++tally.skipped;
                       return;
@@ -156,10 +155,10 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
 
 }  // namespace
 
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
-                       const std::string& folder) {
+Outcome ExportSelected(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,
+                       Messages& messages, ImageFormat format, const std::string& folder) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
-  return ExportAndReport(list, archive, SelectedRows(list), format, folder, messages, "Textures extracted!");
+  return ExportAndReport(list, archive, rows, format, folder, messages, "Textures extracted!");
 }
 
 Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
@@ -171,9 +170,7 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
                             " rows; the list has " + std::to_string(list.RowCount()) +
                             ". Select the rows and use Selected Textures instead.");
   }
-  std::vector<int> every(static_cast<std::size_t>(list.RowCount()));
-  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i) + 1;
-  return ExportAndReport(list, archive, every, format, folder, messages, "All files extracted!");
+  return ExportAndReport(list, archive, AllRows(list), format, folder, messages, "All files extracted!");
 }
 
 }  // namespace pluckor

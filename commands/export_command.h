@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/scan.h"
 #include "archive/texture_list.h"
@@ -15,12 +16,13 @@ namespace pluckor {
 // All Textures visits rows with a 16-bit counter, so it serves this many rows.
 constexpr int kMaxExportAllRows = 32766;
 
-// Writes one file of `format` per selected row into `folder` (the working
+// Writes one file of `format` for each of `rows` (numbered from 1, the
+// front end's selection) into `folder` (the working
 // folder when empty), named by RowFileNames, then says "Textures
 // extracted!" and how many files it wrote where. Progress between rows may
 // stop it; files written stay.
-Outcome ExportSelected(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
+Outcome ExportSelected(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,
+                       Messages& messages, ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
 // Asks first, then writes one file per row, selected or not.
 Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages,

@@ -149,9 +149,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   event.row = list_.Row(file.number).text;
   QuietMessages quiet;
   ImportFacts facts;
-  list_.Select(file.number);
-  const Outcome outcome = ImportSelected(list_, archive, quiet, format_, folder_, &facts, writeBack_);
-  list_.Select(file.number, false);
+  const Outcome outcome = ImportSelected(list_, {file.number}, archive, quiet, format_, folder_, &facts, writeBack_);
   if (!outcome.failed()) {
     event.written = true;
     event.notices = facts.written.notices;

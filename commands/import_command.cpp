@@ -13,6 +13,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/journal_text.h"
+#include "commands/palette_text.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/import_file.h"
@@ -44,26 +45,33 @@ struct CheckedImport {
   std::vector<Failure> refusals;     // one per file that cannot be imported
   std::vector<std::pair<std::string, std::string>> refusedFiles;  // the pictures among them, by name
   bool lengthOnly = false;           // some file's length is its only problem
-  std::vector<std::string> changed;  // rows whose palette took new colours
+  // Rows as the closing lines name them: those whose palette took new
+  // colours, whose file's palette order was set aside, and whose pixels kept
+  // archive entries beyond their file's palette.
+  std::vector<std::string> changed;
+  std::vector<std::string> reordered;
+  std::vector<std::string> kept;
   bool stopped = false;
 };
 
 // What the check found of one row's file.
 struct FileCheck {
   std::optional<Failure> refusal;
-  std::optional<std::string> paletteChange;  // as the closing message names the row
+  std::optional<PaletteChange> paletteChange;
 };
 
-// The parts of the row's record that deciding on a file that needs decoding
-// takes: the header and the palette at its end. The pixel bytes between are
-// left as zeros; the write reads the whole record once, under the lock, and
-// makes the body from it then.
-TextureRecord RecordForChecking(const ArchiveBytes& scanned, const ImportRow& row) {
+// The row's record as the check reads it: whole for a file that needs
+// decoding, whose colours are mapped knowing the pixels' indices; for
+// deciding whether a file is the export's own, only the header and the
+// palette at its end, the pixel bytes between left as zeros. The write reads
+// the whole record once more, under the lock, and makes the body from it
+// then.
+TextureRecord RecordForChecking(const ArchiveBytes& scanned, const ImportRow& row, bool withPixels) {
   const TexturePlacement& placement = row.placement;
   ByteArray bytes(static_cast<std::size_t>(placement.filesize));
   const std::int64_t header = std::min<std::int64_t>(kRecordHeaderSize, placement.filesize);
   const std::int64_t palette = 4 * std::int64_t{placement.colors};
-  if (palette >= 0 && palette <= placement.filesize - header) {
+  if (!withPixels && palette >= 0 && palette <= placement.filesize - header) {
     scanned.ReadInto(placement.offset, header, bytes.data());
     scanned.ReadInto(placement.offset + placement.filesize - palette, palette,
                      bytes.data() + (placement.filesize - palette));
@@ -74,29 +82,23 @@ TextureRecord RecordForChecking(const ArchiveBytes& scanned, const ImportRow& ro
 }
 
 // Whether the row's file is the export's own BMP at its texture's very
-// length, which the import takes byte for byte: its first bytes and its
-// length decide it, and only the write reads it whole.
-bool IsExportedBmpOnDisk(const std::string& name, const TexturePlacement& texture) {
+// length and with the record's palette, which the import takes byte for
+// byte: its first bytes and its length decide it, and only the write reads
+// it whole.
+bool IsExportedBmpOnDisk(const std::string& name, const TextureRecord& record) {
   const file_access::RegularFile file = file_access::OpenRegularFile(name, {}, "cannot open");
-  if (file.identity.size < kBmpHeaderSize) return false;
-  ByteArray header(static_cast<std::size_t>(kBmpHeaderSize));
-  file_access::ReadAt(name, file.file.get(), header.data(), kBmpHeaderSize, 0);
-  return IsExportedBmp(header, file.identity.size, texture);
+  const std::int64_t headBytes = ExportedBmpHeadBytes(record.placement());
+  if (file.identity.size < headBytes) return false;
+  ByteArray head(static_cast<std::size_t>(headBytes));
+  file_access::ReadAt(name, file.file.get(), head.data(), headBytes, 0);
+  return IsExportedBmp(head, file.identity.size, record.placement(), record.BodyPalette());
 }
 
 FileCheck CheckFile(const ImportRow& row, const ArchiveBytes& scanned, ImageFormat format) {
   FileCheck found;
   try {
-    if (format != ImageFormat::kBmp || !IsExportedBmpOnDisk(row.file, row.placement)) {
-      const ImportedBody body = ReadImportFile(RecordForChecking(scanned, row), row.file, format);
-      if (const std::optional<PaletteChange>& change = body.paletteChange) {
-        const std::string how =
-            change->coloursMerged == 0
-                ? CountOf(change->entriesChanged, "colour added", "colours added")
-                : "reduced to " + std::to_string(row.placement.colors) + " colours, " +
-                      CountOf(change->entriesChanged, "entry", "entries") + " changed";
-        found.paletteChange = row.text + " (" + row.file + ", " + change->pictureKind + ", " + how + ")";
-      }
+    if (format != ImageFormat::kBmp || !IsExportedBmpOnDisk(row.file, RecordForChecking(scanned, row, false))) {
+      found.paletteChange = ReadImportFile(RecordForChecking(scanned, row, true), row.file, format).paletteChange;
     }
   } catch (const FailureError& error) {
     found.refusal = error.failure();
@@ -136,7 +138,16 @@ CheckedImport Check(const std::vector<ImportRow>& rows, const ArchiveBytes& scan
       checked.lengthOnly = checked.lengthOnly || failure->kind == FailureKind::kLength;
       continue;
     }
-    if (found[k].paletteChange) checked.changed.push_back(*found[k].paletteChange);
+    if (const std::optional<PaletteChange>& change = found[k].paletteChange) {
+      if (change->NewColours()) {
+        checked.changed.push_back(row.text + " (" + row.file + ", " + change->pictureKind + ", " +
+                                  NewColoursWords(*change, row.placement.colors) + ")");
+      }
+      if (change->fileOrderSetAside) checked.reordered.push_back(row.text + " (" + row.file + ")");
+      if (!change->keptEntries.empty()) {
+        checked.kept.push_back(row.text + " (" + row.file + ": " + EntryList(change->keptEntries) + ")");
+      }
+    }
     // The whole record, its header written back as it is, so that the
     // write's one read of it serves both the new bytes and the journal.
     checked.plan.push_back({row.text, row.placement.offset, row.placement.filesize});
@@ -146,7 +157,8 @@ CheckedImport Check(const std::vector<ImportRow>& rows, const ArchiveBytes& scan
 }
 
 // The rows that hold a copy of a selected row's texture, each taking that
-// row's file: `copyOf[k]` are the copies of `numbers[k]`.
+// row's file: `copyOf[k]` are the copies of `numbers[k]`, which are in list
+// order.
 std::vector<std::vector<int>> CopiesOfSelected(const TextureList& list, const ArchiveBytes& scanned,
                                                const std::vector<int>& numbers) {
   const std::vector<std::vector<ArchiveRow>> groups = FindCopies({{&list, &scanned}});
@@ -155,7 +167,7 @@ std::vector<std::vector<int>> CopiesOfSelected(const TextureList& list, const Ar
   for (const int number : numbers) {
     copyOf.push_back(CopiesOf(groups, number));
     for (const int copy : copyOf.back()) {
-      if (list.IsSelected(copy)) {
+      if (std::binary_search(numbers.begin(), numbers.end(), copy)) {
         throw FailureError({scanned.name, std::nullopt,
                             "rows " + list.Row(number).text + " and " + list.Row(copy).text +
                                 " hold copies of one texture: to write every copy, select only one of them",
@@ -184,9 +196,9 @@ std::string CopiesLine(const TextureList& list, const std::vector<int>& copies) 
 
 Outcome ImportInPreviewMode() { return Outcome::Completed(kImportNeedsTheList); }
 
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages, ImageFormat format,
-                       const std::string& folder, ImportFacts* facts, WriteBack writeBack) {
-  const std::vector<int> numbers = SelectedRows(list);
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& numbers, ArchiveBytes& scanned,
+                       Messages& messages, ImageFormat format, const std::string& folder, ImportFacts* facts,
+                       WriteBack writeBack) {
   if (numbers.empty()) return Outcome::Completed(kImported, {"0 textures: select rows first"});
   return RunCommand([&] {
     // Refused once here, not once for every row's record; the write checks
@@ -236,8 +248,9 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
       const ImportRow& row = *checked.rows[index];
       try {
         std::copy(old.begin(), old.begin() + kRecordHeaderSize, out.begin());
+        const std::size_t palette = 4 * static_cast<std::size_t>(std::max(row.placement.colors, 0));
         ImportFileInto(
-            row.placement, row.file, format,
+            row.placement, row.file, format, palette <= old.size() ? old.last(palette) : old.first(0),
             [&] { return TextureRecord::FromBytes(ByteArray(old.begin(), old.end()), row.placement, scanned.name, row.text); },
             out.subspan(kRecordHeaderSize));
       } catch (const FailureError& error) {
@@ -258,6 +271,16 @@ Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages&
     if (!checked.changed.empty()) {
       notes.push_back("These rows got a new palette for colours their files hold and the old one did not: " +
                       Joined(checked.changed));
+    }
+    if (!checked.reordered.empty()) {
+      notes.push_back("These rows' files list their palette in another order than the archive, so the file's order "
+                      "was not used: each pixel took the archive's entry of its colour: " +
+                      Joined(checked.reordered));
+    }
+    if (!checked.kept.empty()) {
+      notes.push_back("These rows' files use palette entries beyond the end of their palette, and those pixels kept "
+                      "the archive's colour: " +
+                      Joined(checked.kept));
     }
     if (std::string renamed = RenamedRowsLine(list, files, numbers); !renamed.empty()) notes.push_back(renamed);
     if (writeBack == WriteBack::kEveryCopy && written == total) notes.push_back(CopiesLine(list, copyNumbers));

@@ -13,7 +13,8 @@
 
 namespace pluckor {
 
-// Writes the file of `format` of each selected row (named by RowFileNames,
+// Writes the file of `format` of each of `rows` (numbered from 1, the front
+// end's selection; named by RowFileNames,
 // in `folder`, the working folder when empty) back over that texture's pixel
 // bytes and palette, in place, into the archive that `scanned` was read from.
 //
@@ -41,8 +42,8 @@ struct ImportFacts {
   std::vector<std::string> copiesWritten;
 };
 enum class WriteBack { kSelectedRows, kEveryCopy };
-Outcome ImportSelected(const TextureList& list, ArchiveBytes& scanned, Messages& messages,
-                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
+Outcome ImportSelected(const TextureList& list, const std::vector<int>& rows, ArchiveBytes& scanned,
+                       Messages& messages, ImageFormat format = ImageFormat::kBmp, const std::string& folder = {},
                        ImportFacts* facts = nullptr, WriteBack writeBack = WriteBack::kSelectedRows);
 
 // Import in the window's preview mode, which acts on no row: it says how to

@@ -30,7 +30,7 @@ class RowLines : public ScannedRows {
     *at++ = '_';
     at = std::copy(row.name.begin(), row.name.end(), at);
     for (const std::int64_t value :
-         {std::int64_t{row.filesize}, row.offset, std::int64_t{row.width}, std::int64_t{row.length},
+         {std::int64_t{row.filesize}, row.offset, std::int64_t{row.width}, std::int64_t{row.height},
           std::int64_t{row.clutOffset}, std::int64_t{row.colors}}) {
       *at++ = '\t';
       at = std::to_chars(at, end, value).ptr;

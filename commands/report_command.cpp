@@ -1,6 +1,8 @@
 #include "commands/report_command.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -18,19 +20,33 @@ constexpr std::size_t kValueWidth = 10;
 // 89 characters and CR LF.
 constexpr std::size_t kLineSize = kTextWidth + kValueWidth * kSubItemCount - 1 + 2;
 
-bool FitsColumns(const TextureRow& row) {
-  const auto fits = [](const std::string& value) { return value.size() <= kValueWidth; };
-  return row.text.size() <= kTextWidth && std::all_of(row.subItems.begin(), row.subItems.end(), fits);
+// The row's values in decimal, each in a field of the longest 32-bit number.
+using ValueTexts = std::array<std::array<char, 11>, kSubItemCount>;
+using ValueLengths = std::array<std::size_t, kSubItemCount>;
+
+ValueLengths FormatValues(const TextureRow& row, ValueTexts& texts) {
+  ValueLengths lengths{};
+  for (int item = kFilesize; item <= kColors; ++item) {
+    std::array<char, 11>& text = texts[static_cast<std::size_t>(item - 1)];
+    const char* end = std::to_chars(text.data(), text.data() + text.size(), row.Value(SubItem(item))).ptr;
+    lengths[static_cast<std::size_t>(item - 1)] = static_cast<std::size_t>(end - text.data());
+  }
+  return lengths;
+}
+
+bool FitsColumns(const TextureRow& row, const ValueLengths& lengths) {
+  return row.text.size() <= kTextWidth &&
+         std::all_of(lengths.begin(), lengths.end(), [](std::size_t length) { return length <= kValueWidth; });
 }
 
 // Writes the row's line over `line`, which holds kLineSize spaces: every
 // field at the start of its column, then CR LF in place of the line's last
 // character, which the report drops.
-void WriteRowLine(std::uint8_t* line, const TextureRow& row) {
+void WriteRowLine(std::uint8_t* line, const TextureRow& row, const ValueTexts& texts, const ValueLengths& lengths) {
   std::memcpy(line, row.text.data(), row.text.size());
   std::uint8_t* column = line + kTextWidth;
-  for (const std::string& value : row.subItems) {
-    std::memcpy(column, value.data(), value.size());
+  for (std::size_t value = 0; value < texts.size(); ++value) {
+    std::memcpy(column, texts[value].data(), lengths[value]);
     column += kValueWidth;
   }
   line[kLineSize - 2] = '\r';
@@ -59,8 +75,10 @@ Outcome SaveListReport(const TextureList& list, const std::string& archiveName) 
   std::optional<std::string> tooWide;
   for (int number = 1; number <= count && !tooWide; ++number) {
     const TextureRow& row = list.Row(number);
-    if (FitsColumns(row)) {
-      WriteRowLine(text.data() + written, row);
+    ValueTexts values;
+    const ValueLengths lengths = FormatValues(row, values);
+    if (FitsColumns(row, lengths)) {
+      WriteRowLine(text.data() + written, row, values, lengths);
       written += kLineSize;
     } else {
       tooWide = "row " + std::to_string(number) + " (" + row.text +

@@ -14,7 +14,6 @@
 #include "fuzz/scratch_folder.h"
 #include "fuzz/silent_messages.h"
 #include "texture/file_names.h"
-#include "texture/row_values.h"
 
 namespace {
 
@@ -25,8 +24,7 @@ std::map<std::string, std::int64_t> ExpectedFiles(const pluckor::PlainTextureLis
   std::map<std::string, std::int64_t> files;
   for (int number = 1; number <= list.RowCount(); ++number) {
     const pluckor::TextureRow& row = list.Row(number);
-    const std::int32_t colors = pluckor::RowValue(row, pluckor::kColors);
-    if (colors == 256 || colors == 16) files[names.For(number)] = pluckor::RowValue(row, pluckor::kFilesize) - 10LL;
+    if (row.colors == 256 || row.colors == 16) files[names.For(number)] = row.filesize - 10LL;
   }
   return files;
 }

@@ -20,7 +20,6 @@
 #include "fuzz/silent_messages.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
-#include "texture/row_values.h"
 
 namespace {
 
@@ -68,25 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TextureRow row = fixture.list.Row(1 + data[0] % fixture.list.RowCount());
   const std::size_t bmpSize = size - fuzz::kImportPrefixSize;
-  if (data[1] & 1) row.subItems[kFilesize - 1] = std::to_string(bmpSize + 10);
+  if (data[1] & 1) row.filesize = static_cast<std::int32_t>(bmpSize + 10);
   const ImageFormat format = data[1] & 2 ? ImageFormat::kPng : ImageFormat::kBmp;
   PlainTextureList selection;
   selection.Append(row);
-  selection.SelectAll();
   fuzz::WriteScratchFile(RowFileNames(selection, FileExtension(format)).For(1), data + fuzz::kImportPrefixSize,
                          bmpSize);
 
   pluckor::fuzz::SilentMessages messages;
   ArchiveBytes scanned = ArchiveBytes::Open(name);
-  const Outcome outcome = ImportSelected(selection, scanned, messages, format);
+  const Outcome outcome = ImportSelected(selection, {1}, scanned, messages, format);
   const ByteArray after = file_access::ReadWhole(name);
   if (after.size() != before.size()) std::abort();
   if (outcome.failed()) {
     if (after != before) std::abort();
     return 0;
   }
-  const std::int64_t first = std::int64_t{RowValue(row, kOffset)} + kRecordHeaderSize;
-  const std::int64_t end = std::int64_t{RowValue(row, kOffset)} + RowValue(row, kFilesize);
+  const std::int64_t first = std::int64_t{row.offset} + kRecordHeaderSize;
+  const std::int64_t end = std::int64_t{row.offset} + row.filesize;
   if (first < 0 || end < first || end > static_cast<std::int64_t>(after.size())) std::abort();
   if (!std::equal(after.begin(), after.begin() + first, before.begin()) ||
       !std::equal(after.begin() + end, after.end(), before.begin() + end)) {

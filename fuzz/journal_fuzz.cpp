@@ -6,7 +6,6 @@
 // archive keeps its length, and after cutting the journal at any damage a
 // command written after it is undone exactly.
 
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,14 +46,16 @@ void Stamp(ByteArray& bytes, const journal::ArchiveStamp& stamp) {
     if (padding != journal::StatePadding(at)) continue;
     const std::int64_t stateAt = at + journal::kTagSize + 1 + padding;
     const std::int64_t fields = stateAt + journal::kStateSize;
-    if (fields + 30 > size) continue;
-    const std::int64_t commandLength = static_cast<std::int64_t>(GetLE(bytes.data() + fields + 28, 2));
-    const std::int64_t crcAt = fields + 30 + commandLength;
+    // device, inode, the archive's size and times, began, rows planned
+    constexpr std::int64_t kCommandLengthAt = 2 * 8 + journal::kArchiveStateSize + 8 + 4;
+    if (fields + kCommandLengthAt + 2 > size) continue;
+    const std::int64_t commandLength = static_cast<std::int64_t>(GetLE(bytes.data() + fields + kCommandLengthAt, 2));
+    const std::int64_t crcAt = fields + kCommandLengthAt + 2 + commandLength;
     if (crcAt + journal::kCrcSize > size) continue;
     ByteArray stamped;
     PutLE(stamped, stamp.device, 8);
     PutLE(stamped, stamp.inode, 8);
-    PutLE(stamped, static_cast<std::uint64_t>(stamp.size), 8);
+    journal::PutArchiveState(stamped, stamp.before);
     std::copy(stamped.begin(), stamped.end(), bytes.begin() + fields);
     std::uint32_t crc = journal::Crc32(0, bytes.data() + at, stateAt - at);
     crc = journal::Crc32(crc, bytes.data() + fields, crcAt - fields);
@@ -92,11 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ByteArray& fixture = Fixture();
   fuzz::EnterEmptyScratchFolder();
   fuzz::WriteScratchFile(kArchive, fixture.data(), fixture.size());
-  struct stat info {};
-  if (::stat(kArchive.c_str(), &info) != 0) std::abort();
   ByteArray input(data, data + size);
-  Stamp(input, {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                static_cast<std::int64_t>(fixture.size())});
+  Stamp(input, journal::ArchiveStamp::Of(file_access::IdentityOf(kArchive)));
   fuzz::WriteScratchFile(kArchive + ".undo", input.data(), input.size());
 
   UndoAll();

@@ -21,6 +21,7 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/pack_command.h"
 #include "commands/scan_command.h"
@@ -34,7 +35,6 @@
 #include "texture/bmp_writer.h"
 #include "texture/png_codec.h"
 #include "texture/png_export.h"
-#include "texture/row_values.h"
 
 namespace {
 
@@ -92,9 +92,10 @@ void WriteJournalSeeds(const fs::path& seeds) {
   pluckor::fuzz::SilentMessages messages;
   const char* const names[] = {"one-command", "two-commands"};
   for (int command = 0; command < 2; ++command) {
-    list.SelectAll();
-    if (command == 1) list.Select(1, false);
-    const pluckor::Outcome alpha = pluckor::ChangePaletteAlpha(list, command == 0 ? "11" : "22", archive, messages);
+    std::vector<int> rows = pluckor::AllRows(list);
+    if (command == 1) rows.erase(rows.begin());
+    const pluckor::Outcome alpha =
+        pluckor::ChangePaletteAlpha(list, rows, command == 0 ? "11" : "22", archive, messages);
     if (alpha.failed()) throw pluckor::FailureError({pluckor::kChArchiveName, std::nullopt, alpha.message});
     WriteSeed(seeds / "journal", names[command], {},
               pluckor::file_access::ReadWhole(pluckor::kChArchiveName + ".undo"));

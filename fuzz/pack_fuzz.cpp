@@ -23,7 +23,6 @@
 #include "fuzz/scratch_folder.h"
 #include "fuzz/silent_messages.h"
 #include "texture/bmp_header.h"
-#include "texture/row_values.h"
 
 namespace {
 
@@ -91,9 +90,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const auto size = static_cast<std::int64_t>(fixture.archive.size());
   fixture.writable.assign(fixture.archive.size(), false);
   for (const TextureRow& row : list.rows()) {
-    const std::int64_t offset = RowValue(row, kOffset);
+    const std::int64_t offset = row.offset;
     for (std::int64_t at = std::max<std::int64_t>(offset + kRecordHeaderSize, 0);
-         at < std::min<std::int64_t>(offset + RowValue(row, kFilesize), size); ++at) {
+         at < std::min<std::int64_t>(offset + row.filesize, size); ++at) {
       fixture.writable[static_cast<std::size_t>(at)] = true;
     }
   }

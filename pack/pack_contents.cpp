@@ -16,14 +16,14 @@
 namespace pluckor {
 namespace {
 
-using RowKey = std::pair<std::string, std::string>;  // the row's text and its Offset's text
+using RowKey = std::pair<std::string, std::int32_t>;  // the row's text and its Offset
 
-RowKey KeyOf(const TextureRow& row) { return {row.text, row.SubItemText(kOffset)}; }
+RowKey KeyOf(const TextureRow& row) { return {row.text, row.offset}; }
 
-constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kLength, kColors};
+constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kHeight, kColors};
 
 [[noreturn]] void RefuseRow(const ArchiveBytes& archive, const TextureRow& row, const std::string& reason) {
-  throw FailureError({archive.name, TexturePlacement::Of(row).offset, reason, row.text});
+  throw FailureError({archive.name, row.offset, reason, row.text});
 }
 
 // The rows of `original` by name and Offset, once both scans are known to
@@ -39,10 +39,10 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
     if (found == originalRows.end()) RefuseRow(moddedArchive, row, "not listed by " + originalArchive.name);
     const TextureRow& twin = original.Row(found->second);
     for (const SubItem item : kComparedValues) {
-      if (row.SubItemText(item) != twin.SubItemText(item)) {
+      if (row.Value(item) != twin.Value(item)) {
         RefuseRow(moddedArchive, row,
-                  std::string("its ") + kColumnCaptions[item] + " is " + row.SubItemText(item) + ", but " +
-                      twin.SubItemText(item) + " in " + originalArchive.name);
+                  std::string("its ") + kColumnCaptions[item] + " is " + std::to_string(row.Value(item)) + ", but " +
+                      std::to_string(twin.Value(item)) + " in " + originalArchive.name);
       }
     }
     seen.insert(found->first);

@@ -58,11 +58,12 @@ class ManifestReader {
     bool hex = text.size() == 8;
     for (const char c : text) {
       const bool digit = c >= '0' && c <= '9';
-      const bool letter = c >= 'a' && c <= 'f';
-      hex = hex && (digit || letter);
-      crc = crc << 4 | static_cast<std::uint32_t>(digit ? c - '0' : c - 'a' + 10);
+      const bool lower = c >= 'a' && c <= 'f';
+      const bool upper = c >= 'A' && c <= 'F';
+      hex = hex && (digit || lower || upper);
+      crc = crc << 4 | static_cast<std::uint32_t>(digit ? c - '0' : lower ? c - 'a' + 10 : c - 'A' + 10);
     }
-    if (!hex) Refuse(where + "\"" + key + "\" is not 8 lower-case hexadecimal digits");
+    if (!hex) Refuse(where + "\"" + key + "\" is not 8 hexadecimal digits");
     return crc;
   }
 
@@ -91,7 +92,9 @@ PackRow ReadRow(const ManifestReader& reader, const json& row, std::size_t index
   result.length = static_cast<std::int32_t>(reader.Integer(row, "length", where, 0, kInt32));
   result.colors = static_cast<std::int32_t>(reader.Integer(row, "colors", where, 0, kInt32));
   result.file = reader.Text(row, "file", where);
-  if (!IsPlainEntryName(result.file)) reader.Refuse(where + "names the file \"" + result.file + "\", not a plain name");
+  if (!IsPackEntryName(result.file)) {
+    reader.Refuse(where + "names the file \"" + result.file + "\", not a plain name nor one inside one folder");
+  }
   result.originalCrc32 = reader.Crc(row, "original_crc32", where);
   result.crc32 = reader.Crc(row, "crc32", where);
   return result;
@@ -113,6 +116,13 @@ std::string Crc32Text(std::uint32_t crc) {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", crc);
   return text;
+}
+
+bool IsPackEntryName(std::string_view name) {
+  const std::size_t slash = name.find('/');
+  return slash == std::string_view::npos
+             ? IsPlainEntryName(name)
+             : IsPlainEntryName(name.substr(0, slash)) && IsPlainEntryName(name.substr(slash + 1));
 }
 
 bool IsPlainEntryName(std::string_view name) {

@@ -44,6 +44,8 @@ PackManifest ParseManifest(std::string_view json, const std::string& packName);
 
 // A name with no folder in it: not empty, no "/", "\" or NUL, not "." or "..".
 bool IsPlainEntryName(std::string_view name);
+// A plain name, or two joined by one "/": a file inside one folder.
+bool IsPackEntryName(std::string_view name);
 
 // The CRC-32 that a manifest records of a whole record, and its text:
 // "0a1b2c3d".

@@ -40,7 +40,7 @@ void RequireFilesHeld(const PackManifest& manifest, const PackZipReader& pack) {
   }
 }
 
-ByteArray PackedRecord(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before) {
+ByteArray RecordFromPackPng(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before) {
   const ByteArray png =
       pack.ReadEntry(packed.file, MostPngBytes(packed.width, packed.length), "the texture " + packed.name);
   RequirePictureLayout(before);
@@ -56,6 +56,11 @@ ByteArray PackedRecord(const PackZipReader& pack, const PackRow& packed, const T
   ByteArray record(static_cast<std::size_t>(kRecordHeaderSize) + body.bytes.size());
   std::copy_n(before.bytes().begin(), kRecordHeaderSize, record.begin());
   std::copy(body.bytes.begin(), body.bytes.end(), record.begin() + kRecordHeaderSize);
+  return record;
+}
+
+ByteArray PackedRecord(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before) {
+  ByteArray record = RecordFromPackPng(pack, packed, before);
   if (const std::uint32_t crc = RecordCrc32(record); crc != packed.crc32) {
     throw FailureError({pack.name(), std::nullopt,
                         packed.file + " gives the texture the CRC-32 " + Crc32Text(crc) + ", not the " +

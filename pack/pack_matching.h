@@ -22,6 +22,11 @@ std::int64_t MostPngBytes(std::int32_t width, std::int32_t length);
 // Refuses a manifest that names a file the pack does not hold.
 void RequireFilesHeld(const PackManifest& manifest, const PackZipReader& pack);
 
+// The record that the PNG of `packed` gives the texture `before`, read out
+// of the pack and checked as an Import checks it over `before`, whose header
+// it keeps; a refusal names the pack, the row and the file.
+ByteArray RecordFromPackPng(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before);
+
 // The record that `packed` gives the texture `before`: its PNG read out of
 // the pack and checked as an Import checks it over `before`, whose header it
 // keeps. The result is exactly the record the pack promises, or a

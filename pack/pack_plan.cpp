@@ -41,19 +41,16 @@ class RecordCrcs {
 }
 
 void RequireSameValues(const PackRow& packed, const TextureRow& row, const std::string& packName) {
-  const TexturePlacement listed = TexturePlacement::Of(row);
   const struct {
     SubItem item;
-    std::int64_t packValue, listValue;
-  } values[] = {{kFilesize, packed.filesize, listed.filesize},
-                {kWidth, packed.width, listed.width},
-                {kLength, packed.length, listed.height},
-                {kColors, packed.colors, listed.colors}};
+    std::int64_t packValue;
+  } values[] = {
+      {kFilesize, packed.filesize}, {kWidth, packed.width}, {kHeight, packed.length}, {kColors, packed.colors}};
   for (const auto& value : values) {
-    if (value.packValue != value.listValue) {
+    if (value.packValue != row.Value(value.item)) {
       Refuse(packName,
              std::string("its ") + kColumnCaptions[value.item] + " is " + std::to_string(value.packValue) +
-                 " in the pack, but " + std::to_string(value.listValue) + " in the archive",
+                 " in the pack, but " + std::to_string(row.Value(value.item)) + " in the archive",
              packed.name);
     }
   }
@@ -72,7 +69,7 @@ void BindByName(const PackManifest& manifest, std::size_t pack, const std::strin
   std::map<std::pair<std::string, std::int64_t>, int> rows;
   for (int number = 1; number <= list.RowCount(); ++number) {
     const TextureRow& row = list.Row(number);
-    rows.emplace(std::pair(row.text, std::int64_t{TexturePlacement::Of(row).offset}), number);
+    rows.emplace(std::pair(row.text, std::int64_t{row.offset}), number);
   }
   for (const PackRow& packed : manifest.rows) {
     const auto found = rows.find({packed.name, packed.offset});

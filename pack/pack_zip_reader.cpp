@@ -1,7 +1,9 @@
 #include "pack/pack_zip_reader.h"
 
 #include <cstdio>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include <zip.h>
 
@@ -13,20 +15,21 @@
 namespace pluckor {
 namespace {
 
-// "Not a zip archive", "Zip archive inconsistent", "CRC error"
+// "Not a zip archive", "CRC error"
 std::string Reason(zip_error_t* error) { return zip_error_strerror(error); }
 
 [[noreturn]] void RefuseOpen(const std::string& name, zip_error_t* error) {
-  // libzip refuses a zip file in which two entries share a name.
-  const bool twice = zip_error_code_zip(error) == ZIP_ER_EXISTS;
-  const std::string reason =
-      twice ? "two of its entries have the same name" : "its zip file cannot be read (" + Reason(error) + ")";
+  const std::string reason = "its zip file cannot be read (" + Reason(error) + ")";
   zip_error_fini(error);
   throw FailureError({name, std::nullopt, "not a texture pack: " + reason});
 }
 
 zip_t* OpenSource(zip_source_t* source, const std::string& name, zip_error_t* error) {
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error);
+  // No ZIP_CHECKCONS: it refuses what ordinary zip tools write (entries
+  // with data descriptors, as zip -fd makes them). The pack's own checks
+  // serve instead: plain names, sizes within bounds, each entry's CRC-32
+  // and length as it is read, and the CRC-32 of every record it gives.
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, error);
   if (archive == nullptr) {
     zip_source_free(source);
     RefuseOpen(name, error);
@@ -39,7 +42,8 @@ zip_t* OpenSource(zip_source_t* source, const std::string& name, zip_error_t* er
 
 PackZipReader::PackZipReader(zip_t* archive, std::string name) : zip_(archive), name_(std::move(name)) {}
 
-PackZipReader::PackZipReader(PackZipReader&& other) noexcept : zip_(other.zip_), name_(std::move(other.name_)) {
+PackZipReader::PackZipReader(PackZipReader&& other) noexcept
+    : zip_(other.zip_), name_(std::move(other.name_)), root_(std::move(other.root_)) {
   other.zip_ = nullptr;
 }
 
@@ -66,24 +70,42 @@ PackZipReader PackZipReader::Open(const std::string& path) {
 
 void PackZipReader::Refuse(const std::string& reason) const { throw FailureError({name_, std::nullopt, reason}); }
 
-void PackZipReader::RequirePlainNames() const {
+void PackZipReader::RequirePlainNames() {
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  std::vector<std::string> manifestFolders;
+  std::set<std::string> names;
   for (zip_int64_t k = 0; k < count; ++k) {
-    const char* raw = zip_get_name(zip_, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
+    const auto index = static_cast<zip_uint64_t>(k);
+    const char* raw = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
     if (raw == nullptr) Refuse("entry " + std::to_string(k + 1) + " of the zip file has no name");
     const std::string name = raw;
-    if (!IsPlainEntryName(name)) {
-      Refuse("the entry \"" + name + "\" is not a plain file name (no folders, \"..\" or absolute paths)");
+    // Which of two entries of one name a reader takes is for it to choose.
+    if (!names.insert(name).second) Refuse("not a texture pack: two of its entries have the same name");
+    if (name.ends_with('/') && IsPlainEntryName(std::string_view(name).substr(0, name.size() - 1))) {
+      // A folder entry, as zip -r writes one, holds nothing.
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_stat_index(zip_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size != 0) {
+        Refuse("the folder entry \"" + name + "\" holds data");
+      }
+      continue;
     }
+    if (!IsPackEntryName(name)) {
+      Refuse("the entry \"" + name +
+             "\" is not a plain file name, nor one inside one folder (no deeper folders, \"..\" or absolute paths)");
+    }
+    if (name.ends_with("/" + kManifestEntry)) manifestFolders.push_back(name.substr(0, name.size() - kManifestEntry.size()));
   }
+  // A folder zipped whole keeps the pack inside it.
+  if (!Holds(kManifestEntry) && manifestFolders.size() == 1) root_ = manifestFolders.front();
 }
 
 bool PackZipReader::Holds(const std::string& entry) const {
-  return zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW) >= 0;
+  return zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
 ByteArray PackZipReader::ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const {
-  const zip_int64_t index = zip_name_locate(zip_, entry.c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) Refuse("the zip file holds no " + entry + " (" + what + ")");
   const auto at = static_cast<zip_uint64_t>(index);
   zip_stat_t stat;

@@ -10,9 +10,12 @@ struct zip;
 namespace pluckor {
 
 // A texture pack's zip file, open for reading through libzip. Opening checks
-// the zip's structure (its central directory against the local headers) and
-// that every entry has a plain file name, none twice; reading an entry checks
-// its CRC-32. Every refusal is a FailureError naming the pack.
+// that every entry has a plain file name, or one inside one folder, none
+// twice (folder entries that hold nothing are let be); reading an entry
+// checks its length and CRC-32. A zip that holds pack.json only inside one
+// folder, as a folder zipped whole does, is read from that folder: every
+// entry is named relative to it. Every refusal is a FailureError naming the
+// pack.
 class PackZipReader {
  public:
   // The zip file at `path`, which has to be a regular file.
@@ -23,6 +26,8 @@ class PackZipReader {
   ~PackZipReader();
 
   const std::string& name() const { return name_; }
+  // The name in the zip file of entry `entry`, as the pack names it.
+  std::string ZipName(const std::string& entry) const { return root_ + entry; }
   bool Holds(const std::string& entry) const;
 
   // The whole of entry `entry`, refused when its declared size, or the bytes
@@ -34,10 +39,12 @@ class PackZipReader {
  private:
   PackZipReader(struct zip* archive, std::string name);
   [[noreturn]] void Refuse(const std::string& reason) const;
-  void RequirePlainNames() const;
+  // Also finds the folder the pack is in.
+  void RequirePlainNames();
 
   struct zip* zip_;
   std::string name_;
+  std::string root_;  // "" or the one folder that holds pack.json, with its "/"
 };
 
 }  // namespace pluckor

@@ -1,5 +1,6 @@
 #include "pack/pack_zip_writer.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -52,25 +53,19 @@ ByteArray ReadAll(zip_source_t* source) {
   return bytes;
 }
 
-}  // namespace
-
-ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs) {
-  if (pngs.size() != manifest.rows.size()) throw std::logic_error("one PNG per manifest row");
+// The zip file that `fill` makes of `start` (empty for a new one) in
+// memory.
+ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>& fill) {
   zip_error_t error;
   zip_error_init(&error);
-  Source buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  Source buffer(zip_source_buffer_create(start.empty() ? nullptr : start.data(), start.size(), 0, &error));
   if (!buffer) Fail("cannot start the zip file", &error);
-  zip_t* zip = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+  zip_t* zip = zip_open_from_source(buffer.get(), start.empty() ? ZIP_TRUNCATE : 0, &error);
   if (zip == nullptr) Fail("cannot start the zip file", &error);
   // The zip keeps the buffer for writing into; we keep it for reading back.
   zip_source_keep(buffer.get());
-
-  const std::string json = ManifestJson(manifest);
   try {
-    AddEntry(zip, kManifestEntry, json.data(), json.size(), true);
-    for (std::size_t k = 0; k < pngs.size(); ++k) {
-      AddEntry(zip, manifest.rows[k].file, pngs[k].data(), pngs[k].size(), false);
-    }
+    fill(zip);
   } catch (const FailureError&) {
     zip_discard(zip);
     throw;
@@ -81,6 +76,36 @@ ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray
     throw FailureError({"the texture pack", std::nullopt, "cannot write the zip file: " + reason});
   }
   return ReadAll(buffer.get());
+}
+
+}  // namespace
+
+ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs) {
+  if (pngs.size() != manifest.rows.size()) throw std::logic_error("one PNG per manifest row");
+  const std::string json = ManifestJson(manifest);
+  return ZipInMemory({}, [&](zip_t* zip) {
+    AddEntry(zip, kManifestEntry, json.data(), json.size(), true);
+    for (std::size_t k = 0; k < pngs.size(); ++k) {
+      AddEntry(zip, manifest.rows[k].file, pngs[k].data(), pngs[k].size(), false);
+    }
+  });
+}
+
+ByteArray WithManifest(const ByteArray& zipBytes, const std::string& entry, const PackManifest& manifest) {
+  const std::string json = ManifestJson(manifest);
+  return ZipInMemory(zipBytes, [&](zip_t* zip) {
+    const zip_int64_t index = zip_name_locate(zip, entry.c_str(), ZIP_FL_ENC_RAW);
+    zip_source_t* source = index < 0 ? nullptr : zip_source_buffer(zip, json.data(), json.size(), 0);
+    if (source == nullptr) Fail("cannot replace " + entry, zip_get_error(zip));
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_file_replace(zip, at, source, ZIP_FL_ENC_UTF_8) != 0) {
+      zip_source_free(source);
+      Fail("cannot replace " + entry, zip_get_error(zip));
+    }
+    if (zip_set_file_compression(zip, at, ZIP_CM_DEFLATE, 0) != 0) {
+      Fail("cannot compress " + entry, zip_get_error(zip));
+    }
+  });
 }
 
 }  // namespace pluckor

@@ -13,4 +13,9 @@ namespace pluckor {
 // they are (stored, since a PNG is compressed already). Nothing else.
 ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs);
 
+// The zip file `zip` with its entry `entry` holding `manifest`'s text
+// instead, deflated; every other entry is copied as it is, not compressed
+// again.
+ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
+
 }  // namespace pluckor

@@ -27,7 +27,8 @@ expected="./usr/bin/pluckor
 ./usr/share/icons/hicolor/scalable/apps/pluckor.svg
 ./usr/share/man/man1/pluckor-cli.1.gz
 ./usr/share/pluckor/BMP16Header.dat
-./usr/share/pluckor/BMPHeader.dat"
+./usr/share/pluckor/BMPHeader.dat
+./usr/share/pluckor/pack.schema.json"
 files="$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sort)"
 [[ "$files" == "$expected" ]] || fail "$package holds other files than expected:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 depends="$(dpkg-deb -f "$package" Depends)"
@@ -35,7 +36,7 @@ depends="$(dpkg-deb -f "$package" Depends)"
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libzip4 libisal2; do
   [[ "$depends" == *"$library (>= "* ]] || fail "Depends lacks $library with a version: $depends"
 done
-echo "check-package: $(basename "$package") holds the two programs, the menu entry, the icons, the templates and the manual page"
+echo "check-package: $(basename "$package") holds the two programs, the menu entry, the icons, the templates, the pack schema and the manual page"
 echo "check-package: Depends: $depends"
 
 unpacked="$scratch/root"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, skipping the
-# download when every one of them is already present.
+# Installs the Debian packages that building and testing need, and those
+# named as arguments, skipping the download when every one of them is
+# already present.
 set -euo pipefail
 
 packages=(
@@ -12,10 +13,14 @@ packages=(
   # libxkbcommon-dev answers the keyboard library probe of Qt's CMake files.
   qt6-base-dev libgl-dev libxkbcommon-dev
   python3 python3-pil imagemagick gimp
+  # zip and unzip make packs the way modders do; python3-jsonschema checks
+  # every pack the tests make against packaging/pack.schema.json.
+  zip unzip python3-jsonschema
   # The Debian package (scripts/package.sh) and CI's checks of it.
   dpkg-dev file man-db desktop-file-utils
   # A display for the window on a machine without one (xvfb-run).
   xvfb xauth
+  "$@"
 )
 
 missing=()

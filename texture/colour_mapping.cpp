@@ -3,7 +3,9 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -127,11 +129,11 @@ std::size_t NearestStaying(const std::vector<PictureColour>& colours, const Rgba
 // the old colour whose pixels went to it most, so that as many pixels as can
 // keep their index; the other colours go into the entries left.
 void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>& colours,
-                   const std::vector<int>& pixelColour, ColourMapping& mapping) {
+                   const std::vector<int>& pixelColour, std::span<const std::uint8_t> before, ColourMapping& mapping) {
   const std::size_t size = mapping.palette.size();
   std::vector<std::int64_t> votes(quantised.palette.size() * size, 0);  // [new colour * size + old entry]
   for (std::size_t k = 0; k < pixelColour.size(); ++k) {
-    const int entry = colours[static_cast<std::size_t>(pixelColour[k])].entry;
+    const int entry = before.empty() ? colours[static_cast<std::size_t>(pixelColour[k])].entry : before[k];
     if (entry >= 0) ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
   }
   std::vector<std::size_t> voted;
@@ -163,10 +165,122 @@ void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>&
   }
 }
 
+
+// Where the pixels go once the colours that stay are known.
+class Placement {
+ public:
+  Placement(std::span<const Rgba> pixels, const std::vector<PictureColour>& colours, const std::vector<int>& pixelColour,
+            const MappingHints& hints, const std::vector<Rgba>& palette)
+      : pixels_(pixels), pixelColour_(pixelColour), hints_(hints), palette_(palette),
+        pixelEntry_(pixels.size(), -1), users_(palette.size(), 0), usedBefore_(palette.size(), false),
+        reserved_(palette.size(), false) {
+    for (const std::uint8_t index : hints.before) {
+      if (index < palette.size()) usedBefore_[index] = true;
+    }
+    for (const PictureColour& colour : colours) {
+      if (colour.stays && colour.entry >= 0) reserved_[static_cast<std::size_t>(colour.entry)] = true;
+    }
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+      const PictureColour& colour = colours[static_cast<std::size_t>(pixelColour[k])];
+      if (!colour.stays || colour.entry < 0) continue;
+      // Where several entries show the colour: the one the pixel had, then
+      // the one its file gives it, then the lowest.
+      int entry = colour.entry;
+      if (!hints.before.empty() && EntryShows(palette, hints.before[k], pixels[k])) {
+        entry = hints.before[k];
+      } else if (!hints.file.empty() && EntryShows(palette, hints.file[k], pixels[k])) {
+        entry = hints.file[k];
+      }
+      pixelEntry_[k] = entry;
+      ++users_[static_cast<std::size_t>(entry)];
+    }
+  }
+
+  // The entries free for new colours, best first: those the edit emptied,
+  // then those no pixel used, then those that only held a second copy of a
+  // colour (whose pixels then go to its first entry).
+  std::vector<std::size_t> FreeEntries() const {
+    std::vector<std::size_t> free;
+    for (const int pass : {0, 1, 2}) {
+      for (std::size_t e = 0; e < palette_.size(); ++e) {
+        if (reserved_[e]) continue;
+        const bool used = users_[e] > 0;
+        if ((pass == 0 && !used && usedBefore_[e]) || (pass == 1 && !used && !usedBefore_[e]) || (pass == 2 && used)) {
+          free.push_back(e);
+        }
+      }
+    }
+    return free;
+  }
+
+  // Puts each new colour that stays into an entry: first into an emptied
+  // entry whose pixels it took most, so that a recolour keeps its entry,
+  // then into the free entries in order.
+  void PlaceNewColours(std::vector<PictureColour>& colours, ColourMapping& mapping) {
+    const std::vector<std::size_t> free = FreeEntries();
+    std::vector<bool> taken(palette_.size(), false);
+    std::map<std::pair<std::size_t, std::size_t>, std::int64_t> votes;  // (colour, emptied entry) -> pixels
+    for (std::size_t k = 0; k < pixels_.size() && !hints_.before.empty(); ++k) {
+      const auto c = static_cast<std::size_t>(pixelColour_[k]);
+      const std::size_t was = hints_.before[k];
+      if (colours[c].stays && colours[c].entry < 0 && was < palette_.size() && usedBefore_[was] &&
+          !reserved_[was] && users_[was] == 0) {
+        ++votes[{c, was}];
+      }
+    }
+    std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::int64_t>> ranked(votes.begin(), votes.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [vote, count] : ranked) {
+      const auto [c, entry] = vote;
+      if (colours[c].entry < 0 && !taken[entry]) Take(colours[c], entry, taken, mapping);
+    }
+    std::size_t next = 0;
+    for (PictureColour& colour : colours) {
+      if (!colour.stays || colour.entry >= 0) continue;
+      while (taken[free[next]]) ++next;  // GiveWay left as many free entries as new colours
+      Take(colour, free[next], taken, mapping);
+    }
+  }
+
+  void WriteIndices(const std::vector<PictureColour>& colours, ByteArray& indices) const {
+    for (std::size_t k = 0; k < pixels_.size(); ++k) {
+      const auto c = static_cast<std::size_t>(pixelColour_[k]);
+      int entry = pixelEntry_[k];
+      if (entry < 0 || released_.contains(static_cast<std::size_t>(entry))) {
+        entry = colours[colours[c].stays ? c : NearestStaying(colours, colours[c].value)].entry;
+      }
+      indices[k] = static_cast<std::uint8_t>(entry);
+    }
+  }
+
+ private:
+  void Take(PictureColour& colour, std::size_t entry, std::vector<bool>& taken, ColourMapping& mapping) {
+    taken[entry] = true;
+    if (users_[entry] > 0) released_.insert(entry);
+    colour.entry = static_cast<int>(entry);
+    mapping.palette[entry] = colour.value;
+    mapping.changed[entry] = colour.value != palette_[entry];
+  }
+
+  std::span<const Rgba> pixels_;
+  const std::vector<int>& pixelColour_;
+  const MappingHints& hints_;
+  const std::vector<Rgba>& palette_;  // as it was given
+  std::vector<int> pixelEntry_;       // for pixels of colours the palette holds
+  std::vector<std::int64_t> users_;   // pixels on each entry among those
+  std::vector<bool> usedBefore_;
+  std::vector<bool> reserved_;        // the first entry of each colour that stays
+  std::set<std::size_t> released_;    // second copies given to new colours
+};
+
 }  // namespace
 
+bool EntryShows(std::span<const Rgba> palette, std::size_t entry, const Rgba& colour) {
+  return entry < palette.size() && (palette[entry] == colour || (palette[entry].alpha == 0 && colour.alpha == 0));
+}
+
 ColourMapping MapToPalette(std::span<const Rgba> pixels, std::int64_t width, std::int64_t height,
-                           std::vector<Rgba> palette) {
+                           std::vector<Rgba> palette, const MappingHints& hints) {
   ColourMapping mapping;
   mapping.indices.resize(pixels.size());
   mapping.changed.assign(palette.size(), false);
@@ -218,34 +332,15 @@ ColourMapping MapToPalette(std::span<const Rgba> pixels, std::int64_t width, std
   if (colours.size() > 2 * room) {
     const Quantised quantised = Quantise(pixels, width, height, room);
     mapping.coloursMerged = static_cast<int>(colours.size() - quantised.palette.size());
-    TakeQuantised(quantised, colours, pixelColour, mapping);
+    TakeQuantised(quantised, colours, pixelColour, hints.before, mapping);
     return mapping;
   }
   if (colours.size() > room) mapping.coloursMerged = GiveWay(colours, room);
 
-  // Colours of old entries that stay keep them; the others are free for the
-  // new colours that stay, in the order those first appear.
-  std::vector<bool> held(mapping.palette.size(), false);
-  for (const PictureColour& colour : colours) {
-    if (colour.stays && colour.entry >= 0) held[static_cast<std::size_t>(colour.entry)] = true;
-  }
-  std::size_t free = 0;
-  for (PictureColour& colour : colours) {
-    if (!colour.stays || colour.entry >= 0) continue;
-    while (held[free]) ++free;
-    held[free] = true;
-    colour.entry = static_cast<int>(free);
-    mapping.palette[free] = colour.value;
-    mapping.changed[free] = true;
-  }
-  std::vector<std::uint8_t> indexOf(colours.size());
-  for (std::size_t c = 0; c < colours.size(); ++c) {
-    const PictureColour& colour = colours[c];
-    const std::size_t to = colour.stays ? c : NearestStaying(colours, colour.value);
-    indexOf[c] = static_cast<std::uint8_t>(colours[to].entry);
-  }
-  for (std::size_t k = 0; k < pixels.size(); ++k)
-    mapping.indices[k] = indexOf[static_cast<std::size_t>(pixelColour[k])];
+  const std::vector<Rgba> given = mapping.palette;
+  Placement placement(pixels, colours, pixelColour, hints, given);
+  placement.PlaceNewColours(colours, mapping);
+  placement.WriteIndices(colours, mapping.indices);
   return mapping;
 }
 

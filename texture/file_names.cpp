@@ -1,14 +1,9 @@
 #include "texture/file_names.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <climits>
-#include <cstdint>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -19,26 +14,15 @@ std::string MappedStem(const std::string& rowText) {
   return stem;
 }
 
-// A sub-item's number for ordering rows; text that does not read as a
-// number sorts first.
-std::int64_t NumberOrFirst(const TextureRow& row, SubItem item) {
-  std::int64_t value = 0;
-  const std::string& text = row.SubItemText(item);
-  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() ? value : INT64_MIN;
-}
-
 // Whether `a`'s record comes before `b`'s: by Offset, then by the other
 // values, so that rows that share a name and an Offset are told apart too.
 // Rows alike in every value are interchangeable, so the list order cannot
 // matter for them.
 bool RecordBefore(const TextureRow& a, const TextureRow& b) {
-  const auto numbers = [](const TextureRow& row) {
-    std::array<std::int64_t, kSubItemCount + 1> key{NumberOrFirst(row, kOffset)};
-    for (int item = kFilesize; item <= kColors; ++item) key[item] = NumberOrFirst(row, SubItem(item));
-    return key;
+  const auto key = [](const TextureRow& row) {
+    return std::tie(row.offset, row.filesize, row.width, row.height, row.clutOffset, row.colors);
   };
-  const auto first = numbers(a), second = numbers(b);
-  return first != second ? first < second : a.subItems < b.subItems;
+  return key(a) < key(b);
 }
 
 }  // namespace

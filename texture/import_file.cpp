@@ -1,6 +1,7 @@
 #include "texture/import_file.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "archive/file_access.h"
 #include "archive/regular_file.h"
@@ -43,6 +44,29 @@ ImportedBody ExportedBody(const ByteArray& bmp, std::int32_t colors) {
   return body;
 }
 
+// Whether a BMP palette (blue, green, red, a fourth byte) lists the colours
+// of the archive's palette (red, green, blue, alpha) in another order: two
+// or more of its entries hold a colour that another archive entry holds.
+// One such entry is an edit that copied a colour, not a new order.
+bool IsReordered(std::span<const std::uint8_t> bmpPalette, std::span<const std::uint8_t> archivePalette) {
+  const auto rgb = [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+  };
+  std::unordered_set<std::uint32_t> archiveColours;
+  for (std::size_t e = 0; e < archivePalette.size(); e += 4) {
+    archiveColours.insert(rgb(archivePalette[e], archivePalette[e + 1], archivePalette[e + 2]));
+  }
+  int moved = 0;
+  for (std::size_t e = 0; e < bmpPalette.size(); e += 4) {
+    const std::uint32_t colour = rgb(bmpPalette[e + 2], bmpPalette[e + 1], bmpPalette[e]);
+    if (colour != rgb(archivePalette[e], archivePalette[e + 1], archivePalette[e + 2]) &&
+        archiveColours.contains(colour) && ++moved == 2) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The most bytes a file for the texture may hold.
 std::int64_t LongestFileFor(const TexturePlacement& texture) {
   const std::int64_t pixels =
@@ -71,18 +95,28 @@ ImportedBody BodyOfFile(const TextureRecord& record, const ByteArray& file, Imag
   }
   // An exported file of its exact length goes back byte for byte; any other
   // file is for the BMP reader to judge by its header.
-  if (IsExportedBmp(file, length, texture)) return ExportedBody(file, texture.colors);
+  if (IsExportedBmp(file, length, texture, record.BodyPalette())) return ExportedBody(file, texture.colors);
   RequirePictureLayout(record);
   return BodyFromPicture(record, ReadBmp(file, texture.width, texture.height), format);
 }
 
 }  // namespace
 
-bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture) {
+bool IsExportedBmp(const ByteArray& head, std::int64_t length, const TexturePlacement& texture,
+                   std::span<const std::uint8_t> archivePalette) {
   const std::int64_t exportedLength = std::int64_t{texture.filesize} - 10;
-  return length >= kBmpHeaderSize && static_cast<std::int64_t>(header.size()) >= kBmpHeaderSize &&
-         IsExportedLayout(header, texture) && length == exportedLength && texture.colors >= 0 &&
-         exportedLength >= kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+  const std::int64_t paletteEnd = kBmpHeaderSize + 4 * std::int64_t{texture.colors};
+  if (!(texture.colors >= 0 && length == exportedLength && exportedLength >= paletteEnd &&
+        static_cast<std::int64_t>(head.size()) >= paletteEnd && IsExportedLayout(head, texture) &&
+        static_cast<std::int64_t>(archivePalette.size()) == 4 * std::int64_t{texture.colors})) {
+    return false;
+  }
+  return !IsReordered(std::span<const std::uint8_t>(head).subspan(kBmpHeaderSize, archivePalette.size()),
+                      archivePalette);
+}
+
+std::int64_t ExportedBmpHeadBytes(const TexturePlacement& texture) {
+  return kBmpHeaderSize + 4 * std::int64_t{std::max(texture.colors, 0)};
 }
 
 ImportedBody ReadImportFile(const TextureRecord& record, const std::string& fileName, ImageFormat format) {
@@ -90,7 +124,8 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
 }
 
 void ImportFileInto(const TexturePlacement& texture, const std::string& fileName, ImageFormat format,
-                    const std::function<TextureRecord()>& recordOf, std::span<std::uint8_t> body) {
+                    std::span<const std::uint8_t> archivePalette, const std::function<TextureRecord()>& recordOf,
+                    std::span<std::uint8_t> body) {
   const file_access::RegularFile file = file_access::OpenRegularFile(fileName, {}, "cannot open");
   const FileHandle fd = file.file.get();
   const std::int64_t length = file.identity.size;
@@ -99,7 +134,7 @@ void ImportFileInto(const TexturePlacement& texture, const std::string& fileName
     if (paletteEnd <= length) {
       ByteArray head(static_cast<std::size_t>(paletteEnd));
       file_access::ReadAt(fileName, fd, head.data(), paletteEnd, 0);
-      if (IsExportedBmp(head, length, texture)) {
+      if (IsExportedBmp(head, length, texture, archivePalette)) {
         if (static_cast<std::int64_t>(body.size()) != length - kBmpHeaderSize) throw Refusal("changed size");
         file_access::ReadAt(fileName, fd, body.data(), length - paletteEnd, paletteEnd);
         PutExportedBody(std::span<const std::uint8_t>(head).subspan(kBmpHeaderSize), {}, body);

@@ -15,7 +15,8 @@ namespace pluckor {
 //
 // A BMP file of exactly Filesize - 10 bytes with an ordinary bottom-up
 // header of the row's width and height (signature "BM", pixels at
-// 54 + 4 x Colors, no compression) is taken byte for byte, whatever template
+// 54 + 4 x Colors, no compression) and a palette that is not the record's in
+// another order is taken byte for byte, whatever template
 // made it: its pixel bytes unchanged, its palette turned from blue, green,
 // red into red, green, blue with alpha 80 hex. Any other file is read as a
 // picture (ReadBmp or ReadPng) and goes in through BodyFromPicture.
@@ -28,15 +29,22 @@ ImportedBody ReadImportFile(const TextureRecord& record, const std::string& file
 // Writes what ReadImportFile makes of the row's file into `body`, the
 // record's bytes after its 64-byte header, and throws what it throws, or
 // "changed size" when the body would not be `body`'s length. The export's
-// own BMP goes from the file into `body` with no copy between; only any
-// other file asks `recordOf` for the record it needs.
+// own BMP (by `archivePalette`, the record's palette) goes from the file into
+// `body` with no copy between; only any other file asks `recordOf` for the
+// record it needs.
 void ImportFileInto(const TexturePlacement& texture, const std::string& fileName, ImageFormat format,
-                    const std::function<TextureRecord()>& recordOf, std::span<std::uint8_t> body);
+                    std::span<const std::uint8_t> archivePalette, const std::function<TextureRecord()>& recordOf,
+                    std::span<std::uint8_t> body);
 
-// Whether a BMP file of `length` bytes that begins with `header` (its first
-// 54 bytes at least) is one that ReadImportFile takes byte for byte: the
-// export's own layout at the very length the texture needs. Such a file is
-// known good without reading the rest of it.
-bool IsExportedBmp(const ByteArray& header, std::int64_t length, const TexturePlacement& texture);
+// Whether a BMP file of `length` bytes that begins with `head` (its first
+// ExportedBmpHeadBytes at least) is one that ReadImportFile takes byte for
+// byte: the export's own layout at the very length the texture needs, with
+// the colours of `archivePalette` (the record's palette, red, green, blue,
+// alpha) in their order: no two of its entries took colours that other
+// entries held. Such a file is known good without reading the rest of it.
+bool IsExportedBmp(const ByteArray& head, std::int64_t length, const TexturePlacement& texture,
+                   std::span<const std::uint8_t> archivePalette);
+// Its header and palette: 54 + 4 x Colors bytes.
+std::int64_t ExportedBmpHeadBytes(const TexturePlacement& texture);
 
 }  // namespace pluckor

@@ -19,55 +19,120 @@ struct NewPalette {
   bool fromPicture = false;             // the picture's own indices and palette entries
 };
 
-// The colour of every pixel of an indexed picture.
-std::vector<Rgba> Colours(const DecodedPicture& picture) {
-  std::vector<Rgba> colours(picture.indices.size());
-  for (std::size_t k = 0; k < colours.size(); ++k) {
-    const std::uint8_t index = picture.indices[k];
-    if (index >= picture.palette.size()) {
-      throw Refusal("uses colour " + std::to_string(index) + ", which its palette of " +
-                    std::to_string(picture.palette.size()) + " colours does not hold");
+// The colour that each pixel of the picture shows, opaque for BMP, which
+// carries no alpha. An index beyond the file's palette shows the archive's
+// entry, which then stays; one beyond both is refused.
+std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>& current, ImageFormat format,
+                          std::vector<int>& keptEntries) {
+  std::vector<Rgba> colours = picture.colours;
+  if (picture.indexed) {
+    colours.resize(picture.indices.size());
+    std::vector<bool> kept(current.size(), false);
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+      const std::uint8_t index = picture.indices[k];
+      if (index < picture.palette.size()) {
+        colours[k] = picture.palette[index];
+      } else if (index < current.size()) {
+        colours[k] = current[index];
+        kept[index] = true;
+      } else {
+        throw Refusal("uses colour " + std::to_string(index) + ", which its palette of " +
+                      std::to_string(picture.palette.size()) + " colours does not hold");
+      }
     }
-    colours[k] = picture.palette[index];
+    for (std::size_t e = 0; e < kept.size(); ++e) {
+      if (kept[e]) keptEntries.push_back(static_cast<int>(e));
+    }
+  }
+  if (format == ImageFormat::kBmp) {
+    for (Rgba& colour : colours) colour.alpha = 255;
   }
   return colours;
 }
 
-NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, ImageFormat format, ByteArray& indices) {
+// Whether an indexed picture lists its palette in the archive's order: every
+// pixel whose colour is the one it had keeps its index.
+bool KeepsArchiveOrder(const DecodedPicture& picture, std::span<const Rgba> colours, const std::vector<Rgba>& current,
+                       std::span<const std::uint8_t> before) {
+  if (!picture.indexed) return false;
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    if (picture.indices[k] >= current.size()) return false;
+    if (picture.indices[k] != before[k] && EntryShows(current, before[k], colours[k])) return false;
+  }
+  return true;
+}
+
+std::vector<int> EntriesWhere(const std::vector<bool>& changed, const std::vector<bool>& usedBefore, bool used) {
+  std::vector<int> entries;
+  for (std::size_t e = 0; e < changed.size(); ++e) {
+    if (changed[e] && usedBefore[e] == used) entries.push_back(static_cast<int>(e));
+  }
+  return entries;
+}
+
+NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, ImageFormat format,
+                   std::span<const std::uint8_t> before, ByteArray& indices) {
   const std::size_t colors = current.size();
-  const bool fits = picture.indexed && std::all_of(picture.indices.begin(), picture.indices.end(),
-                                                   [&](std::uint8_t index) { return index < colors; });
-  NewPalette palette{std::move(current), std::vector<bool>(colors, false), {}, fits};
-  if (fits) {
+  PaletteChange change{picture.kind, {}, {}, 0, false, {}};
+  const std::vector<Rgba> colours = Colours(picture, current, format, change.keptEntries);
+  NewPalette palette{current, std::vector<bool>(colors, false), {}, false};
+  if (KeepsArchiveOrder(picture, colours, current, before)) {
     indices = picture.indices;
     for (std::size_t i = 0; i < std::min(colors, picture.palette.size()); ++i) {
       palette.entries[i] = picture.palette[i];
       palette.written[i] = true;
     }
+    palette.fromPicture = true;
+    if (!change.keptEntries.empty()) palette.change = std::move(change);
     return palette;
   }
-  std::vector<Rgba> colours = picture.indexed ? Colours(picture) : picture.colours;
-  if (format == ImageFormat::kBmp) {
-    for (Rgba& colour : colours) colour.alpha = 255;
-  }
-  ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(palette.entries));
+  const MappingHints hints{before, picture.indexed ? std::span<const std::uint8_t>(picture.indices)
+                                                   : std::span<const std::uint8_t>()};
+  ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(current), hints);
+  std::vector<bool> usedBefore(colors, false);
+  for (const std::uint8_t index : before) usedBefore[index] = true;
+  change.recoloured = EntriesWhere(mapping.changed, usedBefore, true);
+  change.added = EntriesWhere(mapping.changed, usedBefore, false);
+  change.coloursMerged = mapping.coloursMerged;
+  change.fileOrderSetAside = picture.indexed && mapping.indices != picture.indices;
+  if (change.NewColours() || change.fileOrderSetAside || !change.keptEntries.empty()) palette.change = change;
   indices = std::move(mapping.indices);
   palette.entries = std::move(mapping.palette);
-  const auto changed = static_cast<int>(std::count(mapping.changed.begin(), mapping.changed.end(), true));
-  if (changed > 0 || mapping.coloursMerged > 0) palette.change = {picture.kind, changed, mapping.coloursMerged};
   // The BMP round trip writes the whole palette; PNG only what changed.
   palette.written = format == ImageFormat::kBmp ? std::vector<bool>(colors, true) : std::move(mapping.changed);
   return palette;
 }
 
+// The record's indices, in the order of the picture's pixels.
+ByteArray IndicesBefore(const TextureRecord& record, ImageFormat format) {
+  const TexturePlacement& texture = record.placement();
+  const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
+  ByteArray indices(static_cast<std::size_t>(texture.width * texture.height));
+  std::uint8_t* out = indices.data();
+  for (std::int64_t y = 0; y < texture.height; ++y) {
+    const std::int64_t archiveRow = format == ImageFormat::kBmp ? texture.height - 1 - y : y;
+    const std::uint8_t* in = record.BodyPixels().data() + archiveRow * rowBytes;
+    for (std::int64_t x = 0; x < texture.width; ++x) {
+      if (texture.colors == 256) {
+        *out++ = in[x];
+      } else {
+        *out++ = x / 2 < rowBytes ? PackedIndex(in, x) : 0;
+      }
+    }
+  }
+  return indices;
+}
+
 // The archive alpha of a written PNG palette entry: the export's own byte
-// while the file's entry still shows it, else the scaled-back value.
+// while the file's entry still shows it, else the record's own byte while
+// the entry still shows that, else the scaled-back value.
 std::uint8_t PngArchiveAlpha(const DecodedPicture& picture, const NewPalette& palette, std::size_t entry,
-                             std::uint8_t shown) {
+                             std::uint8_t shown, std::uint8_t recordAlpha) {
   if (palette.fromPicture && picture.archiveAlpha && entry < picture.archiveAlpha->size() &&
       ShownAlpha((*picture.archiveAlpha)[entry]) == shown) {
     return (*picture.archiveAlpha)[entry];
   }
+  if (!palette.fromPicture && ShownAlpha(recordAlpha) == shown) return recordAlpha;
   return ArchiveAlpha(shown);
 }
 
@@ -99,7 +164,8 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
   }
   const std::span<const std::uint8_t> archivePalette = record.BodyPalette();
   ByteArray indices;
-  const NewPalette palette = Resolve(picture, ShownPalette(archivePalette, format), format, indices);
+  const NewPalette palette =
+      Resolve(picture, ShownPalette(archivePalette, format), format, IndicesBefore(record, format), indices);
 
   ImportedBody body{ByteArray(record.bytes().begin() + kRecordHeaderSize, record.bytes().end()), palette.change};
   const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
@@ -120,8 +186,9 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
   for (std::size_t i = 0; i < palette.entries.size(); ++i, out += 4) {
     if (!palette.written[i]) continue;
     const Rgba& entry = palette.entries[i];
-    const std::uint8_t alpha =
-        format == ImageFormat::kBmp ? kOpaqueArchiveAlpha : PngArchiveAlpha(picture, palette, i, entry.alpha);
+    const std::uint8_t alpha = format == ImageFormat::kBmp
+                                   ? kOpaqueArchiveAlpha
+                                   : PngArchiveAlpha(picture, palette, i, entry.alpha, archivePalette[4 * i + 3]);
     out[0] = entry.red;
     out[1] = entry.green;
     out[2] = entry.blue;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/byte_array.h"
 #include "texture/decoded_picture.h"
@@ -10,12 +11,21 @@
 
 namespace pluckor {
 
-// How an import changed a texture's palette for colours that the picture
-// holds and the palette did not.
+// What an import did with a picture that it could not take with its own
+// indices and palette as they are.
 struct PaletteChange {
-  std::string pictureKind;  // how the file stores the picture: "24-bit", "RGB PNG"
-  int entriesChanged = 0;   // palette entries that took another colour
-  int coloursMerged = 0;    // the picture's colours that gave way to others for want of room
+  std::string pictureKind;      // how the file stores the picture: "24-bit", "RGB PNG"
+  std::vector<int> recoloured;  // entries the edit emptied that took a new colour
+  std::vector<int> added;       // entries no pixel used that took a new colour
+  int coloursMerged = 0;        // the picture's colours that gave way to others for want of room
+  // The file's palette lists the colours in another order than the
+  // archive's, so each pixel took the archive's entry of its colour.
+  bool fileOrderSetAside = false;
+  // Entries that pixels use beyond the end of the file's palette: they kept
+  // the archive's colour.
+  std::vector<int> keptEntries;
+
+  bool NewColours() const { return !recoloured.empty() || !added.empty() || coloursMerged > 0; }
 };
 
 // What an import writes over one record: everything after its 64-byte
@@ -37,9 +47,12 @@ void RequirePictureLayout(const TextureRecord& record);
 //  - PNG: rows in the same order; alpha is scaled back so that FF hex
 //    becomes 80 hex, or taken from the export's private chunk for every
 //    entry whose tRNS value is still what the export wrote.
-// An indexed picture whose indices all lie below the texture's colour count
-// keeps its indices and gives its palette; palette entries that it does not
-// hold keep the archive's bytes. Other pictures go through MapToPalette.
+// The archive's palette order is kept. An indexed picture whose indices all
+// lie below the texture's colour count keeps its indices and gives its
+// palette as long as its pixels that kept their colour kept their index (an
+// index beyond the file's palette keeps the archive's entry). Any other picture, a re-ordered palette among them, goes through
+// MapToPalette by colour, knowing the record's indices before the edit: the
+// palette bytes stay wherever the archive holds the colour.
 // A picture of another size throws a FailureError without a file name.
 ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& picture, ImageFormat format);
 

@@ -5,13 +5,11 @@
 
 #include "archive/failure.h"
 #include "texture/bmp_header.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 
 TexturePlacement TexturePlacement::Of(const TextureRow& row) {
-  return {RowValue(row, kOffset), RowValue(row, kFilesize),   RowValue(row, kWidth),
-          RowValue(row, kLength), RowValue(row, kClutOffset), RowValue(row, kColors)};
+  return {row.offset, row.filesize, row.width, row.height, row.clutOffset, row.colors};
 }
 
 TextureRecord::TextureRecord(ByteArray bytes, const TexturePlacement& placement, std::string archiveName,

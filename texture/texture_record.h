@@ -20,7 +20,7 @@ struct TexturePlacement {
   std::int32_t clutOffset = 0;
   std::int32_t colors = 0;
 
-  // Reads the row's six values back from their decimal text.
+  // The row's six values.
   static TexturePlacement Of(const TextureRow& row);
 };
 

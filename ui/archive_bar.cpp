@@ -28,6 +28,7 @@ ArchiveBar::ArchiveBar(QWidget* parent) : QWidget(parent) {
   name_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   name_->setMinimumContentsLength(static_cast<int>(kPlaceholderName.size()));
   connect(name_->lineEdit(), &QLineEdit::returnPressed, this, &ArchiveBar::listRequested);
+  connect(name_, &QComboBox::currentTextChanged, this, &ArchiveBar::archiveTextChanged);
 
   // As wide as any count needs.
   count_ = new QLabel(this);

@@ -35,6 +35,7 @@ class ArchiveBar : public QWidget {
  signals:
   // Enter in the name box.
   void listRequested();
+  void archiveTextChanged();
   // The button, or Enter in the alpha box.
   void changeAlphaRequested();
   void filterChanged(const QString& text);

@@ -6,10 +6,22 @@
 #include <QTreeView>
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string_view>
 
 #include "ui/texture_list_model.h"
 
 namespace pluckor {
+namespace {
+
+// The cell's text as the model shows it, the digits made in `digits`.
+std::string_view CellText(const TextureRow& row, std::size_t column, std::array<char, 11>& digits) {
+  if (column == 0) return row.text;
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), row.Value(SubItem(column))).ptr;
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
+}  // namespace
 
 void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   // An empty list keeps the classic widths it opens with.
@@ -32,9 +44,9 @@ void WidenColumnsToContent(QTreeView& list, const TextureListModel& rows) {
   for (int row = 0; row < rows.RowCount(); ++row) {
     const TextureRow& listed = rows.Row(row);
     for (std::size_t column = 0; column < widestSum.size(); ++column) {
-      const std::string& text = column == 0 ? listed.text : listed.subItems[column - 1];
+      std::array<char, 11> digits;
       int sum = 0;
-      for (const char byte : text) {
+      for (const char byte : CellText(listed, column, digits)) {
         int& width = advance[static_cast<unsigned char>(byte)];
         if (width < 0) width = option.fontMetrics.horizontalAdvance(QChar(static_cast<unsigned char>(byte)));
         sum += width;

@@ -71,9 +71,12 @@ GalleryView::GalleryView(const ArchiveBytes& archive, QWidget* parent) : QListVi
 TextureRow GalleryView::RowAt(const QModelIndex& index) {
   TextureRow row;
   row.text = index.siblingAtColumn(0).data().toString().toLatin1().toStdString();
-  for (int item = 0; item < kSubItemCount; ++item) {
-    row.subItems[static_cast<std::size_t>(item)] = index.siblingAtColumn(item + 1).data().toString().toStdString();
-  }
+  row.filesize = index.siblingAtColumn(kFilesize).data().toInt();
+  row.offset = index.siblingAtColumn(kOffset).data().toInt();
+  row.width = index.siblingAtColumn(kWidth).data().toInt();
+  row.height = index.siblingAtColumn(kHeight).data().toInt();
+  row.clutOffset = index.siblingAtColumn(kClutOffset).data().toInt();
+  row.colors = index.siblingAtColumn(kColors).data().toInt();
   return row;
 }
 

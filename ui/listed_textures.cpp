@@ -9,11 +9,7 @@ namespace pluckor {
 
 ListedTextures::ListedTextures(TextureListModel& rows, const ShownRowsModel& shown, const QItemSelectionModel& selection)
     : rows_(rows), shown_(shown), selection_(selection) {
-  const auto forgetAll = [this] {
-    orderRead_ = false;
-    selectionRead_ = false;
-  };
-  QObject::connect(&selection_, &QItemSelectionModel::selectionChanged, &watches_, [this] { selectionRead_ = false; });
+  const auto forgetAll = [this] { orderRead_ = false; };
   QObject::connect(&shown_, &QAbstractItemModel::modelReset, &watches_, forgetAll);
   QObject::connect(&shown_, &QAbstractItemModel::layoutChanged, &watches_, forgetAll);
   QObject::connect(&shown_, &QAbstractItemModel::rowsInserted, &watches_, forgetAll);
@@ -36,17 +32,18 @@ int ListedTextures::ModelRow(int number) const {
 
 const TextureRow& ListedTextures::Row(int number) const { return rows_.Row(ModelRow(number)); }
 
-bool ListedTextures::IsSelected(int number) const {
-  if (!selectionRead_) {
-    selected_.assign(static_cast<std::size_t>(RowCount()), false);
-    for (const QItemSelectionRange& range : selection_.selection()) {
-      for (int line = range.top(); line <= range.bottom(); ++line) {
-        selected_.at(static_cast<std::size_t>(shown_.mapToSource(shown_.index(line, 0)).row())) = true;
-      }
+std::vector<int> ListedTextures::SelectedRows() const {
+  std::vector<bool> selected(static_cast<std::size_t>(RowCount()), false);  // by model row
+  for (const QItemSelectionRange& range : selection_.selection()) {
+    for (int line = range.top(); line <= range.bottom(); ++line) {
+      selected.at(static_cast<std::size_t>(shown_.mapToSource(shown_.index(line, 0)).row())) = true;
     }
-    selectionRead_ = true;
   }
-  return selected_.at(static_cast<std::size_t>(ModelRow(number)));
+  std::vector<int> numbers;
+  for (int number = 1; number <= RowCount(); ++number) {
+    if (selected[static_cast<std::size_t>(ModelRow(number))]) numbers.push_back(number);
+  }
+  return numbers;
 }
 
 }  // namespace pluckor

@@ -14,7 +14,7 @@ class TextureListModel;
 
 // The texture list as the commands see it in the window: every row of the
 // archive in the order the list is sorted in, whether the filter shows it or
-// not; and the rows selected in the list's selection model.
+// not; and the numbers of the rows selected in the list's selection model.
 class ListedTextures : public TextureList {
  public:
   // `selection` selects in `shown`, which shows `rows`. All must outlive
@@ -25,9 +25,8 @@ class ListedTextures : public TextureList {
   void Append(TextureRow row) override;
   int RowCount() const override;
   const TextureRow& Row(int number) const override;
-  // Reads the selection once after every change of it or of the rows shown,
-  // so that a command asking about each row pays for the selection once.
-  bool IsSelected(int number) const override;
+  // The numbers of the rows selected in the list, in list order.
+  std::vector<int> SelectedRows() const;
 
  private:
   // The model's row at sort position `number`, from 1.
@@ -39,8 +38,6 @@ class ListedTextures : public TextureList {
   QObject watches_;  // ends the connections that forget what was read
   mutable std::vector<int> order_;      // sort position -> model row
   mutable bool orderRead_ = false;
-  mutable std::vector<bool> selected_;  // by model row
-  mutable bool selectionRead_ = false;
 };
 
 }  // namespace pluckor

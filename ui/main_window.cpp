@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -15,7 +16,9 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "archive/journal_format.h"
 #include "commands/alpha_command.h"
 #include "commands/apply_command.h"
 #include "commands/export_command.h"
@@ -30,12 +33,15 @@
 #include "ui/command_runner.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
+#include "ui/journal_entries.h"
 #include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
+#include "ui/messages_panel.h"
 #include "ui/preview_pane.h"
 #include "ui/row_copies.h"
 #include "ui/rows_area.h"
 #include "ui/shown_rows_model.h"
+#include "ui/status_line.h"
 #include "ui/texture_list_model.h"
 #include "ui/watched_files.h"
 #include "ui/window_icon.h"
@@ -67,6 +73,12 @@ void MainWindow::CreateParts() {
   setObjectName("MainWindow");
   setWindowIcon(WindowIcon());
   ShowFolderInCaption();
+  // Every message goes into the panel too.
+  messagesPanel_ = new MessagesPanel(this);
+  messagesPanel_->hide();
+  addDockWidget(Qt::BottomDockWidgetArea, messagesPanel_);
+  loggedMessages_ = std::make_unique<LoggedMessages>(*messages_, *messagesPanel_);
+  messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
   // The controls along the top over the rows, with the margins of the
@@ -111,14 +123,14 @@ void MainWindow::CreateParts() {
     failure = outcome.message;
     return nullptr;
   });
-  connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { statusBar()->showMessage(line); });
+  connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { Note(line); });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::RepaintWrittenRow);
 
   copies_ = new RowCopies(*rowsArea_, archive_, this);
 
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
-    statusBar()->showMessage(name + " changed on disk: the next command or Get Textures lists it again");
+    Note(name + " changed on disk: the next command or Get Textures lists it again");
   });
 
   // Tab goes along the top from left to right, the alpha box before its
@@ -132,11 +144,13 @@ void MainWindow::CreateParts() {
   for (QWidget* next : rowsArea_->TabStops()) chain(next);
   rowsArea_->list().setFocus();
 
-  statusLine_ = new QLabel(this);
-  statusLine_->setObjectName("StatusLine");
-  // However long a line, it never widens the window; the tip holds it all.
-  statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusLine_ = new StatusLine(this);
   statusBar()->addWidget(statusLine_, 1);
+  // What a command changed on disk may be the journal.
+  connect(runner_, &CommandRunner::idle, this, &MainWindow::UpdateUndo);
+  connect(bar_, &ArchiveBar::archiveTextChanged, this, &MainWindow::UpdateUndo);
+  connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::UpdateUndo);
+  connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, &MainWindow::UpdateUndo);
 }
 
 // Every caption has an access key, shown underlined: Alt and the letter
@@ -191,6 +205,7 @@ void MainWindow::CreateActions() {
   addFormat("FormatPng", "&PNG", ImageFormat::kPng);
 
   viewMenu_ = addMenu("View", "&View");
+  // Below the views, the panels.
   auto* views = new QActionGroup(viewMenu_);
   listAction_ = addCommand(viewMenu_, "ViewList", "&List\tCtrl+G", [this] { ShowGallery(false); });
   galleryAction_ = addCommand(viewMenu_, "ViewGallery", "&Gallery", [this] { ShowGallery(!rowsArea_->galleryChosen()); });
@@ -203,8 +218,18 @@ void MainWindow::CreateActions() {
   QAction* selectCopies = addCommand(viewMenu_, "SelectCopies", "Select &Copies", &MainWindow::SelectCopies);
   // One key goes back and forth; the list's item shows it without taking it.
   galleryAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  viewMenu_->addSeparator();
+  QAction* messagesAction = messagesPanel_->toggleViewAction();
+  messagesAction->setObjectName("ViewMessages");
+  messagesAction->setText("&Messages");
+  viewMenu_->addAction(messagesAction);
 
-  addCommand(menuBar(), "Undo", "&Undo", &MainWindow::UndoLastWrite);
+  undoMenu_ = addMenu("UndoMenu", "&Undo");
+  undoAction_ = addCommand(undoMenu_, "Undo", "Undo &Last Command", &MainWindow::UndoLastWrite);
+  undoAction_->setShortcut(QKeySequence::Undo);
+  undoAction_->setToolTip("Puts back the bytes that the last import, alpha change or pack wrote");
+  cutJournalAction_ = addCommand(undoMenu_, "CutDamagedJournal", "Cut Damaged &Journal\u2026", &MainWindow::CutDamagedJournal);
+  cutJournalAction_->setToolTip("Cuts the undo journal where it is damaged, so that the commands before it can be undone");
   addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
   // Last on the bar, as a window without a File menu has it.
   QAction* quit = addCommand(menuBar(), "Quit", "&Quit", &QWidget::close);
@@ -220,6 +245,7 @@ void MainWindow::CreateActions() {
   rowsMenu_->addAction(import);
   rowsMenu_->addAction(selectCopies);
   connect(rowsArea_, &RowsArea::menuRequested, this, [this](const QPoint& where) { rowsMenu_->popup(where); });
+  UpdateUndo();
 }
 
 // The window opens at its start size, or as large as the screen leaves
@@ -274,6 +300,7 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   rowsArea_->ShowRows();
   rowsArea_->pane().ClearImage();
   ShowFolderInCaption();
+  UpdateUndo();
   return true;
 }
 
@@ -281,7 +308,7 @@ QAbstractItemModel& MainWindow::ShownRows() const { return rowsArea_->shown(); }
 
 QItemSelectionModel& MainWindow::RowSelection() const { return rowsArea_->selection(); }
 
-const TextureList& MainWindow::ListedRows() const { return rowsArea_->listed(); }
+const ListedTextures& MainWindow::ListedRows() const { return rowsArea_->listed(); }
 
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
@@ -317,24 +344,55 @@ Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) {
   return runner_->Execute(command);
 }
 
+namespace {
+
+QString Joined(const std::vector<std::string>& lines, const QString& between) {
+  QStringList joined;
+  for (const std::string& line : lines) joined << QString::fromStdString(line);
+  return joined.join(between);
+}
+
+// A damaged journal is cut from the Undo menu here.
+Outcome InTheWindowsWords(const Outcome& outcome) {
+  const bool damaged = std::any_of(outcome.failures.begin(), outcome.failures.end(),
+                                   [](const Failure& failure) { return failure.kind == FailureKind::kJournalDamaged; });
+  if (!damaged || outcome.closing.find("--drop-damaged") == std::string::npos) return outcome;
+  return Outcome::Failed(outcome.failures, outcome.headline,
+                         "To undo the commands before it, cut the journal there: Undo \u2192 Cut Damaged Journal\u2026");
+}
+
+}  // namespace
+
 // A failure says everything in its box. Otherwise the box holds the
 // command's own sentence alone and the status line what it did besides; an
 // outcome with nothing to say leaves the line as it was.
 void MainWindow::Show(const Outcome& outcome) {
   if (outcome.failed()) {
-    SetStatusLine({});
-    if (!outcome.message.empty()) messages_->Inform(outcome.message);
+    statusLine_->SetWhole({});
+    if (!outcome.message.empty()) messages_->Inform(InTheWindowsWords(outcome).message);
     return;
   }
-  if (!outcome.headline.empty() || !outcome.notes.empty()) SetStatusLine(outcome.notes);
+  if (!outcome.headline.empty() || !outcome.notes.empty()) statusLine_->SetWhole(Joined(outcome.notes, "  \u00b7  "));
+  if (!outcome.notes.empty()) messagesPanel_->Add(Joined(outcome.notes, "\n"));
   if (!outcome.headline.empty()) messages_->Inform(outcome.headline);
 }
 
-void MainWindow::SetStatusLine(const std::vector<std::string>& notes) {
-  QStringList lines;
-  for (const std::string& note : notes) lines << QString::fromStdString(note);
-  statusLine_->setText(lines.join(QStringLiteral("  \u00b7  ")));
-  statusLine_->setToolTip(lines.join('\n'));
+// As Show, with the command's own sentence on the status line in place of
+// a box; a failure still has its box.
+void MainWindow::ShowInLine(const Outcome& outcome) {
+  if (outcome.failed()) {
+    Show(outcome);
+    return;
+  }
+  std::vector<std::string> lines = outcome.notes;
+  if (!outcome.headline.empty()) lines.insert(lines.begin(), outcome.headline);
+  statusLine_->SetWhole(Joined(lines, "  \u00b7  "));
+  messagesPanel_->Add(Joined(lines, "\n"));
+}
+
+void MainWindow::Note(const QString& text) {
+  statusLine_->SetWhole(text);
+  messagesPanel_->Add(text);
 }
 
 void MainWindow::GetTextures() {
@@ -344,7 +402,7 @@ void MainWindow::GetTextures() {
     return;
   }
   rowsArea_->ShowRows();
-  SetStatusLine({});
+  statusLine_->SetWhole({});
   // "Done!" only after a listing that went through; a failure has said all.
   if (ListArchive()) messages_->Inform("Done!");
   bar_->Count().show();
@@ -377,7 +435,8 @@ void MainWindow::ShowCount() {
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ExportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    return ExportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_);
   });
 }
 
@@ -395,7 +454,8 @@ void MainWindow::ImportTextures() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ImportSelected(rowsArea_->listed(), archive_, messages, format_, exportFolder_, nullptr, WriteBackChosen());
+    return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                          exportFolder_, nullptr, WriteBackChosen());
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();
@@ -423,18 +483,38 @@ void MainWindow::ChangeAlpha() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
-    return ChangePaletteAlpha(rowsArea_->listed(), bar_->AlphaText().toStdString(), archive_, messages);
+    return ChangePaletteAlpha(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), bar_->AlphaText().toStdString(),
+                              archive_, messages);
   });
   rowsArea_->gallery().RefreshAll();
 }
 
 // The list and the copy of the archive are read again, so that they show
-// the bytes that the undo put back. Its box comes once the list shows what
-// the undo put back: while it is open, the archive is as the list knows it.
+// the bytes that the undo put back; what it did goes to the status line,
+// and only a failure opens a box.
 void MainWindow::UndoLastWrite() {
   const Outcome outcome = Execute([&](Messages&) { return UndoLastCommand(ArchiveName()); });
   if (!outcome.failed()) ListKeepingSelection();
-  Show(outcome);
+  ShowInLine(outcome);
+}
+
+// Asks first, naming what the cut loses.
+void MainWindow::CutDamagedJournal() {
+  const std::string archive = ArchiveName();
+  const JournalEntries journal = JournalEntries::Read(archive);
+  if (!journal.failure.empty()) {
+    messages_->Inform(journal.failure);
+    return;
+  }
+  if (journal.damage && !messages_->ConfirmOkCancel(journal.CutQuestion())) return;
+  Run([&](Messages&) { return CutDamagedUndoJournal(archive); });
+}
+
+// Undo is there while the named archive has a journal.
+void MainWindow::UpdateUndo() {
+  const bool journal = QFileInfo::exists(QString::fromStdString(journal::JournalPath(ArchiveName())));
+  undoAction_->setEnabled(journal);
+  cutJournalAction_->setEnabled(journal);
 }
 
 void MainWindow::ListKeepingSelection() {

@@ -15,7 +15,6 @@
 
 class QAbstractItemModel;
 class QItemSelectionModel;
-class QLabel;
 class QMenu;
 
 namespace pluckor {
@@ -23,8 +22,12 @@ namespace pluckor {
 class ArchiveBar;
 class ArchiveWatcher;
 class CommandRunner;
+class ListedTextures;
+class LoggedMessages;
 class MessageBoxes;
+class MessagesPanel;
 class RowCopies;
+class StatusLine;
 class RowsArea;
 class WatchedFiles;
 
@@ -53,7 +56,7 @@ class MainWindow : public QMainWindow {
   QAbstractItemModel& ShownRows() const;
   QItemSelectionModel& RowSelection() const;
   // The list as the commands read it.
-  const TextureList& ListedRows() const;
+  const ListedTextures& ListedRows() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -83,6 +86,8 @@ class MainWindow : public QMainWindow {
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();
+  void CutDamagedJournal();
+  void UpdateUndo();
   void Preview();
   void ClosePreview();
   void ChooseFolder();
@@ -110,11 +115,12 @@ class MainWindow : public QMainWindow {
   void Run(const std::function<Outcome(Messages&)>& command);
   Outcome Execute(const std::function<Outcome(Messages&)>& command);
   void Show(const Outcome& outcome);
-  // What the last command did besides its own sentence, under the rows,
-  // one note after the other.
-  void SetStatusLine(const std::vector<std::string>& notes);
+  void ShowInLine(const Outcome& outcome);
+  // A line of the window's own on the status line and in the panel.
+  void Note(const QString& text);
 
   std::unique_ptr<MessageBoxes> messageBoxes_;
+  std::unique_ptr<LoggedMessages> loggedMessages_;
   Messages* messages_;
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
@@ -128,12 +134,17 @@ class MainWindow : public QMainWindow {
   WatchedFiles* watchedFiles_ = nullptr;
   RowCopies* copies_ = nullptr;
   ArchiveWatcher* archiveWatcher_ = nullptr;
-  QLabel* statusLine_ = nullptr;
+  // What the last command did besides its own sentence, under the rows.
+  StatusLine* statusLine_ = nullptr;
+  MessagesPanel* messagesPanel_ = nullptr;
 
   // The menus that other parts add to.
   QMenu* exportMenu_ = nullptr;
   QMenu* writeBackMenu_ = nullptr;
   QMenu* viewMenu_ = nullptr;
+  QMenu* undoMenu_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* cutJournalAction_ = nullptr;
   // The menu of the rows and of the picture.
   QMenu* rowsMenu_ = nullptr;
   QAction* listAction_ = nullptr;

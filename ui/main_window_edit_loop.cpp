@@ -10,7 +10,6 @@
 #include <QTreeView>
 #include <set>
 
-#include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
@@ -56,12 +55,13 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(rowsArea_->listed(), archive_, messages, format_, exportFolder_);
+    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+                            exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
   if (edit.rows.empty()) {
-    statusBar()->showMessage("Edit in Editor: select the rows to edit first");
+    Note("Edit in Editor: select the rows to edit first");
     return;
   }
   watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format_, exportFolder_);
@@ -73,29 +73,29 @@ void MainWindow::EditInEditor() {
   if (qEnvironmentVariableIsEmpty("PLUCKOR_EDITOR") && files.size() > kFilesOpenedUnasked &&
       !messages_->ConfirmOkCancel("Open " + std::to_string(files.size()) +
                                   " files, each in the desktop's application for it? They are watched either way.")) {
-    statusBar()->showMessage(QString::fromStdString(EditingLine(edit, archive_.name)));
+    Note(QString::fromStdString(EditingLine(edit, archive_.name)));
     return;
   }
   const QString failure = OpenInEditor(files);
-  statusBar()->showMessage(failure.isEmpty() ? QString::fromStdString(EditingLine(edit, archive_.name)) : failure);
+  Note(failure.isEmpty() ? QString::fromStdString(EditingLine(edit, archive_.name)) : failure);
 }
 
 void MainWindow::WatchFiles(bool on) {
   if (!on) {
     watchedFiles_->Stop();
-    statusBar()->showMessage("Watching stopped");
+    Note("Watching stopped");
     return;
   }
   RelistIfChanged();
-  const std::vector<int> rows = SelectedRows(rowsArea_->listed());
+  const std::vector<int> rows = rowsArea_->listed().SelectedRows();
   if (rows.empty()) {
     watchAction_->setChecked(watchedFiles_->active());
-    statusBar()->showMessage("Watch Files: select the rows whose files to watch first");
+    Note("Watch Files: select the rows whose files to watch first");
     return;
   }
   watchedFiles_->Watch(rowsArea_->listed(), rows, format_, exportFolder_);
   const std::size_t count = watchedFiles_->Files().size();
-  statusBar()->showMessage("Watching " + QString::number(count) + (count == 1 ? " file" : " files") + " in " +
+  Note("Watching " + QString::number(count) + (count == 1 ? " file" : " files") + " in " +
                            QString::fromStdString(FolderName(exportFolder_)) + "; each save is written into " +
                            QString::fromStdString(archive_.name));
 }
@@ -128,7 +128,7 @@ void MainWindow::AfterListing() {
       const QString watched = QString::fromStdString(watchedFiles_->archiveName());
       watchedFiles_->Stop();
       watchAction_->setChecked(false);
-      statusBar()->showMessage("Watching stopped: the list now shows " +
+      Note("Watching stopped: the list now shows " +
                                (archive_.isOpen() ? QString::fromStdString(archive_.name) : QStringLiteral("no archive")) +
                                ", not " + watched);
     }
@@ -139,7 +139,7 @@ void MainWindow::AfterListing() {
 bool MainWindow::RelistIfChanged() {
   if (!archiveWatcher_->ChangedOnDisk()) return false;
   const Outcome outcome = RelistKeepingSelection();
-  statusBar()->showMessage(QString::fromStdString(archive_.name) +
+  Note(QString::fromStdString(archive_.name) +
                            " changed on disk, so it was listed again; choose the command again");
   if (outcome.failed()) messages_->Inform(outcome.message);
   return true;

@@ -86,16 +86,16 @@ bool MainWindow::AskToApplyOthers(const std::vector<PlanLine>& lines) {
   // The plan numbers rows as the list is sorted; the selection takes the
   // archive's order.
   const ListedTextures& listed = rowsArea_->listed();
-  std::map<std::pair<std::string, std::string>, int> modelRows;
+  std::map<std::pair<std::string, std::int64_t>, int> modelRows;
   for (int row = 0; row < rowsArea_->rows().RowCount(); ++row) {
     const TextureRow& text = rowsArea_->rows().Row(row);
-    modelRows.emplace(std::pair(text.text, text.SubItemText(kOffset)), row);
+    modelRows.emplace(std::pair(text.text, std::int64_t{text.offset}), row);
   }
   std::vector<int> conflicting;
   for (const PlanLine& line : lines) {
     if (line.action != PlanAction::kConflict) continue;
     const TextureRow& row = listed.Row(line.number);
-    if (const auto found = modelRows.find({row.text, row.SubItemText(kOffset)}); found != modelRows.end()) {
+    if (const auto found = modelRows.find({row.text, std::int64_t{row.offset}}); found != modelRows.end()) {
       conflicting.push_back(found->second);
     }
   }

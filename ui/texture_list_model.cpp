@@ -2,8 +2,6 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <charconv>
-#include <climits>
 
 namespace pluckor {
 namespace {
@@ -14,11 +12,6 @@ QCollator NameCollator() {
   QCollator collator{QLocale(QLocale::English)};
   collator.setNumericMode(true);
   return collator;
-}
-
-std::int64_t NumberOf(const std::string& text) {
-  std::int64_t value = 0;
-  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() ? value : INT64_MIN;
 }
 
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
@@ -34,7 +27,6 @@ class TextureListModel::Filling : public TextureList {
   void Append(TextureRow row) override { rows_.push_back(std::move(row)); }
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   const TextureRow& Row(int number) const override { return rows_.at(static_cast<std::size_t>(number - 1)); }
-  bool IsSelected(int) const override { return false; }
 
  private:
   std::vector<TextureRow>& rows_;
@@ -61,10 +53,7 @@ void TextureListModel::Append(TextureRow row) {
   endInsertRows();
 }
 
-void TextureListModel::ForgetSortKeys() {
-  nameKeys_.clear();
-  for (std::vector<std::int64_t>& column : numbers_) column.clear();
-}
+void TextureListModel::ForgetSortKeys() { nameKeys_.clear(); }
 
 const QCollatorSortKey& TextureListModel::NameKey(int row) const {
   if (nameKeys_.size() != rows_.size()) {
@@ -76,15 +65,8 @@ const QCollatorSortKey& TextureListModel::NameKey(int row) const {
   return nameKeys_[static_cast<std::size_t>(row)];
 }
 
-std::int64_t TextureListModel::Number(int row, int column) const {
-  std::vector<std::int64_t>& numbers = numbers_.at(static_cast<std::size_t>(column - 1));
-  if (numbers.size() != rows_.size()) {
-    numbers.resize(rows_.size());
-    for (std::size_t listed = 0; listed < rows_.size(); ++listed) {
-      numbers[listed] = NumberOf(rows_[listed].subItems[static_cast<std::size_t>(column - 1)]);
-    }
-  }
-  return numbers[static_cast<std::size_t>(row)];
+std::int32_t TextureListModel::Number(int row, int column) const {
+  return rows_[static_cast<std::size_t>(row)].Value(SubItem(column));
 }
 
 QModelIndex TextureListModel::index(int row, int column, const QModelIndex& parent) const {
@@ -103,7 +85,8 @@ QVariant TextureListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   const TextureRow& row = Row(index.row());
   // Names are single-byte text from the archive; Latin-1 shows every byte.
-  return Latin1(index.column() == 0 ? row.text : row.subItems[static_cast<std::size_t>(index.column() - 1)]);
+  if (index.column() == 0) return Latin1(row.text);
+  return QString::number(row.Value(SubItem(index.column())));
 }
 
 QVariant TextureListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QCollatorSortKey>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,11 +33,11 @@ class TextureListModel : public QAbstractTableModel {
   const TextureRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
   // What the sort compares: the names in a natural order, the numbers of
-  // digits as numbers ("7_rings" before "60_gem"), and the other columns'
-  // decimal text as numbers, text that is no number first. Worked out for a
-  // whole column when the sort first asks after the rows changed.
+  // digits as numbers ("7_rings" before "60_gem"), worked out for the whole
+  // column when the sort first asks after the rows changed; and the other
+  // columns' numbers.
   const QCollatorSortKey& NameKey(int row) const;
-  std::int64_t Number(int row, int column) const;
+  std::int32_t Number(int row, int column) const;
 
   // Without the checks through virtual calls of the base class: the sort
   // asks for two indexes at every comparison.
@@ -55,7 +54,6 @@ class TextureListModel : public QAbstractTableModel {
 
   std::vector<TextureRow> rows_;
   mutable std::vector<QCollatorSortKey> nameKeys_;
-  mutable std::array<std::vector<std::int64_t>, kSubItemCount> numbers_;
 };
 
 }  // namespace pluckor

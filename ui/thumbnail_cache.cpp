@@ -10,7 +10,7 @@ ThumbnailCache::ThumbnailCache(const ArchiveBytes& archive, qsizetype budgetByte
     : archive_(archive), cache_(budgetBytes) {}
 
 QString ThumbnailCache::KeyOf(const TextureRow& row) {
-  return QString::fromStdString(row.SubItemText(kOffset) + ":" + row.SubItemText(kFilesize));
+  return QString::number(row.offset) + ':' + QString::number(row.filesize);
 }
 
 const QImage& ThumbnailCache::Of(const TextureRow& row) {

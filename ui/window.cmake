@@ -9,12 +9,14 @@ add_library(pluckor_window
   command_runner.cpp
   editor_launch.cpp
   gallery_view.cpp
+  journal_entries.cpp
   listed_textures.cpp
   main_window.cpp
   main_window_edit_loop.cpp
   main_window_packs.cpp
   menu_keys.cpp
   message_boxes.cpp
+  messages_panel.cpp
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
@@ -22,6 +24,7 @@ add_library(pluckor_window
   row_filter.cpp
   rows_area.cpp
   shown_rows_model.cpp
+  status_line.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp
   thumbnail_image.cpp

@@ -91,7 +91,7 @@ std::string TabSeparated(const std::vector<TextureRow>& rows) {
   std::string text = "FileName\tFilesize\tOffset\tWidth\tLength\tCLUT Offset\tColors\n";
   for (const TextureRow& row : rows) {
     text += row.text;
-    for (const std::string& value : row.subItems) text += "\t" + value;
+    for (int item = kFilesize; item <= kColors; ++item) text += "\t" + std::to_string(row.Value(SubItem(item)));
     text += "\n";
   }
   return text;
@@ -125,8 +125,8 @@ TEST_F(CliTest, ExportWithoutRowsWritesEveryRowAndWithRowsOnlyThose) {
 TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
   const TextureRow& row = built.rows.front();
-  const int offset = std::stoi(row.subItems[1]);
-  const int filesize = std::stoi(row.subItems[0]);
+  const int offset = row.offset;
+  const int filesize = row.filesize;
   ASSERT_EQ(Cli("export CH.PAC 1").status, 0);
 
   ByteArray bmp = ReadFile(folder_ / (row.text + ".bmp"));
@@ -140,7 +140,7 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
 
   const ByteArray imported = ReadFile(folder_ / "CH.PAC");
   ASSERT_EQ(imported.size(), built.bytes.size());
-  const int colors = std::stoi(row.subItems[5]);
+  const int colors = row.colors;
   const int lastPixel = offset + filesize - 4 * colors - 1;
   for (std::size_t at = 0; at < imported.size(); ++at) {
     const auto position = static_cast<int>(at);
@@ -154,7 +154,8 @@ TEST_F(CliTest, ImportWritesTheEditedFileBackAndAlphaSetsThePalette) {
     }
   }
 
-  run = Cli("alpha CH.PAC 3f 1");
+  // A row that two selectors name is still one row.
+  run = Cli("alpha CH.PAC 3f 1 1-1");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Alpha value of Selected Files changed to 3f\n"
                                   "1 row written into CH.PAC; undo journal CH.PAC.undo: 2 commands, "))
@@ -283,9 +284,7 @@ TEST_F(CliTest, NamesOtherThanTheTwoArchivesListNothingWithAWarning) {
 
 
 // The position of the alpha byte of a row's first palette entry.
-std::size_t FirstAlphaByte(const TextureRow& row) {
-  return std::stoul(row.subItems[1]) + std::stoul(row.subItems[4]) + 11;
-}
+std::size_t FirstAlphaByte(const TextureRow& row) { return row.offset + row.clutOffset + 11; }
 
 TEST_F(CliTest, ALowerCaseArchiveNameListsItsLayoutsRows) {
   const fixture::BuiltArchive built = Place(Layout::kCh);
@@ -500,7 +499,7 @@ TEST_F(CliTest, AHugeArchiveOfFewRowsNeedsMemoryForItsRowsOnly) {
     EXPECT_EQ(run.status, 0) << command << ": " << run.err;
   }
   const ByteArray exported = ReadFile(folder_ / (built.rows[0].text + ".bmp"));
-  EXPECT_EQ(exported.size(), std::stoul(built.rows[0].subItems[0]) - 10);
+  EXPECT_EQ(exported.size(), built.rows[0].filesize - 10);
   ByteArray head(built.bytes.size());
   std::ifstream archive(folder_ / "CH.PAC", std::ios::binary);
   archive.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
@@ -530,7 +529,17 @@ TextureRow FirstListedRow(const std::string& listing) {
     return row;
   }
   row.text = fields[0];
-  for (std::size_t k = 0; k < 6; ++k) row.subItems[k] = fields[k + 1];
+  for (int item = kFilesize; item <= kColors; ++item) {
+    const std::int32_t value = std::stoi(fields[static_cast<std::size_t>(item)]);
+    switch (item) {
+      case kFilesize: row.filesize = value; break;
+      case kOffset: row.offset = value; break;
+      case kWidth: row.width = value; break;
+      case kHeight: row.height = value; break;
+      case kClutOffset: row.clutOffset = value; break;
+      default: row.colors = value;
+    }
+  }
   return row;
 }
 
@@ -629,8 +638,7 @@ TEST_F(CliKillTest, UndoRestoresTheArchiveExactlyAfterAKillMidImport) {
   ByteArray bmp = ReadFile(firstFile);
   bmp.back() ^= 0xFF;
   WriteFile(firstFile, bmp);
-  const std::size_t lastPixel = std::stoul(first.subItems[1]) + std::stoul(first.subItems[0]) -
-                                4 * std::stoul(first.subItems[5]) - 1;
+  const std::size_t lastPixel = first.offset + first.filesize - 4 * first.colors - 1;
 
   const int status = KillOnceWritten(folder_, {"import", "CH.PAC", "*_*"}, lastPixel,
                                      static_cast<std::uint8_t>(beforeImport[lastPixel] ^ 0xFF));

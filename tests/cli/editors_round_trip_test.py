@@ -87,18 +87,29 @@ def file_picture(path):
     return indices, palette, colours
 
 
-def expect_renders_as_saved(data, texture, fmt, path, where):
+def seen(colour, fmt):
+    """What of a colour shows: RGB in a BMP, which carries no alpha for the console, and only the alpha of a
+    fully transparent pixel."""
+    if fmt == "bmp":
+        return colour[:3]
+    return colour[3] if colour[3] == 0 else colour
+
+
+def expect_renders_as_saved(data, texture, fmt, path, where, before):
+    """The archive shows what the editor saved, in the archive's palette order: a pixel whose colour did not
+    change keeps its index; a file that kept that order gives its indices and palette as they are."""
     indices, colours, palette = archive_picture(data, texture, fmt)
+    old_indices, old_colours, _ = archive_picture(before, texture, fmt)
     file_indices, file_palette, file_colours = file_picture(path)
     assert len(file_colours) == len(colours), (where, len(file_colours))
     for k, (got, saved) in enumerate(zip(colours, file_colours)):
-        if fmt == "bmp":
-            got, saved = got[:3], saved[:3]  # a BMP carries no alpha for the console
-        elif saved[3] == 0:
-            got, saved = got[3], saved[3]  # a fully transparent pixel's colour does not show
-        assert got == saved, f"{where}: pixel {k % texture.width},{k // texture.width} is {got}, saved {saved}"
-    if file_indices is not None and max(file_indices) < texture.colors:
-        # The editor kept an indexed palette the texture can hold: its order too.
+        at = f"{where}: pixel {k % texture.width},{k // texture.width}"
+        assert seen(got, fmt) == seen(saved, fmt), f"{at} is {got}, saved {saved}"
+        if seen(saved, fmt) == seen(old_colours[k], fmt):
+            assert indices[k] == old_indices[k], f"{at} kept its colour but moved from entry {old_indices[k]}"
+    unchanged = [k for k in range(len(colours)) if seen(file_colours[k], fmt) == seen(old_colours[k], fmt)]
+    if (file_indices is not None and max(file_indices) < texture.colors
+            and all(file_indices[k] == old_indices[k] for k in unchanged)):
         assert indices == file_indices, f"{where}: indices differ from the file's"
         for i in range(min(texture.colors, len(file_palette) // 3)):
             assert list(palette[4 * i:4 * i + 3]) == file_palette[3 * i:3 * i + 3], f"{where}: palette entry {i}"
@@ -156,6 +167,68 @@ def pillow_truecolour(texture, fmt, path):
     rgb.save(path)
 
 
+def pillow_permuted(texture, fmt, path):
+    """Saves the palette reversed, indices to match, and paints with an index, as a palette-sorting editor does."""
+    with Image.open(path) as image:
+        image.load()
+        size = texture.colors
+        palette = image.getpalette()[:3 * size]
+        reversed_palette = [c for i in reversed(range(size)) for c in palette[3 * i:3 * i + 3]]
+        permuted = image.point([size - 1 - i if i < size else i for i in range(256)])
+        permuted.putpalette(reversed_palette)
+        if "transparency" in image.info and isinstance(image.info["transparency"], bytes):
+            alpha = image.info["transparency"].ljust(size, b"\xff")[:size]
+            permuted.info["transparency"] = bytes(reversed(alpha))
+        x0, y0, _, _ = texture.rectangle()
+        first = permuted.getpixel((x0, y0))
+        index = next(i for i in permuted.getdata() if i != first)
+        ImageDraw.Draw(permuted).rectangle(texture.rectangle(), fill=index)
+        permuted.save(path, **({"transparency": permuted.info["transparency"]} if "transparency" in permuted.info else {}))
+
+
+RECOLOUR = (18, 154, 86)
+
+
+def recoloured_colour(texture, path):
+    """The colour of the rectangle's first pixel, when one palette entry alone holds it: the one a recolour replaces."""
+    with Image.open(path) as image:
+        image.load()
+        palette = image.getpalette()[:3 * texture.colors]
+        x0, y0, _, _ = texture.rectangle()
+        index = image.getpixel((x0, y0))
+    entries = [tuple(palette[i:i + 3]) for i in range(0, len(palette), 3)]
+    colour = entries[index]
+    assert entries.count(colour) == 1 and RECOLOUR not in entries, (path, colour)
+    return colour
+
+
+def pillow_recolour(texture, fmt, path):
+    """Replaces every pixel of one colour with a new one in a truecolour copy, saved as truecolour."""
+    old = recoloured_colour(texture, path)
+    with Image.open(path) as image:
+        picture = image.convert("RGB" if fmt == "bmp" else "RGBA")
+    picture.putdata([RECOLOUR + p[3:] if p[:3] == old else p for p in picture.getdata()])
+    picture.save(path)
+
+
+def magick_recolour(texture, fmt, path):
+    """convert -fill NEW -opaque OLD, saved as a 24-bit BMP or a truecolour PNG."""
+    old = recoloured_colour(texture, path)
+    out = ("BMP3:" if fmt == "bmp" else "PNG32:") + path
+    subprocess.run(["convert", path, "-type", "TrueColor" if fmt == "bmp" else "TrueColorAlpha",
+                    "-fill", "rgb(%d,%d,%d)" % RECOLOUR, "-opaque", "rgb(%d,%d,%d)" % old, out],
+                   check=True, capture_output=True)
+
+
+def expect_recolour_kept_its_entry(before, after, texture, fmt, where):
+    """A recolour changes one palette entry's colour and no index."""
+    old_indices, _, old_palette = archive_picture(before, texture, fmt)
+    indices, _, palette = archive_picture(after, texture, fmt)
+    assert indices == old_indices, f"{where}: a recolour moved pixels to other entries"
+    changed = [i for i in range(texture.colors) if palette[4 * i:4 * i + 3] != old_palette[4 * i:4 * i + 3]]
+    assert len(changed) == 1 and tuple(palette[4 * changed[0]:4 * changed[0] + 3]) == RECOLOUR, (where, changed)
+
+
 def magick(options, prefix=""):
     def edit(texture, fmt, path):
         r, g, b = edit_colour(texture, fmt, path)
@@ -210,6 +283,7 @@ def saved_name(path):
 class Case:
     def __init__(self, root, fixtures, archive, fmt, editor_name, edit):
         self.archive, self.fmt, self.editor_name, self.edit = archive, fmt, editor_name, edit
+        self.recolour = edit in (pillow_recolour, magick_recolour)
         self.folder = os.path.join(root, f"{editor_name}-{fmt}-{archive}")
         os.makedirs(self.folder)
         shutil.copy(os.path.join(fixtures, archive), self.folder)
@@ -237,7 +311,9 @@ class Case:
         expect_only_rows_changed(self.before, after, self.edited, self.where)
         for texture in self.edited:
             expect_renders_as_saved(after, texture, self.fmt, os.path.join(self.folder, texture.file(self.fmt)),
-                                    f"{self.where}, {texture.text}")
+                                    f"{self.where}, {texture.text}", self.before)
+            if self.recolour:
+                expect_recolour_kept_its_entry(self.before, after, texture, self.fmt, f"{self.where}, {texture.text}")
 
 
 def read(folder, name):
@@ -294,7 +370,7 @@ def odd_files(root, fixtures, archive):
         cli("import", archive, texture.text, folder=folder)
         after = read(folder, archive)
         expect_only_rows_changed(before, after, [texture], f"{what}, {archive}")
-        expect_renders_as_saved(after, texture, "bmp", path, f"{what}, {archive}")
+        expect_renders_as_saved(after, texture, "bmp", path, f"{what}, {archive}", before)
 
     def top_down(path):
         data = bytearray(read(folder, path))
@@ -328,7 +404,7 @@ def many_colours(root, fixtures, archive):
     picture.putdata([(16 * (x % 16), 16 * y, 128) for y in range(texture.height) for x in range(texture.width)])
     picture.save(path)
     run = cli("import", "--format", "png", archive, texture.text, folder=folder)
-    said = f"{texture.text} ({texture.file('png')}, RGB PNG, reduced to 16 colours, 16 entries changed)"
+    said = f"{texture.text} ({texture.file('png')}, RGB PNG, reduced to 16 colours, entries 0-15 changed)"
     assert said in run.stdout, run.stdout
     _, colours, _ = archive_picture(read(folder, archive), texture, "png")
     for got, saved in zip(colours, picture.getdata()):
@@ -357,6 +433,9 @@ def main():
             ("magick-bmp3", magick([], "BMP3:"), ("bmp",)),
             ("magick-png8", magick([], "PNG8:"), ("png",)),
             ("magick-png32-interlaced", magick(["-interlace", "PNG"], "PNG32:"), ("png",)),
+            ("pillow-permuted", pillow_permuted, both),
+            ("pillow-recolour", pillow_recolour, both),
+            ("magick-recolour", magick_recolour, both),
         ] + ([("gimp", gimp, both)] if have_gimp else [])
         cases = [Case(root, fixtures, archive, fmt, name, edit)
                  for archive in ("CH.PAC", "CH2.PAC") for name, edit, formats in editors for fmt in formats]

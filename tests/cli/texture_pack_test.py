@@ -3,7 +3,9 @@
 Writes the demo archives with pluckor-forge, edits three textures of each
 through exported PNG files and Pillow, imports them, packs the changes with
 pluckor-cli, then opens the pack with Python's zipfile and its PNG files with
-Pillow, and applies it to a fresh untouched copy, twice, and undoes it.
+Pillow, checks its pack.json against the JSON Schema, applies it to a fresh
+untouched copy, twice, and undoes it; and applies it re-made the ways other
+zip tools make packs.
 """
 
 import filecmp
@@ -18,7 +20,9 @@ import zipfile
 
 from PIL import Image
 
-FORGE, CLI = sys.argv[1], sys.argv[2]
+FORGE, CLI, SCHEMA = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import pack_schema  # noqa: E402
 
 
 def cli(*arguments, status=0):
@@ -73,6 +77,58 @@ def check_pack(pack, archive, names):
                 image.load()
 
 
+def rezipped(pack, how):
+    """The pack as a modder re-makes it with other zip tools; the new pack's name."""
+    out = os.path.abspath(f"{how}.zip")
+    unpacked = os.path.abspath(f"{how}-files")
+    with zipfile.ZipFile(pack) as z:
+        z.extractall(unpacked)
+        names = z.namelist()
+    if how == "zip-fd":  # every entry with a data descriptor after its data
+        subprocess.run(["zip", "-q", "-fd", out, *names], cwd=unpacked, check=True)
+    elif how == "zip-r":  # the folder zipped whole: a folder entry, the pack inside it
+        subprocess.run(["zip", "-q", "-r", out, os.path.basename(unpacked)], cwd=os.path.dirname(unpacked), check=True)
+    elif how == "upper-case":  # CRCs in upper-case hex, by hand
+        with open(os.path.join(unpacked, "pack.json")) as f:
+            manifest = json.load(f)
+        for row in manifest["rows"]:
+            row["crc32"], row["original_crc32"] = row["crc32"].upper(), row["original_crc32"].upper()
+        with zipfile.ZipFile(out, "w") as z:
+            z.writestr("pack.json", json.dumps(manifest))
+            for name in names[1:]:
+                z.write(os.path.join(unpacked, name), name)
+    elif how == "in-a-folder":  # the manifest names its files inside a folder
+        with open(os.path.join(unpacked, "pack.json")) as f:
+            manifest = json.load(f)
+        with zipfile.ZipFile(out, "w") as z:
+            z.writestr("textures/", b"")
+            for row in manifest["rows"]:
+                z.write(os.path.join(unpacked, row["file"]), "textures/" + row["file"])
+                row["file"] = "textures/" + row["file"]
+            z.writestr("pack.json", json.dumps(manifest))
+    shutil.rmtree(unpacked)
+    return out
+
+
+def check_schema(pack):
+    problems = pack_schema.check(SCHEMA, pack)
+    assert not problems, problems
+
+
+def zip_tools_packs_apply(pack, archive):
+    """The pack re-made with zip -fd, zip -r, upper-case CRCs or its files in a folder still applies."""
+    for how in ("zip-fd", "zip-r", "upper-case", "in-a-folder"):
+        other = rezipped(pack, how)
+        check_schema(other)
+        os.mkdir("third")
+        shutil.copyfile("untouched", os.path.join("third", archive))
+        out = cli("-C", "third", "apply", archive, other)
+        assert out.startswith(f"3 rows written into {archive} from {os.path.basename(other)}; "), (how, out)
+        assert filecmp.cmp(os.path.join("third", archive), archive, shallow=False), how
+        shutil.rmtree("third")
+        os.remove(other)
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([FORGE, "--demo", folder], check=True, capture_output=True)
@@ -87,6 +143,8 @@ def main():
             out = cli("pack", archive, "untouched", "mod.zip")
             assert out == f"3 rows of {archive} packed into {os.path.join(os.getcwd(), 'mod.zip')}\n", out
             check_pack("mod.zip", archive, names)
+            check_schema("mod.zip")
+            zip_tools_packs_apply("mod.zip", archive)
 
             os.mkdir("third")
             shutil.copyfile("untouched", os.path.join("third", archive))

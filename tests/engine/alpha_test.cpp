@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/alpha_text.h"
 #include "commands/alpha_command.h"
-#include "texture/row_values.h"
+#include "commands/alpha_text.h"
+#include "commands/command_rows.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 
@@ -16,6 +16,7 @@ namespace {
 using test_support::Exists;
 using test_support::ReadFile;
 using test_support::RecordingMessages;
+using test_support::Row;
 using test_support::ScratchFolder;
 using test_support::Shown;
 using test_support::WriteFile;
@@ -41,14 +42,10 @@ class Alpha : public testing::Test {
     PlainTextureList list;
     list.Append(Row("0_x", 0, 0, 0, 0, 0, 0));
     for (const TextureRow& row : rows) list.Append(row);
-    for (int number = 2; number <= list.RowCount(); ++number) list.Select(number);
+    std::vector<int> numbers = AllRows(list);
+    numbers.erase(numbers.begin());
     ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
-    return Shown(messages_, ChangePaletteAlpha(list, text, archive, messages_));
-  }
-
-  static TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width,
-                        std::int64_t length, std::int64_t clutOffset, std::int64_t colors) {
-    return test_support::Row(std::move(text), filesize, offset, width, length, clutOffset, colors);
+    return Shown(messages_, ChangePaletteAlpha(list, numbers, text, archive, messages_));
   }
 
   ScratchFolder folder_;
@@ -135,9 +132,9 @@ TEST_F(Alpha, RowsWithoutColoursWriteNothing) {
 TEST_F(Alpha, EmptyListAndNoSelection) {
   PlainTextureList list;
   ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
-  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, "80", archive, messages_)).failed());
+  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, {}, "80", archive, messages_)).failed());
   list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
-  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, "", archive, messages_)).failed());
+  EXPECT_FALSE(Shown(messages_, ChangePaletteAlpha(list, {}, "", archive, messages_)).failed());
   EXPECT_EQ(messages_.informed,
             (std::vector<std::string>{"List Empty!", kChanged + "\n0 textures: select rows first"}));
   EXPECT_EQ(ReadFile("CH.PAC"), target_);
@@ -146,10 +143,9 @@ TEST_F(Alpha, EmptyListAndNoSelection) {
 TEST_F(Alpha, MissingTargetIsNotCreated) {
   PlainTextureList list;
   list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
-  list.Select(1);
   ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
   std::filesystem::remove("CH.PAC");
-  const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, "80", archive, messages_));
+  const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, {1}, "80", archive, messages_));
   ASSERT_TRUE(outcome.failed());
   EXPECT_EQ(FirstLine(outcome.message), "Error!");
   EXPECT_FALSE(Exists("CH.PAC"));
@@ -182,9 +178,8 @@ TEST(AlphaOnScannedArchive, ChangesOnlyTheSelectedRecordsAlphaBytes) {
       {fixture::Picture(fixture::Pattern::kRings, "a", 16, 16, 256),
        fixture::Picture(fixture::Pattern::kChecker, "b", 8, 8, 16)}));
   test_support::Scanned scanned = test_support::WriteAndScan(built, fixture::Layout::kCh2);
-  scanned.list.Select(2);
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, "3c", scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, {2}, "3c", scanned.archive, messages)).failed());
 
   ByteArray expected = built.bytes;
   const std::int64_t palette = built.records[38][1] + 64 + 32;
@@ -193,7 +188,7 @@ TEST(AlphaOnScannedArchive, ChangesOnlyTheSelectedRecordsAlphaBytes) {
   // The copy the preview and the export read shows the new bytes too, and
   // a second change needs no new scan.
   EXPECT_EQ(scanned.archive.Read(0, scanned.archive.size()), expected);
-  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, "3d", scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ChangePaletteAlpha(scanned.list, {2}, "3d", scanned.archive, messages)).failed());
   EXPECT_EQ(test_support::Scan("CH2.PAC").list.rows(), built.rows);
 }
 

@@ -41,6 +41,60 @@ TEST(ColourMapping, NewColoursTakeEntriesNoPixelUses) {
   EXPECT_EQ(mapping.coloursMerged, 0);
 }
 
+// What the texture held before, and the file's own indices, decide between
+// entries of one colour and where new colours go.
+TEST(ColourMapping, TheIndicesBeforeTheEditKeepEntriesAndGiveRecoloursTheirOwn) {
+  std::vector<Rgba> palette = Palette16();
+  palette[9] = palette[4];
+  const Rgba pink{255, 0, 255, 255}, lime{0, 255, 0, 255};
+  const struct {
+    const char* name;
+    std::vector<Rgba> pixels;
+    ByteArray before, file, expected;
+    std::vector<int> changed;  // entries
+  } cases[] = {
+      {"a pixel that kept its colour keeps its copy; one that took the colour goes to the first",
+       {palette[4], palette[4], palette[4], palette[0]}, {9, 4, 2, 0}, {}, {9, 4, 4, 0}, {}},
+      {"unless its file gives it the other copy",
+       {palette[4], palette[4]}, {2, 2}, {9, 4}, {9, 4}, {}},
+      {"a recolour keeps its entry rather than taking a free one",
+       {pink, pink, palette[0]}, {7, 7, 0}, {}, {7, 7, 0}, {7}},
+      {"two recolours each keep the entry whose pixels they took most",
+       {lime, lime, pink, lime, pink, pink}, {6, 6, 3, 3, 3, 3}, {}, {6, 6, 3, 6, 3, 3}, {3, 6}},
+      {"with no entry emptied, a new colour takes an unused one",
+       {palette[1], pink}, {1, 1}, {}, {1, 0}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ColourMapping mapping = MapToPalette(c.pixels, static_cast<std::int64_t>(c.pixels.size()), 1, palette,
+                                               {c.before, c.file});
+    EXPECT_EQ(mapping.indices, c.expected);
+    std::vector<bool> changed(16, false);
+    for (const int e : c.changed) changed[static_cast<std::size_t>(e)] = true;
+    EXPECT_EQ(mapping.changed, changed);
+    for (std::size_t k = 0; k < c.pixels.size(); ++k) EXPECT_EQ(mapping.palette[mapping.indices[k]], c.pixels[k]) << k;
+  }
+}
+
+// Every entry in use, one of them a second copy of a colour, and one new
+// colour: the copy makes room, and its pixels go to the first copy.
+TEST(ColourMapping, ASecondCopyOfAColourMakesRoomWhenNothingElseIsFree) {
+  std::vector<Rgba> palette = Palette16();
+  palette[9] = palette[4];
+  std::vector<Rgba> pixels(palette.begin(), palette.end());
+  ByteArray before(16), expected(16);
+  for (std::uint8_t e = 0; e < 16; ++e) before[e] = expected[e] = e;
+  expected[9] = 4;
+  const Rgba pink{255, 0, 255, 255};
+  pixels.push_back(pink);
+  before.push_back(0);
+  expected.push_back(9);
+  const ColourMapping mapping = MapToPalette(pixels, 17, 1, palette, {before, {}});
+  EXPECT_EQ(mapping.indices, expected);
+  EXPECT_EQ(mapping.palette[9], pink);
+  EXPECT_EQ(mapping.coloursMerged, 0);
+}
+
 // All 16 entries in use, entry e by e + 2 pixels, and one new colour: the
 // least-used colour gives way to its nearest, and only its pixels change.
 TEST(ColourMapping, ALeastUsedColourGivesWayAndTheOthersKeepTheirIndices) {

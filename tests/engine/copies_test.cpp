@@ -36,7 +36,7 @@ TEST(Copies, OnlyRecordsOfTheSameShapeAndBytesAreCopies) {
 
   // The face's record listed again, past the end, and with no byte past its
   // header; a list row of the face with another Width.
-  const std::int64_t face = TexturePlacement::Of(scanned.list.Row(1)).offset;
+  const std::int64_t face = scanned.list.Row(1).offset;
   const std::int64_t size = scanned.archive.size();
   for (const TextureRow& row : {Row("again", 1344, face, 16, 16, 312, 256), Row("outside", 1344, size - 1000, 16, 16, 312, 256),
                                 Row("header", 64, face, 16, 16, 312, 256), Row("header2", 64, face, 16, 16, 312, 256),
@@ -64,9 +64,7 @@ TEST(Copies, EveryCopyRefusesTwoSelectedCopiesOfOneTexture) {
   test_support::Scanned scanned = test_support::WriteAndScan(built, Layout::kCh);
   RecordingMessages messages;
   ASSERT_FALSE(ExportAll(scanned.list, scanned.archive, messages).failed());
-  scanned.list.Select(1);
-  scanned.list.Select(4);
-  Outcome outcome = ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kBmp, {}, nullptr,
+  Outcome outcome = ImportSelected(scanned.list, {1, 4}, scanned.archive, messages, ImageFormat::kBmp, {}, nullptr,
                                    WriteBack::kEveryCopy);
   ASSERT_TRUE(outcome.failed());
   EXPECT_NE(outcome.message.find("rows 0_face and 9_face hold copies of one texture: to write every copy, select "
@@ -76,7 +74,7 @@ TEST(Copies, EveryCopyRefusesTwoSelectedCopiesOfOneTexture) {
   EXPECT_EQ(test_support::ReadFile(fixture::ArchiveName(Layout::kCh)), built.bytes);
 
   // Without Every Copy the two rows are two imports, as ever.
-  outcome = ImportSelected(scanned.list, scanned.archive, messages);
+  outcome = ImportSelected(scanned.list, {1, 4}, scanned.archive, messages);
   EXPECT_FALSE(outcome.failed()) << outcome.message;
 }
 

@@ -19,10 +19,10 @@
 #include "archive/byte_array.h"
 #include "archive/file_access.h"
 #include "archive/system_calls.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "texture/bmp_header.h"
 #include "texture/png_codec.h"
-#include "texture/row_values.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 
@@ -76,9 +76,8 @@ TEST(Export, WritesTheHeaderPaletteAndPixelsOfEachRow) {
     ScratchFolder folder;
     test_support::Scanned scanned = ScanTextures({c.texture});
     ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
-    scanned.list.Select(1);
     RecordingMessages messages;
-    ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+    ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages)).failed());
     EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1)});
 
     const ByteArray bmp = ReadFile("3_" + c.texture.name + ".bmp");
@@ -107,13 +106,12 @@ TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
   test_support::Scanned scanned = ScanTextures(
       {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {}, scanned.archive, messages)).failed());
   EXPECT_EQ(messages.informed, std::vector<std::string>{"Textures extracted!\n0 textures: select rows first"});
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});
 
   test_support::WriteFile("3_two.bmp", ByteArray(5000, 0xEE));
-  scanned.list.Select(2);
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {2}, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_two.bmp", "CH2.PAC"}));
   EXPECT_EQ(ReadFile("3_two.bmp").size(), 64 + 64 + 1024 - 10u);
 }
@@ -173,9 +171,9 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
   ScratchFolder folder;
   test_support::Scanned scanned = ScanTextures({many, few});
   ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+  ASSERT_FALSE(
+      ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
   const std::pair<std::string, int> files[] = {{"3_many.png", 8}, {"3_few.png", 4}};
   std::vector<ByteArray> exported;
   for (const auto& [name, depth] : files) exported.push_back(ReadFile(name));
@@ -186,7 +184,8 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
       placed.push_back(c.change(exported[k], picture, files[k].second));
       test_support::WriteFile(files[k].first, placed.back());
     }
-    ASSERT_FALSE(ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng).failed());
+    ASSERT_FALSE(
+        ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
     for (std::size_t k = 0; k < exported.size(); ++k) {
       SCOPED_TRACE(c.what + " of " + files[k].first);
       EXPECT_NE(placed[k], exported[k]);
@@ -244,8 +243,7 @@ TEST(Export, StoppingBetweenRowsKeepsTheFilesWrittenAndSaysSo) {
   for (int number = 1; number <= scanned.list.RowCount(); ++number) {
     const std::string name = scanned.list.Row(number).text + ".bmp";
     if (std::find(written.begin(), written.end(), name) == written.end()) continue;
-    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), RowValue(scanned.list.Row(number), kFilesize) - 10)
-        << name;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), scanned.list.Row(number).filesize - 10) << name;
   }
 }
 
@@ -254,7 +252,7 @@ TEST(Export, EmptyListSaysSoAndAsksNothing) {
   const PlainTextureList empty;
   const ArchiveBytes archive;
   RecordingMessages messages;
-  EXPECT_FALSE(Shown(messages, ExportSelected(empty, archive, messages)).failed());
+  EXPECT_FALSE(Shown(messages, ExportSelected(empty, {}, archive, messages)).failed());
   EXPECT_FALSE(Shown(messages, ExportAll(empty, archive, messages)).failed());
   EXPECT_EQ(messages.informed, (std::vector<std::string>{"List Empty!", "List Empty!"}));
   EXPECT_TRUE(messages.asked.empty());
@@ -265,9 +263,9 @@ TEST(Export, RowsOfOtherColourCountsAreSkippedAndCounted) {
   fixture::TextureSpec eight = fixture::Picture(Pattern::kChecker, "eight", 8, 8, 16);
   eight.palette.resize(8 * 4);
   test_support::Scanned scanned = ScanTextures({eight, fixture::Picture(Pattern::kRings, "fine", 8, 8, 256)});
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages)).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_EQ(messages.informed[0], "Textures extracted!\n" + FilesWritten(1) +
                                       "\n1 row was skipped: only textures of 256 or 16 colours can be exported.");
@@ -281,9 +279,9 @@ TEST(Export, TemplateFilesInTheWorkingFolderAreUsed) {
   ByteArray custom(60);
   for (std::size_t i = 0; i < custom.size(); ++i) custom[i] = static_cast<std::uint8_t>(200 + i % 50);
   test_support::WriteFile("BMPHeader.dat", custom);  // 16 colours still take the built-in header
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages)).failed());
 
   const ByteArray deep = ReadFile("3_deep.bmp");
   for (std::size_t i = 0; i < 54; ++i) {
@@ -300,9 +298,9 @@ TEST(Export, ShortTemplateFailsNamingItAndKeepsEarlierFiles) {
   test_support::Scanned scanned = ScanTextures(
       {fixture::Picture(Pattern::kRings, "deep", 8, 8, 256), fixture::Picture(Pattern::kChecker, "flat", 8, 8, 16)});
   test_support::WriteFile("BMP16Header.dat", ByteArray(53, 1));
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  const Outcome outcome = Shown(messages, ExportSelected(scanned.list, scanned.archive, messages));
+  const Outcome outcome =
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages));
   ASSERT_TRUE(outcome.failed());
   EXPECT_NE(outcome.message.find("BMP16Header.dat"), std::string::npos) << outcome.message;
   EXPECT_TRUE(messages.informed.empty());
@@ -318,9 +316,8 @@ TEST(Export, SlashesInANameBecomeUnderscores) {
   ScratchFolder folder;
   test_support::Scanned scanned = ScanTextures({fixture::Picture(Pattern::kChecker, "../a\\b/c", 8, 8, 16)});
   ASSERT_EQ(scanned.list.Row(1).text, "3_../a\\b/c");
-  scanned.list.Select(1);
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages)).failed());
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_.._a_b_c.bmp", "CH2.PAC"}));
 }
 
@@ -359,8 +356,7 @@ TEST(Export, AFailedWriteStopsEveryWorkerAndLeavesNoPartialFile) {
   for (int number = 1; number <= scanned.list.RowCount(); ++number) {
     const std::string name = scanned.list.Row(number).text + ".bmp";
     if (std::find(written.begin(), written.end(), name) == written.end()) continue;
-    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), RowValue(scanned.list.Row(number), kFilesize) - 10)
-        << name;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(name).size()), scanned.list.Row(number).filesize - 10) << name;
   }
 }
 
@@ -401,9 +397,8 @@ TEST(Export, OutputNamesThatAreNotFilesAreRefusedAndNothingIsWritten) {
       return ::lstat("3_one.bmp", &info) == 0 ? info.st_mode & S_IFMT : 0;
     };
     const mode_t kind = kindOfFile();
-    scanned.list.Select(1);
     RecordingMessages messages;
-    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, scanned.archive, messages));
+    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages));
     EXPECT_TRUE(outcome.failed());
     EXPECT_EQ(outcome.message, std::string("3_one.bmp: ") + c.reason + "; nothing was written");
     EXPECT_EQ(kindOfFile(), kind);
@@ -428,9 +423,8 @@ TEST(Export, RemovesOnlyTheTemporaryFilesThatAnEarlierExportLeft) {
   for (const std::string& name : others) test_support::WriteFile(name, ByteArray(10, 2));
   std::filesystem::create_symlink("CH2.PAC", "3_two.bmp.tmp-ABCdef");  // a link is not what WriteNew leaves
 
-  scanned.list.Select(1);
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages)).failed());
   EXPECT_EQ(messages.informed,
             std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1) +
                                      "\nRemoved 2 temporary files that an earlier export left unfinished."});
@@ -445,21 +439,17 @@ TEST(Export, RowsOutsideTheArchiveFailWithoutWriting) {
   ScratchFolder folder;
   const test_support::Scanned scanned = ScanTextures({fixture::Picture(Pattern::kChecker, "real", 8, 8, 16)});
   const std::int64_t size = scanned.archive.size();
-  TextureRow notANumber = test_support::Row("words", 200, 0, 8, 8, 88, 16);
-  notANumber.subItems[kOffset - 1] = "12x";
   const std::pair<TextureRow, std::string> cases[] = {
       {test_support::Row("past", 200, size - 100, 8, 8, 88, 16), "CH2.PAC: at byte " + std::to_string(size - 100)},
       {test_support::Row("small", 100, 0, 8, 8, 88, 16), "CH2.PAC: at byte 0"},  // no room for 64 + 4 x 16 bytes
       {test_support::Row("negative", 200, -50, 8, 8, 88, 16), "CH2.PAC: at byte -50"},
-      {notANumber, "row words: Offset \"12x\""},
   };
   for (const auto& [row, message] : cases) {
     SCOPED_TRACE(row.text);
     PlainTextureList list;
     list.Append(row);
-    list.Select(1);
     RecordingMessages messages;
-    const Outcome outcome = Shown(messages, ExportSelected(list, scanned.archive, messages));
+    const Outcome outcome = Shown(messages, ExportSelected(list, {1}, scanned.archive, messages));
     EXPECT_TRUE(outcome.failed());
     EXPECT_NE(outcome.message.find(message), std::string::npos) << outcome.message;
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"CH2.PAC"});

@@ -13,8 +13,8 @@ namespace {
 
 struct NamedRow {
   std::string text;
-  std::string offset;
-  std::string filesize = "100";
+  std::int32_t offset = 0;
+  std::int32_t filesize = 100;
 };
 
 struct FileCase {
@@ -28,21 +28,22 @@ struct FileCase {
 // Offset order, never a name another row has of its own.
 TEST(RowFileNames, EveryRowKeepsItsFileWhateverTheListOrder) {
   const FileCase cases[] = {
-      {"distinct names", {{"0_one", "64"}, {"0_two", "32"}}, {"0_one.bmp", "0_two.bmp"}},
+      {"distinct names", {{"0_one", 64}, {"0_two", 32}}, {"0_one.bmp", "0_two.bmp"}},
       {"a ~2 is another row's own name",
-       {{"0_twin", "100"}, {"0_twin", "50"}, {"0_twin~2", "10"}},
+       {{"0_twin", 100}, {"0_twin", 50}, {"0_twin~2", 10}},
        {"0_twin~3.bmp", "0_twin.bmp", "0_twin~2.bmp"}},
       {"numbered in Offset order, not text order",
-       {{"0_x", "900"}, {"0_x", "80"}, {"0_x", "7000"}, {"0_x~3", "5"}},
+       {{"0_x", 900}, {"0_x", 80}, {"0_x", 7000}, {"0_x~3", 5}},
        {"0_x~2.bmp", "0_x.bmp", "0_x~4.bmp", "0_x~3.bmp"}},
       {"two names that both repeat",
-       {{"0_twin", "1"}, {"0_twin~2", "4"}, {"0_twin", "2"}, {"0_twin~2", "3"}},
+       {{"0_twin", 1}, {"0_twin~2", 4}, {"0_twin", 2}, {"0_twin~2", 3}},
        {"0_twin.bmp", "0_twin~2~2.bmp", "0_twin~3.bmp", "0_twin~2.bmp"}},
       {"separators become the same name",
-       {{"1_a/b", "20"}, {"1_a_b", "30"}, {"1_a\\b", "10"}},
+       {{"1_a/b", 20}, {"1_a_b", 30}, {"1_a\\b", 10}},
        {"1_a_b~2.bmp", "1_a_b~3.bmp", "1_a_b.bmp"}},
+      {"Offset comes before Filesize", {{"0_y", 20, 100}, {"0_y", 10, 300}}, {"0_y~2.bmp", "0_y.bmp"}},
       {"the same Offset, told apart by the other values",
-       {{"0_same", "64", "300"}, {"0_same", "64", "200"}, {"0_same", "x"}},
+       {{"0_same", 64, 300}, {"0_same", 64, 200}, {"0_same", 64}},
        {"0_same~3.bmp", "0_same~2.bmp", "0_same.bmp"}},
   };
   for (const FileCase& c : cases) {
@@ -52,9 +53,9 @@ TEST(RowFileNames, EveryRowKeepsItsFileWhateverTheListOrder) {
     do {
       PlainTextureList list;
       for (const std::size_t k : order) {
-        TextureRow row{c.rows[k].text, {}};
-        row.subItems[kFilesize - 1] = c.rows[k].filesize;
-        row.subItems[kOffset - 1] = c.rows[k].offset;
+        TextureRow row{c.rows[k].text};
+        row.filesize = c.rows[k].filesize;
+        row.offset = c.rows[k].offset;
         list.Append(row);
       }
       const RowFileNames files(list, ".bmp");

@@ -9,7 +9,6 @@
 
 #include "tests/engine/test_support.h"
 #include "tests/fixture/canned_archives.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -55,7 +54,7 @@ TEST(Forge, LargeSplitsTexturesAndBytesBetweenTheArchives) {
     const test_support::Scanned scanned = ScanIn("big", layout);
     ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
     EXPECT_EQ(scanned.list.RowCount(), layout == Layout::kCh ? 151 : 150);
-    for (const TextureRow& row : scanned.list.rows()) recordBytes += RowValue(row, kFilesize);
+    for (const TextureRow& row : scanned.list.rows()) recordBytes += row.filesize;
   }
   EXPECT_NEAR(static_cast<double>(recordBytes), 6.0 * 1024 * 1024, 0.05 * 6 * 1024 * 1024);
 }
@@ -90,7 +89,8 @@ TEST(LargeArchive, StreamedArchiveScansAsReported) {
     EXPECT_EQ(padded.size, rescanned.archive.size());
     EXPECT_EQ(rescanned.list.rows(), written.rows);
     std::set<std::string> sizes;
-    for (const TextureRow& row : written.rows) sizes.insert(row.SubItemText(kWidth) + "x" + row.SubItemText(kColors));
+    for (const TextureRow& row : written.rows)
+      sizes.insert(std::to_string(row.width) + "x" + std::to_string(row.colors));
     EXPECT_GE(sizes.size(), 4u) << "sizes and colour counts should vary";
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,10 +11,10 @@
 #include "tests/engine/test_support.h"
 #include "tests/fixture/hostile_png.h"
 #include "tests/fixture/pictures.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "texture/png_codec.h"
-#include "texture/row_values.h"
 #include "texture/shown_alpha.h"
 
 namespace pluckor {
@@ -58,13 +59,13 @@ class Import : public testing::Test {
 
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
   std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
-  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(RowAt(number), kOffset)); }
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowAt(number).offset); }
 
   // The archive as `before_` with every palette alpha byte of the row at 128.
   void ExpectAlpha128(ByteArray& expected, int number) const {
     const TextureRow& row = RowAt(number);
-    const std::int64_t paletteStart = RowValue(row, kOffset) + RowValue(row, kFilesize) - 4 * RowValue(row, kColors);
-    for (std::int64_t e = 0; e < RowValue(row, kColors); ++e) {
+    const std::int64_t paletteStart = row.offset + row.filesize - 4 * row.colors;
+    for (std::int64_t e = 0; e < row.colors; ++e) {
       expected[static_cast<std::size_t>(paletteStart + 4 * e + 3)] = 128;
     }
   }
@@ -73,10 +74,10 @@ class Import : public testing::Test {
   // last pixel row at the top.
   TestPicture AsShown(int number) const {
     const TextureRow& row = RowAt(number);
-    const int width = RowValue(row, kWidth), height = RowValue(row, kLength), colors = RowValue(row, kColors);
+    const int width = row.width, height = row.height, colors = row.colors;
     const std::size_t offset = OffsetOf(number);
     TestPicture picture{width, height, {}, {}};
-    const std::size_t paletteAt = offset + static_cast<std::size_t>(RowValue(row, kFilesize) - 4 * colors);
+    const std::size_t paletteAt = offset + static_cast<std::size_t>(row.filesize - 4 * colors);
     for (int i = 0; i < colors; ++i) {
       const std::uint8_t* entry = &before_[paletteAt + 4 * static_cast<std::size_t>(i)];
       picture.palette.push_back({entry[0], entry[1], entry[2], 255});
@@ -94,9 +95,7 @@ class Import : public testing::Test {
 
   Outcome ImportRows(const std::vector<int>& numbers, RecordingMessages& messages,
                      ImageFormat format = ImageFormat::kBmp) {
-    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
-    for (const int number : numbers) scanned_.list.Select(number);
-    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ImportSelected(scanned_.list, numbers, scanned_.archive, messages, format));
   }
 
   ScratchFolder folder_;
@@ -159,7 +158,7 @@ TEST_F(Import, EveryLayoutOfTheSamePictureImportsAlike) {
   };
   for (const auto& layout : layouts) {
     for (const int number : {1, 2}) {
-      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      const bool sixteen = RowAt(number).colors == 16;
       if (!sixteen && layout.recipe.bitCount == 4) continue;
       SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
       WriteFile("CH.PAC", before_);
@@ -197,7 +196,7 @@ TEST_F(Import, ColoursOutsideThePaletteRebuildItAndTheMessageSaysSo) {
   ASSERT_FALSE(ImportRows({3}, messages).failed());
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "new palette")) << messages.informed[0];
-  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, 1 colour added)"))
+  EXPECT_TRUE(Contains(messages.informed[0], RowAt(3).text + " (" + BmpOf(3) + ", 24-bit, entry 0 recoloured)"))
       << messages.informed[0];
 
   // The archive's last row holds one entry everywhere, and that entry is pink.
@@ -231,7 +230,7 @@ TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
   const Outcome outcome = ImportRows({2}, messages);
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   EXPECT_TRUE(
-      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, 1 entry changed)"))
+      Contains(outcome.message, RowAt(2).text + " (" + BmpOf(2) + ", 24-bit, reduced to 16 colours, entry 0 changed)"))
       << outcome.message;
   const ByteArray after = ReadFile("CH.PAC");
   const std::size_t pixels = OffsetOf(2) + 64;
@@ -254,6 +253,94 @@ TEST_F(Import, AReducedPaletteKeepsTheIndicesOfTheColoursThatStay) {
   for (std::size_t e = 1; e < 16; ++e) {
     for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after[paletteAt + 4 * e + c], before_[paletteAt + 4 * e + c]) << e;
   }
+}
+
+// An editor that saves the palette in another order, or a truecolour file,
+// gives the pixels their colours back through the archive's own entries.
+TEST_F(Import, TheArchivesPaletteOrderStaysWhateverOrderTheFileHas) {
+  const Rgba pink{255, 0, 255, 255};
+  const struct {
+    const char* name;
+    BmpRecipe recipe;
+    bool permute;
+    bool recolour;
+    const char* said;  // in the closing message, after the row and its file
+  } cases[] = {
+      {"a reversed palette, nothing else changed", {40, 8}, true, false, nullptr},
+      {"a recolour saved as truecolour", {40, 24}, false, true, "24-bit, entry %d recoloured)"},
+      {"a recolour in a reversed palette", {40, 8}, true, true, "8-bit, entry %d recoloured)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("CH.PAC", before_);
+    scanned_ = test_support::Scan("CH.PAC");
+    TestPicture picture = AsShown(3);  // 8 x 8 of 256 entries, most of them unused
+    const std::uint8_t recoloured = picture.indices[0];
+    if (c.recolour) picture.palette[recoloured] = pink;
+    if (c.permute) {
+      std::reverse(picture.palette.begin(), picture.palette.end());
+      for (std::uint8_t& index : picture.indices) index = static_cast<std::uint8_t>(255 - index);
+    }
+    WriteFile(BmpOf(3), test_support::MakeBmp(c.recipe, picture));
+    RecordingMessages messages;
+    const Outcome outcome = ImportRows({3}, messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+
+    ByteArray expected = before_;
+    ExpectAlpha128(expected, 3);
+    const std::size_t entry = OffsetOf(3) + 64 + 64 + 4 * std::size_t{recoloured};
+    if (c.recolour) std::copy_n(ByteArray{255, 0, 255}.begin(), 3, expected.begin() + static_cast<std::ptrdiff_t>(entry));
+    const ByteArray after = ReadFile("CH.PAC");
+    const auto differ = std::mismatch(after.begin(), after.end(), expected.begin(), expected.end());
+    EXPECT_EQ(differ.first, after.end()) << "first differs at byte " << differ.first - after.begin() << " of the row at "
+                                         << OffsetOf(3) << "; " << outcome.message;
+    if (c.said) {
+      char said[64];
+      std::snprintf(said, sizeof said, c.said, recoloured);
+      EXPECT_TRUE(Contains(outcome.message, RowAt(3).text + " (" + BmpOf(3) + ", " + said)) << outcome.message;
+    } else {
+      EXPECT_FALSE(Contains(outcome.message, "new palette")) << outcome.message;
+    }
+    EXPECT_EQ(Contains(outcome.message, "another order than the archive, so the file's order was not used: each "
+                                        "pixel took the archive's entry of its colour: " +
+                                            RowAt(3).text + " (" + BmpOf(3) + ")"),
+              c.permute)
+        << outcome.message;
+  }
+}
+
+// New colours take the entries the edit emptied before unused ones, each
+// the entry whose pixels it took most; where two entries hold one colour, a
+// pixel that kept its colour keeps its entry.
+TEST_F(Import, NewColoursTakeTheEntriesTheEditEmptied) {
+  TestPicture picture = AsShown(3);
+  const std::uint8_t first = picture.indices[0];
+  const auto other = std::find_if(picture.indices.begin(), picture.indices.end(),
+                                  [&](std::uint8_t index) { return index != first; });
+  ASSERT_NE(other, picture.indices.end());
+  const std::uint8_t second = *other;
+  // Two new colours swap places: the one painted over `first`'s pixels is
+  // seen there first, but `second`'s pixels took the other one.
+  const Rgba pink{255, 0, 255, 255}, lime{0, 255, 0, 255};
+  picture.palette[first] = lime;
+  picture.palette[second] = pink;
+  WriteFile(BmpOf(3), test_support::MakeBmp({40, 24}, picture));
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({3}, messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  const ByteArray after = ReadFile("CH.PAC");
+  const std::size_t pixels = OffsetOf(3) + 64;
+  for (std::size_t k = 0; k < 64; ++k) {
+    EXPECT_EQ(after[pixels + k], before_[pixels + k]) << k;  // every pixel kept its index
+  }
+  const auto rgb = [&](std::uint8_t index) {
+    const std::size_t at = pixels + 64 + 4 * std::size_t{index};
+    return ByteArray(after.begin() + static_cast<std::ptrdiff_t>(at), after.begin() + static_cast<std::ptrdiff_t>(at + 3));
+  };
+  EXPECT_EQ(rgb(first), (ByteArray{0, 255, 0}));
+  EXPECT_EQ(rgb(second), (ByteArray{255, 0, 255}));
+  const std::string both = std::to_string(std::min(first, second)) + " and " + std::to_string(std::max(first, second));
+  EXPECT_TRUE(Contains(outcome.message, "24-bit, entries " + both + " recoloured)")) << outcome.message;
 }
 
 TEST_F(Import, WrongFilesRefuseTheWholeImportAndNameEachOne) {
@@ -321,7 +408,7 @@ TEST_F(Import, BytesAfterThePixelDataAreRefusedTheSameWayForEveryLayout) {
   };
   for (const auto& layout : layouts) {
     for (const int number : {1, 2}) {
-      const bool sixteen = RowValue(RowAt(number), kColors) == 16;
+      const bool sixteen = RowAt(number).colors == 16;
       if (!sixteen && layout.recipe && layout.recipe->bitCount == 4) continue;
       SCOPED_TRACE(std::string(layout.name) + ", row " + RowAt(number).text);
       const ByteArray exported = ReadFile(BmpOf(number));
@@ -354,7 +441,7 @@ TEST_F(Import, MissingFileRefusesTheImport) {
 // between: the second export writes what the import wrote, never the bytes
 // the scan saw, so the edit survives both round trips.
 TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
-  const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(RowAt(1), kColors));
+  const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowAt(1).colors);
   ByteArray edited = ReadFile(BmpOf(1));
   for (std::size_t at = pixelsAt; at < edited.size(); ++at) edited[at] ^= 0xFF;
   WriteFile(BmpOf(1), edited);
@@ -363,7 +450,7 @@ TEST_F(Import, ASecondExportAfterAnImportWritesTheImportedPixels) {
   const ByteArray imported = ReadFile("CH.PAC");
   ASSERT_NE(imported, before_);
 
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, {1}, scanned_.archive, messages)).failed());
   const ByteArray again = ReadFile(BmpOf(1));
   ASSERT_EQ(again.size(), edited.size());
   EXPECT_TRUE(std::equal(again.begin() + static_cast<std::ptrdiff_t>(pixelsAt), again.end(),
@@ -404,7 +491,7 @@ TEST_F(Import, MissingTargetIsNotCreated) {
 // A target cut inside, at or before the record: nothing is written and the
 // file keeps its length.
 TEST_F(Import, RecordOutsideTheTargetFails) {
-  const std::int64_t offset = RowValue(RowAt(3), kOffset);
+  const std::int64_t offset = RowAt(3).offset;
   for (const std::int64_t cut : {offset + 100, offset + 64, offset - 1}) {
     SCOPED_TRACE(cut);
     const ByteArray target(before_.begin(), before_.begin() + cut);
@@ -422,10 +509,10 @@ TEST_F(Import, RecordOutsideTheTargetFails) {
 class PngImport : public Import {
  protected:
   void ExportPng() {
-    scanned_.list.SelectAll();
     RecordingMessages messages;
-    ASSERT_FALSE(
-        Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, ImageFormat::kPng)).failed());
+    ASSERT_FALSE(Shown(messages, ExportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages,
+                                                ImageFormat::kPng))
+                     .failed());
   }
   std::string PngOf(int number) const { return RowAt(number).text + ".png"; }
 };
@@ -488,6 +575,35 @@ TEST_F(PngImport, EditedTransparencyIsScaledBackAndMissingTransparencyIsOpaque) 
                       before_.begin() + static_cast<std::ptrdiff_t>(at)));
 }
 
+// A file whose pixels use an index past the end of its palette (as
+// pngcrush writes when it cuts the palette short): those pixels keep the
+// archive's entry, and the closing message names it.
+TEST_F(PngImport, AnIndexBeyondTheFilesPaletteKeepsTheArchivesEntry) {
+  TestPicture picture = AsShown(2);  // 16 colours, 16 x 16
+  std::vector<std::uint8_t> upright;
+  for (int y = 15; y >= 0; --y) {
+    upright.insert(upright.end(), picture.indices.begin() + 16 * y, picture.indices.begin() + 16 * (y + 1));
+  }
+  upright[0] = 15;
+  ByteArray expected = before_;
+  std::uint8_t& firstPair = expected[OffsetOf(2) + 64];
+  firstPair = static_cast<std::uint8_t>(0xF0 | (firstPair & 0x0F));
+  const std::size_t paletteAt = OffsetOf(2) + 64 + 128;
+  std::vector<std::uint8_t> alpha;
+  for (std::size_t e = 0; e < 15; ++e) alpha.push_back(before_[paletteAt + 4 * e + 3]);
+  picture.palette.resize(15);
+  for (std::size_t e = 0; e < 15; ++e) picture.palette[e].alpha = ShownAlpha(alpha[e]);
+  WriteFile(PngOf(2), EncodeIndexedPng({16, 16, 4, upright, picture.palette, alpha}));
+  RecordingMessages messages;
+  const Outcome outcome = ImportRows({2}, messages, ImageFormat::kPng);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), expected);
+  EXPECT_TRUE(Contains(outcome.message, "use palette entries beyond the end of their palette, and those pixels kept "
+                                        "the archive's colour: " +
+                                            RowAt(2).text + " (" + PngOf(2) + ": entry 15)"))
+      << outcome.message;
+}
+
 TEST_F(PngImport, RotatedFileIsRefusedByName) {
   ExportPng();
   const DecodedPicture exported = ReadPng(ReadFile(PngOf(1)), 16, 8);
@@ -531,11 +647,14 @@ TEST(PngOddShapes, UntouchedFilesComeBackByteForByte) {
                                                fixture::Picture(Pattern::kStripes, "seven", 7, 3, 16),
                                                fixture::Picture(Pattern::kGradient, "line", 9, 1, 256)})),
       Layout::kCh2);
-  scanned.list.SelectAll();
   RecordingMessages messages;
   const ByteArray before = ReadFile("CH2.PAC");
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
-  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
+  ASSERT_FALSE(
+      Shown(messages, ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   EXPECT_EQ(ReadFile("CH2.PAC"), before);
 }
 
@@ -547,15 +666,18 @@ TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
                                                fixture::Picture(Pattern::kRings, "twin", 8, 8, 256)}));
   test_support::Scanned scanned = test_support::WriteAndScan(built, Layout::kCh);
   ASSERT_EQ(scanned.list.RowCount(), 2);
-  scanned.list.SelectAll();
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   const std::string renamed =
       "These rows share their name with another row, so their files are numbered: 0_twin → 0_twin~2.png";
   ASSERT_EQ(messages.informed.size(), 1u);
   EXPECT_TRUE(Contains(messages.informed[0], "\n" + renamed)) << messages.informed[0];
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"0_twin.png", "0_twin~2.png", "CH.PAC"}));
-  ASSERT_FALSE(Shown(messages, ImportSelected(scanned.list, scanned.archive, messages, ImageFormat::kPng)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng))
+          .failed());
   EXPECT_TRUE(Contains(messages.informed[1], "\n" + renamed)) << messages.informed[1];
   // Untouched PNG files come back byte for byte, so a file that went into the
   // other row would show.
@@ -581,15 +703,14 @@ class ImportOfManyRows : public testing::Test {
     built_ = fixture::Build(test_support::OneSection(Layout::kCh, 0, std::move(textures)));
     scanned_ = test_support::WriteAndScan(built_, Layout::kCh);
     ASSERT_EQ(scanned_.list.RowCount(), kRows);
-    scanned_.list.SelectAll();
   }
 
   Outcome Export(ImageFormat format) {
     RecordingMessages messages;
-    return Shown(messages, ExportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ExportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages, format));
   }
   Outcome ImportAll(RecordingMessages& messages, ImageFormat format = ImageFormat::kBmp) {
-    return Shown(messages, ImportSelected(scanned_.list, scanned_.archive, messages, format));
+    return Shown(messages, ImportSelected(scanned_.list, AllRows(scanned_.list), scanned_.archive, messages, format));
   }
   const TextureRow& RowAt(int number) const { return scanned_.list.Row(number); }
   std::string BmpOf(int number) const { return RowAt(number).text + ".bmp"; }
@@ -612,12 +733,12 @@ TEST_F(ImportOfManyRows, EveryRowTakesItsOwnFile) {
   for (int number = 1; number <= kRows; ++number) {
     const TextureRow& row = RowAt(number);
     ByteArray bmp = ReadFile(BmpOf(number));
-    const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(RowValue(row, kColors));
+    const std::size_t pixelsAt = 54 + 4 * static_cast<std::size_t>(row.colors);
     bmp[pixelsAt] = static_cast<std::uint8_t>(0xFF - number);
     WriteFile(BmpOf(number), bmp);
-    const auto offset = static_cast<std::size_t>(RowValue(row, kOffset));
-    const auto filesize = static_cast<std::size_t>(RowValue(row, kFilesize));
-    const auto colors = static_cast<std::size_t>(RowValue(row, kColors));
+    const auto offset = static_cast<std::size_t>(row.offset);
+    const auto filesize = static_cast<std::size_t>(row.filesize);
+    const auto colors = static_cast<std::size_t>(row.colors);
     expected[offset + 64] = static_cast<std::uint8_t>(0xFF - number);
     for (std::size_t e = 0; e < colors; ++e) expected[offset + filesize - 4 * colors + 4 * e + 3] = 128;
   }

@@ -159,7 +159,7 @@ TEST(Preview, RecordsThatDoNotHoldTheirPictureFailWithoutPainting) {
     PixelSurface pane(441, 393, kBackground);
     const Outcome outcome = PreviewRow(scanned.list.Row(1), scanned.archive, pane);
     ASSERT_TRUE(outcome.failed());
-    EXPECT_EQ(outcome.message.rfind("CH.PAC: at byte " + scanned.list.Row(1).SubItemText(kOffset), 0), 0u)
+    EXPECT_EQ(outcome.message.rfind("CH.PAC: at byte " + std::to_string(scanned.list.Row(1).offset), 0), 0u)
         << outcome.message;
     EXPECT_NE(outcome.message.find("2_t"), std::string::npos) << outcome.message;
     ExpectPane(pane, [](int, int) { return std::nullopt; });

@@ -33,7 +33,6 @@ TEST(Report, WritesTheHeaderAndOneFixedWidthLinePerRow) {
   ScratchFolder folder;
   test_support::WriteFile("CH.PAC.txt", ByteArray(5000, 'x'));  // an older report is replaced
   PlainTextureList list = ListOf({test_support::Row("3_face", 640, 16384, 32, 32, 568, 16)});
-  list.Select(1);
   RecordingMessages messages;
   ASSERT_FALSE(Shown(messages, SaveListReport(list, "CH.PAC")).failed());
   ASSERT_EQ(kHeader.size(), 86u);
@@ -56,19 +55,17 @@ TEST(Report, EmptyListWritesNothingAndSaysSo) {
 TEST(Report, FieldsUpToTheirWidthFitAndTheLastLosesItsLastCharacter) {
   ScratchFolder folder;
   const std::string thirty(30, 'n');
-  TextureRow full = test_support::Row(thirty, 1234567890, 1, 2, 3, 4, 0);
-  full.subItems[kColors - 1] = "abcdefghij";
+  const TextureRow full = test_support::Row(thirty, 1234567890, 1, 2, 3, 4, -123456789);
   RecordingMessages messages;
   ASSERT_FALSE(Shown(messages, SaveListReport(ListOf({full}), "CH2.PAC")).failed());
   const std::string line = thirty + "1234567890" + "1" + std::string(9, ' ') + "2" + std::string(9, ' ') + "3" +
-                           std::string(9, ' ') + "4" + std::string(9, ' ') + "abcdefghi";
+                           std::string(9, ' ') + "4" + std::string(9, ' ') + "-12345678";
   EXPECT_EQ(ReadText("CH2.PAC.txt"), kHeader + "\r\n\r\n" + line + "\r\n");
 }
 
 TEST(Report, TooWideFieldEndsTheReportKeepingEarlierLines) {
   TextureRow longText = test_support::Row(std::string(31, 't'), 1, 2, 3, 4, 5, 6);
-  TextureRow longValue = test_support::Row("0_wide", 1, 2, 3, 4, 5, 6);
-  longValue.subItems[kWidth - 1] = "12345678901";
+  const TextureRow longValue = test_support::Row("0_wide", 1, 2, -2147483647 - 1, 4, 5, 6);
   for (const TextureRow& bad : {longText, longValue}) {
     SCOPED_TRACE(bad.text);
     ScratchFolder folder;
@@ -93,7 +90,10 @@ TEST(Report, ScannedFixtureGivesOneLinePerRow) {
   std::string expected = kHeader + "\r\n\r\n";
   for (const TextureRow& row : built.rows) {
     std::string line = row.text + std::string(30 - row.text.size(), ' ');
-    for (const std::string& value : row.subItems) line += value + std::string(10 - value.size(), ' ');
+    for (int item = kFilesize; item <= kColors; ++item) {
+      const std::string value = std::to_string(row.Value(SubItem(item)));
+      line += value + std::string(10 - value.size(), ' ');
+    }
     expected += line.substr(0, 89) + "\r\n";
   }
   EXPECT_EQ(ReadText("CH.PAC.txt"), expected);

@@ -199,7 +199,7 @@ TEST(ScanTables, CountsAndRelativeOffsets) {
   ASSERT_EQ(built.rows.size(), 4u);
   EXPECT_EQ(built.rows[0].text, "3_kept");
   EXPECT_EQ(built.rows[1].text, "5_attable");
-  EXPECT_EQ(built.rows[1].SubItemText(kOffset), std::to_string(*built.tables[5]));
+  EXPECT_EQ(built.rows[1].offset, *built.tables[5]);
   EXPECT_EQ(built.rows[3].text, "7_last");
   ExpectScanMatches(built, Layout::kCh2);
 }
@@ -218,8 +218,8 @@ TEST(ScanTables, RowValuesComeFromTheEntryAndTheRecordHeader) {
   const fixture::BuiltArchive built = fixture::Build(OneSection(Layout::kCh, 4, {odd, negative}));
   const std::int64_t record = built.records[4][0];
   EXPECT_EQ(built.rows[0], test_support::Row("4_odd", 4242, record, 65535, 3, 777, 8));
-  EXPECT_EQ(built.rows[1].SubItemText(kClutOffset), "-1");
-  EXPECT_EQ(built.rows[1].SubItemText(kFilesize), "-2147483648");
+  EXPECT_EQ(built.rows[1].clutOffset, -1);
+  EXPECT_EQ(built.rows[1].filesize, -2147483648LL);
   ExpectScanMatches(built, Layout::kCh);
 }
 
@@ -259,7 +259,9 @@ TEST(ScanSections, SizesRoundUpToWholeUnitsOfEight) {
       // Section 22 begins where 23 does and so reads the same route and table.
       ASSERT_EQ(built.rows.size(), 2u);
       EXPECT_EQ(built.rows[0].text, "22_next");
-      EXPECT_EQ(built.rows[0].subItems, built.rows[1].subItems);
+      TextureRow twin = built.rows[1];
+      twin.text = built.rows[0].text;
+      EXPECT_EQ(built.rows[0], twin);
     }
   }
 }

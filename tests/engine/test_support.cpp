@@ -38,11 +38,9 @@ ByteArray RecordOf(const fixture::TextureSpec& texture) {
   return ByteArray(record, record + length);
 }
 
-TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width, std::int64_t length,
-               std::int64_t clutOffset, std::int64_t colors) {
-  return {std::move(text),
-          {std::to_string(filesize), std::to_string(offset), std::to_string(width), std::to_string(length),
-           std::to_string(clutOffset), std::to_string(colors)}};
+TextureRow Row(std::string text, std::int32_t filesize, std::int32_t offset, std::int32_t width, std::int32_t height,
+               std::int32_t clutOffset, std::int32_t colors) {
+  return {std::move(text), filesize, offset, width, height, clutOffset, colors};
 }
 
 }  // namespace pluckor::test_support

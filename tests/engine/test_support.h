@@ -35,7 +35,7 @@ Scanned WriteAndScan(const fixture::BuiltArchive& built, fixture::Layout layout)
 ByteArray RecordOf(const fixture::TextureSpec& texture);
 
 // A row as the scan would make it, from its text and its six values.
-TextureRow Row(std::string text, std::int64_t filesize, std::int64_t offset, std::int64_t width, std::int64_t length,
-               std::int64_t clutOffset, std::int64_t colors);
+TextureRow Row(std::string text, std::int32_t filesize, std::int32_t offset, std::int32_t width, std::int32_t height,
+               std::int32_t clutOffset, std::int32_t colors);
 
 }  // namespace pluckor::test_support

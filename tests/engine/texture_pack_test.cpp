@@ -13,12 +13,13 @@
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/pack_command.h"
+#include "commands/refresh_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
+#include "tests/support/pack_schema.h"
 #include "texture/png_codec.h"
-#include "texture/row_values.h"
 
 namespace pluckor {
 namespace {
@@ -136,9 +137,8 @@ class TexturePack : public testing::Test {
       ByteArray file = ReadFile(bmp);
       file.back() ^= 0x5A;
       WriteFile(bmp, file);
-      scanned.list.Select(number);
     }
-    ASSERT_FALSE(ImportSelected(scanned.list, scanned.archive, messages).failed());
+    ASSERT_FALSE(ImportSelected(scanned.list, {1, 2, 3}, scanned.archive, messages).failed());
     modded_ = ReadFile("CH.PAC");
     ASSERT_NE(modded_, original_);
     rows_ = scanned.list.rows();
@@ -146,7 +146,11 @@ class TexturePack : public testing::Test {
 
   Outcome Pack(const std::string& original, const std::string& pack, RecordingMessages& messages) {
     test_support::Scanned scanned = test_support::Scan("CH.PAC");
-    return CreateTexturePack(scanned.list, scanned.archive, original, pack, messages);
+    Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, original, pack, messages);
+    if (!outcome.failed()) {
+      EXPECT_EQ(test_support::PackSchemaComplaints(pack), "");
+    }
+    return outcome;
   }
 
   // Makes mod.zip, then turns CH.PAC into a fresh untouched copy, its own
@@ -167,10 +171,8 @@ class TexturePack : public testing::Test {
     return ApplyTexturePack(scanned.list, scanned.archive, pack, messages);
   }
 
-  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(RowValue(rows_[number - 1], kOffset)); }
-  std::size_t FilesizeOf(int number) const {
-    return static_cast<std::size_t>(RowValue(rows_[number - 1], kFilesize));
-  }
+  std::size_t OffsetOf(int number) const { return static_cast<std::size_t>(rows_[number - 1].offset); }
+  std::size_t FilesizeOf(int number) const { return static_cast<std::size_t>(rows_[number - 1].filesize); }
   // Row `number`'s record in `into` as `from` holds it.
   void CopyRecord(int number, const ByteArray& from, ByteArray& into) const {
     std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(OffsetOf(number)), FilesizeOf(number),
@@ -205,11 +207,11 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
     const TextureRow& listed = rows_[static_cast<std::size_t>(number - 1)];
     SCOPED_TRACE(listed.text);
     EXPECT_EQ(row["name"], listed.text);
-    EXPECT_EQ(row["offset"], RowValue(listed, kOffset));
-    EXPECT_EQ(row["filesize"], RowValue(listed, kFilesize));
-    EXPECT_EQ(row["width"], RowValue(listed, kWidth));
-    EXPECT_EQ(row["length"], RowValue(listed, kLength));
-    EXPECT_EQ(row["colors"], RowValue(listed, kColors));
+    EXPECT_EQ(row["offset"], listed.offset);
+    EXPECT_EQ(row["filesize"], listed.filesize);
+    EXPECT_EQ(row["width"], listed.width);
+    EXPECT_EQ(row["length"], listed.height);
+    EXPECT_EQ(row["colors"], listed.colors);
     EXPECT_EQ(row["file"], listed.text + ".png");
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", Crc32Of(original_, OffsetOf(number), FilesizeOf(number)));
@@ -278,7 +280,8 @@ TEST_F(TexturePack, IsRefusedWhenThereIsNothingToPackOrTheCopiesDoNotMatch) {
   } cases[] = {
       {"same.pac", "mod.zip", "nothing to pack: CH.PAC and same.pac hold the same textures"},
       {"other.pac", "mod.zip",
-       "at byte " + rows_[1].SubItemText(kOffset) + ": row " + rows_[1].text + ": its Width is 16, but 8 in other.pac"},
+       "at byte " + std::to_string(rows_[1].offset) + ": row " + rows_[1].text +
+           ": its Width is 16, but 8 in other.pac"},
       {"missing.pac", "mod.zip", "missing.pac"},
       {"untouched.pac", "CH.PAC", "is CH.PAC itself"},
       {"untouched.pac", "untouched.pac", "is untouched.pac itself"},
@@ -360,7 +363,9 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
        "has the format \"zip-mod\", not \"pluckor-pack\""},
       {"higher version", changed([](PackParts& p) { p.manifest["version"] = 2; }),
        "is of version 2, made by a newer Pluckor"},
-      {"entry in a folder", withEntry("textures/readme.txt"), "\"textures/readme.txt\" is not a plain file name"},
+      {"entry two folders deep", withEntry("textures/old/readme.txt"),
+       "\"textures/old/readme.txt\" is not a plain file name, nor one inside one folder"},
+      {"folder entry that holds data", withEntry("textures/"), "the folder entry \"textures/\" holds data"},
       {"entry above the folder", withEntry("../readme.txt"), "\"../readme.txt\" is not a plain file name"},
       {"entry at an absolute path", withEntry("/tmp/readme.txt"), "\"/tmp/readme.txt\" is not a plain file name"},
       {"entry with a backslash", withEntry("..\\readme.txt"), "is not a plain file name"},
@@ -398,8 +403,8 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"a field missing", firstRow([](json& row) { row.erase("offset"); }), "row 1 has no \"offset\""},
       {"a field of another type", firstRow([](json& row) { row["width"] = "16"; }),
        "row 1 \"width\" is not an integer"},
-      {"a CRC-32 not in hex", firstRow([](json& row) { row["crc32"] = "A8760A20"; }),
-       "not 8 lower-case hexadecimal digits"},
+      {"a CRC-32 not in hex", firstRow([](json& row) { row["crc32"] = "a8760g20"; }), "not 8 hexadecimal digits"},
+      {"a CRC-32 of 7 digits", firstRow([](json& row) { row["crc32"] = "a8760a2"; }), "not 8 hexadecimal digits"},
       {"a PNG that is not what the manifest promises", firstRow([](json& row) { row["crc32"] = "00000000"; }),
        "not the 00000000 that pack.json promises"},
   };
@@ -416,6 +421,80 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
     fs::remove("hostile.zip");
     EXPECT_EQ(folder_.Files(), files);
   }
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// A pack whose PNG was edited after it was made: refresh makes pack.json
+// promise what the PNG gives, and apply then writes that edit.
+class RefreshedPack : public TexturePack {
+ protected:
+  Outcome Refresh(RecordingMessages& messages) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    return RefreshTexturePack(scanned.list, scanned.archive, "mod.zip", messages);
+  }
+
+  // mod.zip with one pixel of its first PNG changed, as an editor saves it;
+  // the picture it now holds.
+  DecodedPicture EditFirstPng() {
+    std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+    DecodedPicture picture = ReadPng(entries[1].bytes, rows_[0].width, rows_[0].height);
+    picture.indices[0] = static_cast<std::uint8_t>(picture.indices[0] ^ 1);
+    entries[1].bytes = EncodeIndexedPng({picture.width, picture.height, 8, picture.indices, picture.palette, {}});
+    WriteFile("mod.zip", ZipOf(entries));
+    return picture;
+  }
+};
+
+TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
+  PackThenStartOver();
+  const DecodedPicture edited = EditFirstPng();
+  const std::vector<ZipEntry> before = EntriesOf(ReadFile("mod.zip"));
+  RecordingMessages messages;
+  ASSERT_TRUE(Contains(Apply("mod.zip", messages).message, "the pack is damaged or was edited"));
+
+  Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "mod.zip refreshed: 1 of its 3 rows changed (" + rows_[0].text +
+                                 "); pack.json now promises what their PNG files give");
+  EXPECT_EQ(test_support::PackSchemaComplaints("mod.zip"), "");
+  const std::vector<ZipEntry> after = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(after.size(), before.size());
+  json promised = json::parse(before[0].bytes);
+  const json refreshed = json::parse(after[0].bytes);
+  EXPECT_NE(refreshed["rows"][0]["crc32"], promised["rows"][0]["crc32"]);
+  promised["rows"][0]["crc32"] = refreshed["rows"][0]["crc32"];
+  EXPECT_EQ(refreshed, promised) << "only the edited row's crc32 changes";
+  for (std::size_t k = 1; k < after.size(); ++k) {
+    EXPECT_EQ(after[k].name, before[k].name);
+    EXPECT_EQ(after[k].bytes, before[k].bytes) << after[k].name;
+  }
+  EXPECT_EQ(Refresh(messages).message,
+            "mod.zip is up to date: the PNG files of its 3 rows give what pack.json promises; it was left as it was");
+
+  outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  ASSERT_FALSE(ExportSelected(scanned.list, {1}, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
+}
+
+TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
+  PackThenStartOver();
+  EditFirstPng();
+  WriteFile("CH.PAC", modded_);
+  const ByteArray pack = ReadFile("mod.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_TRUE(Contains(outcome.message, "row " + rows_[0].text + ": holds not the texture mod.zip was made from"))
+      << outcome.message;
+  EXPECT_TRUE(outcome.message.ends_with("mod.zip was left as it was.")) << outcome.message;
+  EXPECT_EQ(ReadFile("mod.zip"), pack);
 }
 
 }  // namespace

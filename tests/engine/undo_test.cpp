@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "archive/file_access.h"
+#include "archive/journal_history.h"
 #include "commands/alpha_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
@@ -57,9 +61,7 @@ class Undo : public testing::Test {
   void Rescan() { scanned_ = test_support::Scan("CH.PAC"); }
 
   Outcome Alpha(const std::string& value, const std::vector<int>& rows, Messages& messages) {
-    for (int number = 1; number <= scanned_.list.RowCount(); ++number) scanned_.list.Select(number, false);
-    for (const int number : rows) scanned_.list.Select(number);
-    return Shown(messages, ChangePaletteAlpha(scanned_.list, value, scanned_.archive, messages));
+    return Shown(messages, ChangePaletteAlpha(scanned_.list, rows, value, scanned_.archive, messages));
   }
 
   std::string RowText(int number) const { return scanned_.list.Row(number).text; }
@@ -109,7 +111,7 @@ TEST_F(Undo, AnInterruptedCommandIsReportedAndUndoneExactly) {
   ASSERT_NE(halfDone, original);
   // Half of row 4's palette written, as a write cut short by the kill.
   const TextureRow& fourth = scanned_.list.Row(4);
-  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = fourth.offset + fourth.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette + 3, {0x5A});
 
   Rescan();
@@ -131,13 +133,14 @@ TEST_F(Undo, RefusesRowsThatSomethingElseWroteSinceAndWritesNothing) {
   const ByteArray original = ReadFile("CH.PAC");
   ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
   const TextureRow& second = scanned_.list.Row(2);
-  const std::int64_t palette = std::stoll(second.SubItemText(kOffset)) + std::stoll(second.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = second.offset + second.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   const ByteArray edited = ReadFile("CH.PAC");
 
   const Outcome outcome = Shown(messages_, UndoLastCommand("CH.PAC"));
   ASSERT_TRUE(outcome.failed());
-  EXPECT_NE(outcome.message.find("row " + RowText(2) + ": its bytes are neither those that \"alpha\" wrote"),
+  EXPECT_NE(outcome.message.find("CH.PAC was changed after \"alpha\" (entry 1 of 1): its rows no longer hold what it "
+                                 "wrote; nothing undone; the journal is kept"),
             std::string::npos)
       << outcome.message;
   EXPECT_EQ(ReadFile("CH.PAC"), edited);
@@ -161,7 +164,7 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
       << stopped.informed[0];
   ASSERT_NE(ReadFile("CH.PAC"), original);
   const TextureRow& fourth = scanned_.list.Row(4);
-  const std::int64_t palette = std::stoll(fourth.SubItemText(kOffset)) + std::stoll(fourth.SubItemText(kClutOffset)) + 8;
+  const std::int64_t palette = fourth.offset + fourth.clutOffset + 8;
   test_support::OverwriteFile("CH.PAC", palette, {0xEE});
   ByteArray expected = original;
   expected[static_cast<std::size_t>(palette)] = 0xEE;
@@ -171,6 +174,35 @@ TEST_F(Undo, AStoppedCommandKeepsItsRowsAndUndoTakesThemBack) {
   ASSERT_EQ(messages_.informed.size(), 1u);
   EXPECT_EQ(messages_.informed[0], "Undone: \"alpha\" on 2 rows of CH.PAC: " + RowText(1) + ", " + RowText(2) +
                                        "\nCH.PAC.undo removed: nothing is left to undo");
+}
+
+TEST_F(Undo, TheJournalsHistoryListsEachCommandWithItsRowsTimeAndState) {
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  EXPECT_FALSE(ReadJournalHistory("CH.PAC").has_value());
+  const std::int64_t before = now();
+  ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
+  Rescan();
+  KilledAfter killed(2);
+  EXPECT_THROW(Alpha("22", {3, 4, 5}, killed), Killed);
+  const std::int64_t after = now();
+
+  const std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC");
+  ASSERT_TRUE(history.has_value());
+  EXPECT_FALSE(history->damage);
+  EXPECT_EQ(history->size.commands, 2u);
+  ASSERT_EQ(history->commands.size(), 2u);
+  const JournalCommand& first = history->commands[0];
+  const JournalCommand& second = history->commands[1];
+  EXPECT_EQ(std::tie(first.number, first.command, first.plannedRows, first.rows, first.state),
+            std::make_tuple(1, std::string("alpha"), std::int64_t{2}, std::int64_t{2}, journal::EntryState::kFinished));
+  EXPECT_EQ(std::tie(second.number, second.command, second.plannedRows, second.state),
+            std::make_tuple(2, std::string("alpha"), std::int64_t{3}, journal::EntryState::kWriting));
+  EXPECT_LE(before, first.beganNanoseconds);
+  EXPECT_LE(first.beganNanoseconds, second.beganNanoseconds);
+  EXPECT_LE(second.beganNanoseconds, after);
 }
 
 }  // namespace

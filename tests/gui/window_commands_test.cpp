@@ -26,6 +26,7 @@
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
 #include "ui/message_boxes.h"
+#include "ui/messages_panel.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -164,10 +165,10 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
       std::filesystem::copy_file(BmpName(kChecks), BmpName(kChecks) + ".kept");
       change.change();
       const std::vector<unsigned char> changed = ReadFile("CH.PAC");
-      ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
+      ASSERT_TRUE(QTest::qWaitFor([this] { return StatusText().contains("changed on disk"); }));
       messages_.texts.clear();
       command.run();
-      EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(),
+      EXPECT_THAT(StatusText().toStdString(),
                   HasSubstr("CH.PAC changed on disk, so it was listed again"));
       EXPECT_FALSE(Picture()->isVisible());
       EXPECT_EQ(ReadFile("CH.PAC"), changed);
@@ -180,7 +181,7 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
   ClickRow(2);
   std::filesystem::copy_file("CH.PAC", "CH.PAC.new");
   std::filesystem::rename("CH.PAC.new", "CH.PAC");
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->statusBar()->currentMessage().contains("changed on disk"); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return StatusText().contains("changed on disk"); }));
   GetTextures("CH.PAC");
   EXPECT_TRUE(List()->selectionModel()->isRowSelected(1, {}));
   EXPECT_FALSE(List()->selectionModel()->isRowSelected(2, {}));
@@ -192,8 +193,8 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
 
 // The listed CH.PAC with the alpha byte of every palette entry of a row set.
 std::vector<unsigned char> WithAlpha(std::vector<unsigned char> bytes, const TextureRow& row, unsigned char alpha) {
-  const std::size_t end = std::stoul(row.SubItemText(kOffset)) + std::stoul(row.SubItemText(kFilesize));
-  const std::size_t colors = std::stoul(row.SubItemText(kColors));
+  const std::size_t end = row.offset + row.filesize;
+  const std::size_t colors = row.colors;
   for (std::size_t entry = 0; entry < colors; ++entry) bytes[end - 4 * (colors - entry) + 3] = alpha;
   return bytes;
 }
@@ -249,11 +250,11 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   TypeAlpha("7f");
   ClickChangeAlpha();
   ChooseMenu("Save To Text");
-  ChooseMenu("Undo");
-  ChooseMenu("Undo");
+  Undo();
+  Undo();
   EXPECT_EQ(ReadFile("ch.pac"), archive.bytes);
   EXPECT_THAT(messages_.texts, Contains("List saved to ch.pac.txt"));
-  EXPECT_THAT(messages_.texts, Contains(StartsWith("Undone: \"import\" on 1 row of ch.pac")));
+  EXPECT_THAT(StatusLine(), StartsWith("Undone: \"import\" on 1 row of ch.pac"));
   EXPECT_THAT(messages_.texts, Each(Not(HasSubstr("CH.PAC"))));
   EXPECT_THAT(StatusLine(), Not(HasSubstr("CH.PAC")));
   EXPECT_TRUE(std::filesystem::exists("ch.pac.txt"));
@@ -262,9 +263,10 @@ TEST_F(WindowTest, ANameInAnotherLetterCaseFindsTheFileAndTheCommandsUseItsOwnNa
   }
 }
 
-// Undo shows its own box alone, lists the archive again and keeps the rows
-// selected, so the next command acts on them as before.
-TEST_F(WindowTest, UndoShowsOneBoxAndKeepsTheSelection) {
+// Undo shows no box: it says what it did on the status line and in the
+// messages panel, lists the archive again and keeps the rows selected, so
+// the next command acts on them as before. With nothing left, it is off.
+TEST_F(WindowTest, UndoShowsNoBoxAndKeepsTheSelection) {
   const fixture::BuiltArchive archive = WriteChArchive();
   GetTextures("CH.PAC");
   ClickRow(1);
@@ -272,13 +274,16 @@ TEST_F(WindowTest, UndoShowsOneBoxAndKeepsTheSelection) {
   TypeAlpha("7f");
   ClickChangeAlpha();
   messages_.texts.clear();
-  // While its box is open, the window hears of the undo's own write: the list
-  // already shows it, so nothing changed behind the window's back.
-  messages_.whileOpen = [](const std::string&) { QTest::qWait(300); };
-  ChooseMenu("Undo");
-  messages_.whileOpen = {};
-  EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC")));
-  EXPECT_THAT(window_->statusBar()->currentMessage().toStdString(), Not(HasSubstr("changed on disk")));
+  ASSERT_TRUE(Find<QAction>("Undo")->isEnabled());
+  Undo();
+  // The window hears of the undo's own write: the list already shows it, so
+  // nothing changed behind the window's back.
+  QTest::qWait(300);
+  EXPECT_THAT(messages_.texts, IsEmpty());
+  EXPECT_THAT(StatusLine(), StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC"));
+  EXPECT_THAT(Find<MessagesPanel>("MessagesPanel")->texts().front().toStdString(),
+              StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC"));
+  EXPECT_FALSE(Find<QAction>("Undo")->isEnabled());
   EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
   EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 2);
   ChooseMenu("Export", "Selected Textures");
@@ -340,11 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
                       test.ClickRow(3);
                       test.TypeAlpha("7f");
                       test.ClickChangeAlpha();
-                      test.ChooseMenu("Undo");
+                      test.Undo();
                     },
-                    ElementsAre("Alpha value of Selected Files changed to 7f",
-                                "Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kChTextures[2].rowText)),
-                    "CH.PAC.undo removed: nothing is left to undo",
+                    ElementsAre("Alpha value of Selected Files changed to 7f"),
+                    "Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kChTextures[2].rowText) +
+                        "  \u00b7  CH.PAC.undo removed: nothing is left to undo",
                     [](const fixture::BuiltArchive& archive) {
                       Unchanged(archive);
                       EXPECT_TRUE(std::filesystem::exists("CH.PAC"));
@@ -357,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                       test.TypeAlpha("7f");
                       test.ClickChangeAlpha();
                       std::filesystem::resize_file("CH.PAC.undo", std::filesystem::file_size("CH.PAC.undo") - 1);
-                      test.ChooseMenu("Undo");
+                      test.Undo();
                       test.ClickChangeAlpha();
                     },
                     ElementsAre("Alpha value of Selected Files changed to 7f",
@@ -369,8 +374,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fixture::BuiltArchive& archive) {
                       EXPECT_EQ(ReadFile("CH.PAC"), WithAlpha(archive.bytes, archive.rows.at(2), 0x7F));
                     }},
-        CommandCase{"UndoWithNothingToUndo", [](WindowTest& test) { test.ChooseMenu("Undo"); },
-                    ElementsAre(HasSubstr("nothing to undo")), "", Unchanged},
+        // Off with no journal: Ctrl+Z does nothing.
+        CommandCase{"UndoWithNothingToUndo",
+                    [](WindowTest& test) {
+                      EXPECT_FALSE(test.Find<QAction>("Undo")->isEnabled());
+                      test.PressKey(Qt::Key_Z, Qt::ControlModifier);
+                    },
+                    IsEmpty(), "", Unchanged},
         CommandCase{"AlphaOfAnEmptyBox",
                     [](WindowTest& test) {
                       test.ClickRow(3);

@@ -87,7 +87,7 @@ TEST_F(CopiesTest, ImportWithEveryCopyWritesTheFileIntoEachCopyAsOneUndo) {
   EXPECT_EQ(ReadFile("9_face.bmp"), ReadFile("0_face.bmp"));
   EXPECT_NE(ReadFile("CH.PAC"), built_.bytes);
 
-  ChooseMenu("Undo");
+  ChooseMenu("Undo", "Undo Last Command");
   EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
 }
 

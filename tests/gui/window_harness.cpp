@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+
+#include "ui/status_line.h"
 #include <iterator>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -59,7 +61,7 @@ QLabel* WindowTest::Count() const { return Find<QLabel>("TextureCount"); }
 
 QLineEdit* WindowTest::Filter() const { return Find<QLineEdit>("Filter"); }
 
-std::string WindowTest::StatusLine() const { return Find<QLabel>("StatusLine")->text().toStdString(); }
+std::string WindowTest::StatusLine() const { return Find<pluckor::StatusLine>("StatusLine")->whole().toStdString(); }
 
 QImage WindowTest::ShownPicture() const { return Picture()->grab().toImage(); }
 
@@ -141,6 +143,8 @@ void WindowTest::ResizeClientArea(QSize client) {
   QApplication::processEvents();
 }
 
+void WindowTest::Undo() { ChooseMenu("Undo", "Undo Last Command"); }
+
 void WindowTest::GetTextures(const QString& archiveName) {
   TypeArchiveName(archiveName);
   ChooseMenu("Get Textures");
@@ -153,7 +157,13 @@ std::vector<TextureRow> WindowTest::ListedRows() const {
     auto& listed = rows[static_cast<std::size_t>(row)];
     const auto text = [&](int column) { return model->index(row, column).data().toString().toLatin1().toStdString(); };
     listed.text = text(0);
-    for (int item = 1; item <= kSubItemCount; ++item) listed.subItems[static_cast<std::size_t>(item - 1)] = text(item);
+    const auto number = [&](SubItem item) { return model->index(row, item).data().toInt(); };
+    listed.filesize = number(kFilesize);
+    listed.offset = number(kOffset);
+    listed.width = number(kWidth);
+    listed.height = number(kHeight);
+    listed.clutOffset = number(kClutOffset);
+    listed.colors = number(kColors);
   }
   return rows;
 }

@@ -57,6 +57,7 @@ class WindowTest : public ::testing::Test {
   // The status line under the client area: what the last command did
   // besides its own sentence.
   std::string StatusLine() const;
+  QString StatusText() const { return QString::fromStdString(StatusLine()); }
   // What the preview pane shows on the screen, scroll bars and all.
   QImage ShownPicture() const;
 
@@ -80,6 +81,8 @@ class WindowTest : public ::testing::Test {
   // Resizes the window so that its client area measures `client` and waits
   // until the controls are in their places.
   void ResizeClientArea(QSize client);
+  // Undo → Undo Last Command.
+  void Undo();
   // Types the name and picks Get Textures, as a user lists an archive.
   void GetTextures(const QString& archiveName);
   // The rows as the list shows them, text and sub-items.

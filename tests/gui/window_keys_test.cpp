@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
 #include <vector>
 
 #include "tests/gui/window_archives.h"
@@ -48,8 +49,12 @@ TEST_F(KeysTest, AltAndTheUnderlinedLetterChooseEveryItem) {
       {"WatchFiles", {Qt::Key_W, Qt::Key_W}},
       {"ViewGallery", {Qt::Key_V, Qt::Key_G}},  {"ViewList", {Qt::Key_V, Qt::Key_L}},
       {"SaveToText", {Qt::Key_S}},            {"FormatPng", {Qt::Key_R, Qt::Key_P}},
-      {"FormatBmp", {Qt::Key_R, Qt::Key_B}},  {"Undo", {Qt::Key_U}},
+      {"FormatBmp", {Qt::Key_R, Qt::Key_B}},  {"Undo", {Qt::Key_U, Qt::Key_L}}, {"CutDamagedJournal", {Qt::Key_U, Qt::Key_J}},
+      {"ViewMessages", {Qt::Key_V, Qt::Key_M}},
   };
+  // Undo is there once the archive has a journal.
+  std::ofstream("CH.PAC.undo").put('\0');
+  TypeArchiveName("CH.PAC");
   for (const AccessKeyCase& test : cases) {
     QSignalSpy chosen(Find<QAction>(test.item), &QAction::triggered);
     PressKey(test.keys.front(), Qt::AltModifier);

@@ -61,8 +61,7 @@ void MakeAlphaPack(const std::string& pack, const std::string& alpha, const std:
   ArchiveBytes archive;
   test_support::RecordingMessages messages;
   ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-  for (const int row : rows) list.Select(row);
-  ASSERT_FALSE(ChangePaletteAlpha(list, alpha, archive, messages).failed());
+  ASSERT_FALSE(ChangePaletteAlpha(list, rows, alpha, archive, messages).failed());
   ASSERT_FALSE(CreateTexturePack(list, archive, "made-from.pac", pack, messages).failed());
   std::filesystem::remove("CH.PAC.undo");
   std::filesystem::remove("CH.PAC");
@@ -81,8 +80,7 @@ TEST_F(WindowTest, ThePlanOfAStackComesFirstAndAConflictOffersToApplyTheOthers) 
     ArchiveBytes archive;
     test_support::RecordingMessages messages;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-    list.Select(3);
-    ASSERT_FALSE(ChangePaletteAlpha(list, "33", archive, messages).failed());
+    ASSERT_FALSE(ChangePaletteAlpha(list, {3}, "33", archive, messages).failed());
   }
   const ByteArray changed = ReadFile("CH.PAC");
   GetTextures("CH.PAC");
@@ -120,7 +118,7 @@ TEST_F(WindowTest, ThePlanOfAStackComesFirstAndAConflictOffersToApplyTheOthers) 
   EXPECT_THAT(selected, ElementsAre("0_checks"));
   EXPECT_THAT(messages_.texts.back(),
               StartsWith("2 rows written into CH.PAC from modA.zip and modB.zip (1 overridden, 1 skipped for a conflict); "));
-  ChooseMenu("Undo");
+  ChooseMenu("Undo", "Undo Last Command");
   EXPECT_EQ(ReadFile("CH.PAC"), changed);
 }
 

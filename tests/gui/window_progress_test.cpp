@@ -113,7 +113,7 @@ class LongCommandTest : public WindowTest {
     WindowTest::TearDown();
   }
 
-  static std::size_t Value(const TextureRow& row, SubItem item) { return std::stoul(row.SubItemText(item)); }
+  static std::size_t Value(const TextureRow& row, SubItem item) { return static_cast<std::size_t>(row.Value(item)); }
   static std::size_t PaletteAt(const TextureRow& row) {
     return Value(row, kOffset) + Value(row, kFilesize) - 4 * Value(row, kColors);
   }
@@ -142,9 +142,9 @@ class LongCommandTest : public WindowTest {
   // Undo puts back every row the cancelled command wrote, and lists again.
   void ExpectUndoRestoresTheArchive(const std::string& command, int written) {
     messages_.texts.clear();
-    ChooseMenu("Undo");
-    EXPECT_THAT(messages_.texts, ElementsAre(StartsWith("Undone: \"" + command + "\" on " +
-                                                        std::to_string(written) + " rows of CH.PAC: ")));
+    Undo();
+    EXPECT_THAT(StatusLine(), StartsWith("Undone: \"" + command + "\" on " +
+                                         std::to_string(written) + " rows of CH.PAC: "));
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
   }
 

@@ -151,8 +151,8 @@ TEST_F(SortFilterTest, ExportAndImportTakeTheSelectedLineOfASortedFilteredList) 
   // alpha 80 hex of BMP files, so the record changes.
   ChooseMenu("Import");
   const TextureRow& small = archive_.rows.at(1);
-  const std::size_t first = std::stoul(small.SubItemText(kOffset));
-  const std::size_t end = first + std::stoul(small.SubItemText(kFilesize));
+  const std::size_t first = small.offset;
+  const std::size_t end = first + small.filesize;
   const std::vector<unsigned char> after = ReadFile("CH.PAC");
   ASSERT_EQ(after.size(), archive_.bytes.size());
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(first), archive_.bytes.begin()));
@@ -187,7 +187,7 @@ TEST_F(SortFilterTest, CommandsActOnTheRowsAsTheyStandInTheList) {
   ClickChangeAlpha();
   std::vector<unsigned char> expected = archive_.bytes;
   const TextureRow& checks = archive_.rows.at(2);
-  const std::size_t end = std::stoul(checks.SubItemText(kOffset)) + std::stoul(checks.SubItemText(kFilesize));
+  const std::size_t end = checks.offset + checks.filesize;
   for (std::size_t entry = 0; entry < 16; ++entry) expected[end - 4 * (16 - entry) + 3] = 0x7F;
   EXPECT_EQ(ReadFile("CH.PAC"), expected);
   EXPECT_THAT(StatusLine(), StartsWith("1 row written into CH.PAC"));

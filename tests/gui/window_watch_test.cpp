@@ -49,7 +49,7 @@ class WatchTest : public WindowTest {
     WindowTest::TearDown();
   }
 
-  QString Status() const { return window_->statusBar()->currentMessage(); }
+  QString Status() const { return StatusText(); }
   bool WaitForStatus(const QString& part) const {
     return QTest::qWaitFor([&] { return Status().contains(part); }, 5000);
   }
@@ -107,7 +107,7 @@ TEST_F(WatchTest, EditInEditorOpensTheFilesAndWritesTheSaveBack) {
   EXPECT_EQ(cells.pixelColor(cell.right(), cell.bottom()), FlippedLastPixel(kWide));
   EXPECT_THAT(messages_.texts, IsEmpty());
 
-  ChooseMenu("Undo");
+  Undo();
   EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
 }
 

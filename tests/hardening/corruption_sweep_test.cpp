@@ -24,7 +24,6 @@
 #include "tests/hardening/support.h"
 #include "tests/support/files.h"
 #include "texture/preview_pixels.h"
-#include "texture/row_values.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -84,7 +83,7 @@ std::string TabSeparated(const std::vector<TextureRow>& rows) {
   text += '\n';
   for (const TextureRow& row : rows) {
     text += row.text;
-    for (const std::string& value : row.subItems) text += "\t" + value;
+    for (int item = kFilesize; item <= kColors; ++item) text += "\t" + std::to_string(row.Value(SubItem(item)));
     text += '\n';
   }
   return text;
@@ -195,7 +194,7 @@ TEST_P(CorruptionSweepTest, EveryCutEndsNormallyOrWithANamedFailure) {
   // record's end loses nothing that a step reads.
   std::int64_t recordsEnd = 0;
   for (const TextureRow& row : built.rows) {
-    recordsEnd = std::max(recordsEnd, std::int64_t{RowValue(row, kOffset)} + RowValue(row, kFilesize));
+    recordsEnd = std::max(recordsEnd, std::int64_t{row.offset} + row.filesize);
   }
 
   Sweep sweep(name);

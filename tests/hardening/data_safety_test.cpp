@@ -21,7 +21,6 @@
 #include "texture/bmp_header.h"
 #include "commands/import_command.h"
 #include "commands/alpha_command.h"
-#include "texture/row_values.h"
 
 namespace pluckor::hardening {
 namespace {
@@ -39,8 +38,8 @@ using Mask = std::vector<bool>;
 Mask RecordBodies(std::size_t size, const std::vector<TextureRow>& rows) {
   Mask mask(size, false);
   for (const TextureRow& row : rows) {
-    const std::int64_t offset = RowValue(row, kOffset);
-    for (std::int64_t at = offset + kRecordHeaderSize; at < offset + RowValue(row, kFilesize); ++at) {
+    const std::int64_t offset = row.offset;
+    for (std::int64_t at = offset + kRecordHeaderSize; at < offset + row.filesize; ++at) {
       mask[static_cast<std::size_t>(at)] = true;
     }
   }
@@ -51,8 +50,8 @@ Mask RecordBodies(std::size_t size, const std::vector<TextureRow>& rows) {
 Mask AlphaBytes(std::size_t size, const std::vector<TextureRow>& rows) {
   Mask mask(size, false);
   for (const TextureRow& row : rows) {
-    const std::int64_t first = std::int64_t{RowValue(row, kOffset)} + RowValue(row, kClutOffset) + 11;
-    for (std::int64_t t = 0; t < RowValue(row, kColors); ++t) mask[static_cast<std::size_t>(first + 4 * t)] = true;
+    const std::int64_t first = std::int64_t{row.offset} + row.clutOffset + 11;
+    for (std::int64_t t = 0; t < row.colors; ++t) mask[static_cast<std::size_t>(first + 4 * t)] = true;
   }
   return mask;
 }
@@ -81,7 +80,8 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
   std::vector<int> all;
   for (int number = 1; number <= static_cast<int>(rows.size()); ++number) all.push_back(number);
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(ListOf(rows, all), ArchiveBytes::Open(name), messages)).failed());
+  ASSERT_FALSE(
+      Shown(messages, ExportSelected(ListOf(rows, all).list, all, ArchiveBytes::Open(name), messages)).failed());
   for (const TextureRow& row : rows) {
     ByteArray bmp = file_access::ReadWhole(BmpOf(row));
     for (std::size_t at = kBmpHeaderSize; at < bmp.size(); ++at) bmp[at] = static_cast<std::uint8_t>(~bmp[at]);
@@ -89,15 +89,15 @@ void ExportEdited(const std::string& name, const std::vector<TextureRow>& rows) 
   }
 }
 
-Outcome Import(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
-  return Shown(messages, ImportSelected(list, archive, messages));
+Outcome Import(const ChosenRows& list, ArchiveBytes& archive, Messages& messages) {
+  return Shown(messages, ImportSelected(list.list, list.numbers, archive, messages));
 }
 
-Outcome ChangeAlpha(const PlainTextureList& list, ArchiveBytes& archive, Messages& messages) {
-  return Shown(messages, ChangePaletteAlpha(list, kAlphaText, archive, messages));
+Outcome ChangeAlpha(const ChosenRows& list, ArchiveBytes& archive, Messages& messages) {
+  return Shown(messages, ChangePaletteAlpha(list.list, list.numbers, kAlphaText, archive, messages));
 }
 
-Outcome RunOnFile(Outcome (*command)(const PlainTextureList&, ArchiveBytes&, Messages&), const PlainTextureList& list,
+Outcome RunOnFile(Outcome (*command)(const ChosenRows&, ArchiveBytes&, Messages&), const ChosenRows& list,
                   const std::string& name, Messages& messages) {
   ArchiveBytes archive = test_support::ArchiveOf(name);
   return command(list, archive, messages);
@@ -145,13 +145,11 @@ struct RowFault {
   std::function<void(const std::string& bmp)> spoilFile;
 };
 
-void SetValue(TextureRow& row, SubItem item, const std::string& text) { row.subItems[item - 1] = text; }
-
 void Resize(const std::string& file, std::int64_t by) {
   fs::resize_file(file, static_cast<std::uintmax_t>(static_cast<std::int64_t>(fs::file_size(file)) + by));
 }
 
-using Command = Outcome (*)(const PlainTextureList&, ArchiveBytes&, Messages&);
+using Command = Outcome (*)(const ChosenRows&, ArchiveBytes&, Messages&);
 
 // Runs `command` over rows 1 to 3 with row 2 spoiled by each fault in turn:
 // the command fails and nothing changes but what `written` allows of row 1.
@@ -191,14 +189,11 @@ TEST_P(DataSafetyTest, FailingImportRowLeavesTheWholeArchiveUntouched) {
        }},
       {"file missing", nullptr, [](const std::string& bmp) { fs::remove(bmp); }},
       {"record past the archive's end",
-       [](TextureRow& row, std::int64_t size) { SetValue(row, kOffset, std::to_string(size - kRecordHeaderSize)); },
+       [](TextureRow& row, std::int64_t size) { row.offset = static_cast<std::int32_t>(size - kRecordHeaderSize); },
        nullptr},
-      {"record past 32 bits", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "2147483600"); }, nullptr},
-      {"record before the archive's start", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "-64"); },
-       nullptr},
-      {"more colours than the file holds", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "65535"); },
-       nullptr},
-      {"Filesize not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kFilesize, "1 0"); }, nullptr},
+      {"record past 32 bits", [](TextureRow& row, std::int64_t) { row.offset = 2147483600; }, nullptr},
+      {"record before the archive's start", [](TextureRow& row, std::int64_t) { row.offset = -64; }, nullptr},
+      {"more colours than the file holds", [](TextureRow& row, std::int64_t) { row.colors = 65535; }, nullptr},
   };
   ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), Import, faults, NothingWritten);
 }
@@ -206,14 +201,10 @@ TEST_P(DataSafetyTest, FailingImportRowLeavesTheWholeArchiveUntouched) {
 TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
   const std::vector<RowFault> faults = {
       {"palette past the archive's end",
-       [](TextureRow& row, std::int64_t size) { SetValue(row, kClutOffset, std::to_string(size)); }, nullptr},
-      {"palette running over the archive's end", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "65535"); },
-       nullptr},
-      {"palette past 32 bits", [](TextureRow& row, std::int64_t) { SetValue(row, kClutOffset, "2147483647"); },
-       nullptr},
-      {"palette before the archive's start", [](TextureRow& row, std::int64_t) { SetValue(row, kOffset, "-1000"); },
-       nullptr},
-      {"Colors not a number", [](TextureRow& row, std::int64_t) { SetValue(row, kColors, "16h"); }, nullptr},
+       [](TextureRow& row, std::int64_t size) { row.clutOffset = static_cast<std::int32_t>(size); }, nullptr},
+      {"palette running over the archive's end", [](TextureRow& row, std::int64_t) { row.colors = 65535; }, nullptr},
+      {"palette past 32 bits", [](TextureRow& row, std::int64_t) { row.clutOffset = 2147483647; }, nullptr},
+      {"palette before the archive's start", [](TextureRow& row, std::int64_t) { row.offset = -1000; }, nullptr},
   };
   ExpectFailingRowStopsCleanly(WriteSmallArchive(layout()), archiveName(), ChangeAlpha, faults, Nothing);
 }
@@ -224,9 +215,9 @@ TEST_P(DataSafetyTest, FailingAlphaRowLeavesItselfAndLaterRowsUntouched) {
 TEST_P(DataSafetyTest, ImportOfARecordRunningIntoTheNextIsRefusedByName) {
   const fixture::BuiltArchive built = WriteSmallArchive(layout());
   std::vector<TextureRow> rows = built.rows;
-  const std::int64_t next = RowValue(rows[1], kOffset) - RowValue(rows[0], kOffset);
+  const std::int32_t next = rows[1].offset - rows[0].offset;
   ASSERT_GT(next, 0);
-  SetValue(rows[0], kFilesize, std::to_string(next + 64));
+  rows[0].filesize = next + 64;
   ExportEdited(archiveName(), {rows[0]});
 
   RecordingMessages messages;

@@ -22,6 +22,7 @@
 #include "archive/journal_format.h"
 #include "archive/undo.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
@@ -94,8 +95,7 @@ class DurabilityOrderTest : public InScratchDirectory {
     PlainTextureList list;
     ArchiveBytes archive;
     EXPECT_FALSE(ScanArchive(kArchive, list, archive).failed());
-    list.SelectAll();
-    return Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
+    return Shown(messages_, ChangePaletteAlpha(list, AllRows(list), value, archive, messages_));
   }
 
   // Three rows written one block each, so that the order shows between
@@ -170,7 +170,6 @@ TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
   PlainTextureList list;
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive(kArchive, list, archive).failed());
-  list.SelectAll();
   const ByteArray scanned = ReadFile(kArchive);
   RecordingSystemCalls recorded;
   bool changed = false;
@@ -183,7 +182,7 @@ TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(AT_FDCWD, kArchive.c_str(), times, 0);
   };
-  EXPECT_EQ(ChangePaletteAlpha(list, "22", archive, messages_).message,
+  EXPECT_EQ(ChangePaletteAlpha(list, AllRows(list), "22", archive, messages_).message,
             "Error!\nCH.PAC changed on disk since Get Textures: pick Get Textures again");
   ASSERT_TRUE(changed);
   ByteArray expected = scanned;
@@ -219,13 +218,25 @@ int UndoAll() {
   return undone;
 }
 
-TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactly) {
+// One undo of a killed command: it takes back the whole command, or finds
+// nothing to undo, or only a torn end, where the archive was not `written`.
+void UndoOnce(bool written) {
+  try {
+    const UndoneCommand undone = RestoreLastCommand(kArchive);
+    EXPECT_FALSE(written && undone.tornEndOnly) << "a command that wrote was taken for one that wrote nothing";
+  } catch (const FailureError& error) {
+    EXPECT_FALSE(written) << error.what();
+    EXPECT_THAT(error.what(), HasSubstr("nothing to undo"));
+  }
+}
+
+TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactlyByOneUndo) {
   for (std::size_t kill = 0;; ++kill) {
     SCOPED_TRACE("killed at call " + std::to_string(kill));
     test_support::WriteFile(kArchive, original_);
     fs::remove(kJournal);
     if (!KilledAt(kill, [&] { WriteInBlocks(); })) break;
-    UndoAll();
+    UndoOnce(ReadFile(kArchive) != original_);
     EXPECT_EQ(ReadFile(kArchive), original_);
     EXPECT_FALSE(fs::exists(kJournal));
   }
@@ -249,13 +260,18 @@ TEST_F(DurabilityOrderTest, AKillNeverTearsTheStateOfAnEntryThatStartsNearAPageE
   const std::int64_t length = 100 + (kStateStart - journal::kTagSize - 1) - probe;
   command(4096, length);
   ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(kJournal)) + journal::kTagSize + 1, kStateStart);
-  const ByteArray afterFirst = ReadFile(kArchive);
-  const ByteArray firstJournal = ReadFile(kJournal);
   for (std::size_t kill = 0;; ++kill) {
     SCOPED_TRACE("killed at call " + std::to_string(kill));
-    test_support::WriteFile(kArchive, afterFirst);
-    test_support::WriteFile(kJournal, firstJournal);
+    // The first command run again, so that the archive is as it left it.
+    test_support::WriteFile(kArchive, original_);
+    fs::remove(kJournal);
+    command(4096, length);
+    const ByteArray afterFirst = ReadFile(kArchive);
     if (!KilledAt(kill, [&] { command(8192, 64); })) break;
+    if (ReadFile(kArchive) != afterFirst) {
+      UndoOnce(true);
+      EXPECT_EQ(ReadFile(kArchive), afterFirst);
+    }
     UndoAll();
     EXPECT_EQ(ReadFile(kArchive), original_);
     EXPECT_FALSE(fs::exists(kJournal));
@@ -274,7 +290,8 @@ TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfUndoIsFinishedByTheNextUndo) {
     test_support::WriteFile(kArchive, afterSecond);
     test_support::WriteFile(kJournal, secondJournal);
     if (!KilledAt(kill, [&] { RestoreLastCommand(kArchive); })) break;
-    const bool firstLeft = ReadFile(kJournal) == firstJournal;
+    // The first entry's state may hold the archive as the undo left it.
+    const bool firstLeft = fs::file_size(kJournal) == firstJournal.size();
     try {
       RestoreLastCommand(kArchive);
     } catch (const FailureError& error) {

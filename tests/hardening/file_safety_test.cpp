@@ -19,6 +19,7 @@
 #include "archive/file_access.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/report_command.h"
 #include "commands/scan_command.h"
 #include "tests/hardening/support.h"
@@ -37,7 +38,7 @@ ByteArray Bytes(const std::string& text) { return ByteArray(text.begin(), text.e
 
 PlainTextureList OneRow() {
   PlainTextureList list;
-  list.Append({"0_face", {"640", "16384", "32", "32", "568", "16"}});
+  list.Append({"0_face", 640, 16384, 32, 32, 568, 16});
   return list;
 }
 
@@ -125,7 +126,7 @@ TEST_F(FileSafetyTest, AFullDiskLeavesTheOldFileWholeAndNoPartialFile) {
   disk.Fill("filler");
 
   PlainTextureList many;
-  for (int k = 0; k < 2000; ++k) many.Append({"0_tex" + std::to_string(k), {"640", "16384", "32", "32", "568", "16"}});
+  for (int k = 0; k < 2000; ++k) many.Append({"0_tex" + std::to_string(k), 640, 16384, 32, 32, 568, 16});
   const Outcome outcome = Shown(messages, SaveListReport(many, "CH.PAC"));
   ASSERT_TRUE(outcome.failed());
   EXPECT_THAT(outcome.message, HasSubstr("CH.PAC.txt"));
@@ -187,7 +188,6 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
   PlainTextureList list;
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-  list.SelectAll();
   RecordingMessages messages;
 
   fs::rename("CH.PAC", "CH.PAC.real");
@@ -196,7 +196,7 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
     PlainTextureList rows;
     ArchiveBytes scanned;
     EXPECT_THAT(ScanArchive("CH.PAC", rows, scanned).message, HasSubstr("CH.PAC: is a FIFO, not a regular file"));
-    EXPECT_THAT(Shown(messages, ChangePaletteAlpha(list, "10", archive, messages)).message,
+    EXPECT_THAT(Shown(messages, ChangePaletteAlpha(list, AllRows(list), "10", archive, messages)).message,
                 HasSubstr("CH.PAC changed on disk since Get Textures"));
   }, "CH.PAC");
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "archive/in_place_write.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/preview_command.h"
@@ -47,10 +49,11 @@ class InPlaceSafetyTest : public InScratchDirectory {
     InScratchDirectory::SetUp();
     built_ = WriteSmallArchive(fixture::Layout::kCh);
     ASSERT_FALSE(ScanArchive("CH.PAC", list_, archive_).failed());
-    list_.SelectAll();
   }
 
-  Outcome ChangeAlpha() { return Shown(messages_, ChangePaletteAlpha(list_, "10", archive_, messages_)); }
+  Outcome ChangeAlpha() {
+    return Shown(messages_, ChangePaletteAlpha(list_, AllRows(list_), "10", archive_, messages_));
+  }
 
   fixture::BuiltArchive built_;
   PlainTextureList list_;
@@ -103,14 +106,16 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
   };
   const Command commands[] = {
       {"Change Alpha", [&] { return ChangeAlpha(); }, "Error!\n" + kChanged},
-      {"Import", [&] { return Shown(messages_, ImportSelected(list_, archive_, messages_)); }, kChanged},
-      {"Export", [&] { return Shown(messages_, ExportSelected(list_, archive_, messages_)); }, kChanged},
+      {"Import", [&] { return Shown(messages_, ImportSelected(list_, AllRows(list_), archive_, messages_)); },
+       kChanged},
+      {"Export", [&] { return Shown(messages_, ExportSelected(list_, AllRows(list_), archive_, messages_)); },
+       kChanged},
       {"Preview", [&] { return PreviewRow(list_.Row(1), archive_, pane); }, kChanged},
   };
   for (const Case& c : cases) {
     file_access::WriteNew("CH.PAC", built_.bytes);
     archive_ = test_support::ArchiveOf("CH.PAC");
-    ASSERT_FALSE(Shown(messages_, ExportSelected(list_, archive_, messages_)).failed());
+    ASSERT_FALSE(Shown(messages_, ExportSelected(list_, AllRows(list_), archive_, messages_)).failed());
     const fs::path bmp = list_.Row(1).text + ".bmp";
     const fs::file_time_type exported = fs::last_write_time(bmp);
     c.change();
@@ -244,22 +249,37 @@ TEST(InPlaceOnAFullDisk, AWriteThatFailsMidwayPutsBackWhatWasWritten) {
   EXPECT_EQ(scanned.identity, file_access::IdentityOf("CH.PAC")) << "the next command need not scan again";
 }
 
-TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchive) {
-  test_support::ScratchFolder folder;
-  const test_support::SmallDisk disk(64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
-  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
-  ::close(archive);
-  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
-  try {
-    WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(200 * 1024, 0xCD)}});
-    FAIL() << "the journal fitted";
-  } catch (const FailureError& error) {
-    EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
-    EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchiveAndLeavesTheJournalAsItWas) {
+  for (const bool journalBefore : {false, true}) {
+    SCOPED_TRACE(journalBefore ? "a journal of one command before" : "no journal before");
+    test_support::ScratchFolder folder;
+    const test_support::SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+    const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
+    ::close(archive);
+    ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+    ByteArray expected(1 << 20, 0);
+    if (journalBefore) {
+      WriteRecordPatches(scanned, "alpha", {{"0_small", 100, ByteArray(10, 0x11)}});
+      std::fill(expected.begin() + 100, expected.begin() + 110, 0x11);
+    }
+    const std::optional<ByteArray> journal =
+        journalBefore ? std::optional(file_access::ReadWhole("CH.PAC.undo")) : std::nullopt;
+    try {
+      WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(200 * 1024, 0xCD)}});
+      FAIL() << "the journal fitted";
+    } catch (const FailureError& error) {
+      EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
+      EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+    }
+    EXPECT_EQ(file_access::ReadWhole("CH.PAC"), expected);
+    if (journal) {
+      EXPECT_EQ(file_access::ReadWhole("CH.PAC.undo"), *journal);
+    } else {
+      EXPECT_FALSE(fs::exists("CH.PAC.undo")) << "the refused command left the journal it created";
+    }
   }
-  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(1 << 20, 0));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "archive/journal_format.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
+#include "commands/command_rows.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "tests/hardening/support.h"
@@ -42,8 +43,7 @@ class JournalDamageTest : public InScratchDirectory {
     PlainTextureList list;
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-    for (const int number : rows) list.Select(number);
-    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, value, archive, messages_));
+    const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, rows, value, archive, messages_));
     ASSERT_FALSE(outcome.failed()) << outcome.message;
   }
 
@@ -54,7 +54,7 @@ class JournalDamageTest : public InScratchDirectory {
     EXPECT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
     std::vector<int> rows;
     for (int number = 1; number <= list.RowCount(); ++number) {
-      if (list.Row(number).SubItemText(kColors) == "16") rows.push_back(number);
+      if (list.Row(number).colors == 16) rows.push_back(number);
     }
     return rows;
   }
@@ -103,7 +103,11 @@ TEST_F(JournalDamageTest, EveryFlippedBitIsRefusedAndCuttingThereKeepsTheCommand
     ASSERT_TRUE(undo.failed());
     const auto position = static_cast<std::int64_t>(bit / 8);
     if (position < journal::kMagicSize) {
-      EXPECT_THAT(undo.message, HasSubstr("CH.PAC.undo: is not an undo journal of this program"));
+      const bool earlier = std::any_of(journal::kEarlierMagics.begin(), journal::kEarlierMagics.end(), [&](const auto& magic) {
+        return std::equal(magic.begin(), magic.end(), flipped.begin());
+      });
+      EXPECT_THAT(undo.message, HasSubstr(earlier ? "CH.PAC.undo: is the undo journal of an earlier version"
+                                                  : "CH.PAC.undo: is not an undo journal of this program"));
       EXPECT_EQ(ReadFile("CH.PAC.undo"), flipped);
       continue;
     }
@@ -131,6 +135,32 @@ TEST_F(JournalDamageTest, EveryFlippedBitIsRefusedAndCuttingThereKeepsTheCommand
   }
 }
 
+// Four commands, each on a row of the one before, and the journal cut at
+// every byte: a torn entry is not taken for one that wrote nothing while the
+// archive shows that a command wrote since, and a cut at an entry's end does
+// not undo a command whose rows a lost one wrote over. Undo refuses, the
+// archive and the journal as they were; a cut inside the magic or right
+// after it may remove the file.
+TEST_F(JournalDamageTest, AJournalCutAtAnyByteIsRefusedWithTheArchiveAndTheJournalKept) {
+  const std::vector<int> rows = SmallPaletteRows();
+  ASSERT_GE(rows.size(), 3u);
+  const char* const values[] = {"11", "22", "33", "44"};
+  for (std::size_t k = 0; k < 4; ++k) Alpha(values[k], {rows[k % 3], rows[(k + 1) % 3]});
+  const ByteArray journal = ReadFile("CH.PAC.undo");
+  const ByteArray written = ReadFile("CH.PAC");
+  for (std::size_t cut = 0; cut < journal.size(); ++cut) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    const ByteArray cutJournal(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(cut));
+    WriteFile("CH.PAC.undo", cutJournal);
+    const Outcome undo = Undo();
+    ASSERT_TRUE(undo.failed()) << undo.message;
+    ASSERT_EQ(ReadFile("CH.PAC"), written);
+    if (cut > static_cast<std::size_t>(journal::kMagicSize)) {
+      ASSERT_EQ(ReadFile("CH.PAC.undo"), cutJournal);
+    }
+  }
+}
+
 TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesIt) {
   const std::vector<int> rows = SmallPaletteRows();
   Alpha("11", {rows[0]});
@@ -153,8 +183,7 @@ TEST_F(JournalDamageTest, ACutLastByteIsDamageNotATornEndAndEveryCommandRefusesI
   PlainTextureList list;
   ArchiveBytes archive;
   ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-  list.Select(rows[2]);
-  EXPECT_EQ(ChangePaletteAlpha(list, "33", archive, messages_).message,
+  EXPECT_EQ(ChangePaletteAlpha(list, {rows[2]}, "33", archive, messages_).message,
             "Error!\n" + damaged + ": nothing was written into CH.PAC; the file is kept");
   EXPECT_EQ(ReadFile("CH.PAC.undo"), cutJournal);
   EXPECT_EQ(ReadFile("CH.PAC"), afterSecond);
@@ -200,13 +229,18 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
     ByteArray file;
     const char* message;
   };
-  ByteArray firstVersion(journal::kFirstVersionMagic.begin(), journal::kFirstVersionMagic.end());
-  firstVersion.insert(firstVersion.end(), {'E', 'N', 'T', 'R', 1, 0, 0, 0});
+  const auto earlier = [](const auto& magic) {
+    ByteArray file(magic.begin(), magic.end());
+    file.insert(file.end(), {'E', 'N', 'T', 'R', 1, 0, 0, 0});
+    return file;
+  };
+  const char* const kEarlier =
+      "CH.PAC.undo: is the undo journal of an earlier version of this program, which this one cannot read: undo "
+      "with that version, or move the file away and the next command starts a new one";
   const Case cases[] = {
       {"a foreign file", {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'}, "CH.PAC.undo: is not an undo journal of this program"},
-      {"the journal of the release before", firstVersion,
-       "CH.PAC.undo: is the undo journal of an earlier version of this program, which this one cannot read: undo "
-       "with that version, or move the file away and the next command starts a new one"},
+      {"the journal of the first release", earlier(journal::kEarlierMagics[0]), kEarlier},
+      {"the journal of the release before", earlier(journal::kEarlierMagics[1]), kEarlier},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,8 +248,7 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
     PlainTextureList list;
     ArchiveBytes archive;
     ASSERT_FALSE(ScanArchive("CH.PAC", list, archive).failed());
-    list.SelectAll();
-    EXPECT_THAT(ChangePaletteAlpha(list, "10", archive, messages_).message, HasSubstr(c.message));
+    EXPECT_THAT(ChangePaletteAlpha(list, AllRows(list), "10", archive, messages_).message, HasSubstr(c.message));
     EXPECT_THAT(Undo().message, HasSubstr(c.message));
     EXPECT_EQ(ReadFile("CH.PAC.undo"), c.file);
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
@@ -228,8 +261,8 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
 ByteArray JournalAround(ByteArray block, const journal::ArchiveStamp& stamp, std::int64_t rowsWritten = 1) {
   using namespace journal;
   ByteArray file(kMagic.begin(), kMagic.end());
-  ByteArray head = EncodeHead("alpha", stamp, 1, kMagicSize);
-  const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten});
+  ByteArray head = EncodeHead("alpha", stamp, 0, 1, kMagicSize);
+  const ByteArray state = EncodeState({EntryState::kFinished, 1, rowsWritten, stamp.before});
   std::copy(state.begin(), state.end(), head.begin() + kTagSize + 1 + StatePadding(kMagicSize));
   file.insert(file.end(), head.begin(), head.end());
   ByteArray length;
@@ -255,7 +288,9 @@ ByteArray Block(std::uint32_t rows, std::uint16_t textLength, std::uint64_t offs
 
 TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWritten) {
   const FileIdentity identity = file_access::IdentityOf("CH.PAC");
-  const journal::ArchiveStamp stamp{identity.device, identity.inode, identity.size};
+  const journal::ArchiveStamp stamp = journal::ArchiveStamp::Of(identity);
+  journal::ArchiveStamp longer = stamp;
+  ++longer.before.size;
   struct Case {
     const char* what;
     ByteArray journal;
@@ -271,7 +306,9 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
       {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte"},
       {"a range outside the archive", JournalAround(Block(1, 3, std::uint64_t{1} << 40, 4, 4), stamp),
        "no longer lie inside the archive"},
-      {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.size}),
+      {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.before}),
+       "CH.PAC: is not the file that \"alpha\" wrote into"},
+      {"the archive of another size", JournalAround(Block(1, 3, 2052, 4, 4), longer),
        "CH.PAC: is not the file that \"alpha\" wrote into"},
   };
   for (const Case& c : cases) {

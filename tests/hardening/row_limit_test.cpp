@@ -38,8 +38,8 @@ ArchiveBytes OneTextureArchive() {
 // visits them and skips them, then the real texture as the last row.
 PlainTextureList RowsEndingWithTexture(int count) {
   PlainTextureList list;
-  for (int i = 1; i < count; ++i) list.Append({"1_row" + std::to_string(i), {"64", "0", "1", "1", "56", "0"}});
-  list.Append({"2_last", {std::to_string(kRecordSize), "0", "4", "4", "64", "16"}});
+  for (int i = 1; i < count; ++i) list.Append({"1_row" + std::to_string(i), 64, 0, 1, 1, 56, 0});
+  list.Append({"2_last", kRecordSize, 0, 4, 4, 64, 16});
   return list;
 }
 
@@ -84,9 +84,8 @@ TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBefore
 
 TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
   PlainTextureList list = RowsEndingWithTexture(2 * kMaxReportRows + 3);
-  list.Select(list.RowCount());
   RecordingMessages messages;
-  ASSERT_FALSE(Shown(messages, ExportSelected(list, OneTextureArchive(), messages)).failed());
+  ASSERT_FALSE(Shown(messages, ExportSelected(list, {list.RowCount()}, OneTextureArchive(), messages)).failed());
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
 }
 

@@ -45,11 +45,10 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (actsAsNobody_ && ::seteuid(0) != 0) std::abort();
 }
 
-PlainTextureList ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected) {
-  PlainTextureList list;
-  for (const TextureRow& row : rows) list.Append(row);
-  for (const int number : selected) list.Select(number);
-  return list;
+ChosenRows ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected) {
+  ChosenRows chosen{{}, selected};
+  for (const TextureRow& row : rows) chosen.list.Append(row);
+  return chosen;
 }
 
 }  // namespace pluckor::hardening

@@ -58,8 +58,11 @@ class ReadOnlyFile {
 // working directory under its archive name.
 fixture::BuiltArchive WriteSmallArchive(fixture::Layout layout);
 
-// A list holding `rows`, with the rows numbered in `selected` (from 1)
-// selected.
-PlainTextureList ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected);
+// A list holding `rows`, and the numbers (from 1) of those a command acts on.
+struct ChosenRows {
+  PlainTextureList list;
+  std::vector<int> numbers;
+};
+ChosenRows ListOf(const std::vector<TextureRow>& rows, const std::vector<int>& selected);
 
 }  // namespace pluckor::hardening
