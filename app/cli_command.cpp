@@ -58,7 +58,7 @@ void AddArchive(CLI::App* command, std::string& archive) {
 }
 
 void AddRows(CLI::App* command, std::vector<std::string>& rows, bool required) {
-  command->add_option("ROW", rows, "a row number (7), a range (3-9) or a glob over row names ('12_*', 3_face)")
+  command->add_option("ROW", rows, "a row number (7), a range (3-9) or a glob over row names ('12_*', 7_target)")
       ->required(required);
 }
 

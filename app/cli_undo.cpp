@@ -16,7 +16,7 @@ struct UndoArguments {
 
 void AddUndoCommand(CLI::App& app, Invocation& invocation) {
   CLI::App* command = app.add_subcommand(
-      "undo", "Take back the last import or alpha on ARCHIVE not yet undone; exits 1 when there is none");
+      "undo", "Take back the last import, alpha or apply on ARCHIVE not yet undone; exits 1 when there is none");
   auto arguments = std::make_shared<UndoArguments>();
   AddArchive(command, arguments->archive);
   command->add_flag("--drop-damaged", arguments->dropDamaged,

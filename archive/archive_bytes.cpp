@@ -23,7 +23,7 @@ class ArchiveBytes::OpenFile {
 };
 
 FailureError ChangedOnDisk(const std::string& name) {
-  return FailureError({name, std::nullopt, "changed on disk since Get Textures", {}, FailureKind::kChangedOnDisk});
+  return FailureError({name, std::nullopt, "changed on disk since it was listed", {}, FailureKind::kChangedOnDisk});
 }
 
 ArchiveBytes ArchiveBytes::Open(const std::string& name) {
@@ -61,7 +61,7 @@ void ArchiveBytes::ReadInto(std::int64_t offset, std::int64_t length, std::uint8
   } catch (const FailureError& error) {
     // Only another program cutting the file makes it end before its size.
     Failure failure = error.failure();
-    failure.reason += ": the archive was cut since Get Textures";
+    failure.reason += ": the archive was cut since it was listed";
     throw FailureError(failure);
   }
 }

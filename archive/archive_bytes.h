@@ -60,7 +60,7 @@ class ArchiveBytes {
   std::string absolutePath_;
 };
 
-// "CH.PAC changed on disk since Get Textures", of kind kChangedOnDisk
+// "CH.PAC changed on disk since it was listed", of kind kChangedOnDisk
 FailureError ChangedOnDisk(const std::string& name);
 
 }  // namespace pluckor

@@ -1,5 +1,6 @@
 #include "archive/archive_lock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -12,8 +13,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kLockPoll{50};
 
+std::atomic<std::chrono::milliseconds::rep> lockWait{kArchiveLockWait.count()};
+
 void Lock(const std::string& path, FileHandle file) {
-  const auto deadline = std::chrono::steady_clock::now() + kArchiveLockWait;
+  const auto deadline = std::chrono::steady_clock::now() + ArchiveLockWait();
   while (System().TryLock(file) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) FailWithErrno(path, "cannot lock it");
@@ -27,6 +30,14 @@ void Lock(const std::string& path, FileHandle file) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds ArchiveLockWait() { return std::chrono::milliseconds(lockWait.load()); }
+
+ScopedArchiveLockWait::ScopedArchiveLockWait(std::chrono::milliseconds wait) : before_(ArchiveLockWait()) {
+  lockWait.store(wait.count());
+}
+
+ScopedArchiveLockWait::~ScopedArchiveLockWait() { lockWait.store(before_.count()); }
 
 LockedArchive::LockedArchive(const std::string& path)
     : path_(path), file_(file_access::OpenRegularFile(path, {.write = true}, "cannot open for writing").file) {

@@ -12,6 +12,23 @@ namespace pluckor {
 // How long a command waits for another writer to let go of an archive.
 inline constexpr std::chrono::milliseconds kArchiveLockWait{3000};
 
+// The wait in force: kArchiveLockWait unless a ScopedArchiveLockWait says
+// otherwise.
+std::chrono::milliseconds ArchiveLockWait();
+
+// Sets the wait for its lifetime, then puts back the one before, so that a
+// test of the refusal need not wait seconds.
+class ScopedArchiveLockWait {
+ public:
+  explicit ScopedArchiveLockWait(std::chrono::milliseconds wait);
+  ~ScopedArchiveLockWait();
+  ScopedArchiveLockWait(const ScopedArchiveLockWait&) = delete;
+  ScopedArchiveLockWait& operator=(const ScopedArchiveLockWait&) = delete;
+
+ private:
+  std::chrono::milliseconds before_;
+};
+
 // An archive opened for writing in place and held under an exclusive advisory
 // lock until it is destroyed, so that two commands, or two copies of
 // the program, never write into it at once. A symbolic link named like the
@@ -19,7 +36,7 @@ inline constexpr std::chrono::milliseconds kArchiveLockWait{3000};
 class LockedArchive {
  public:
   // Refuses anything but a regular file, and refuses, naming the archive,
-  // when another writer still holds the lock after kArchiveLockWait.
+  // when another writer still holds the lock after ArchiveLockWait().
   explicit LockedArchive(const std::string& path);
 
   const std::string& path() const { return path_; }

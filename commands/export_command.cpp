@@ -125,6 +125,21 @@ int RemoveLeftovers(const std::vector<file_access::LeftoverTemporary>& found, co
   return removed;
 }
 
+// An export that failed after it wrote some of its files: how many, then
+// why it stopped. The failed file's own words that it was not written give
+// way to the count.
+FailureError CutShort(Failure failure, int written, std::size_t total, const std::string& folder) {
+  constexpr std::string_view kNotWritten = "; no file was written";
+  if (failure.reason.ends_with(kNotWritten)) failure.reason.resize(failure.reason.size() - kNotWritten.size());
+  failure.reason = std::to_string(written) + " of " + CountOf(total, "file", "files") + " written into " +
+                   FolderName(folder) + "; " + FailureLine(failure);
+  failure.file.clear();
+  failure.position.reset();
+  failure.row.clear();
+  failure.kind = FailureKind::kOther;
+  return FailureError(failure);
+}
+
 // Runs the export of `numbers` and says how it went, `done` first.
 Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
                         ImageFormat format, const std::string& folder, Messages& messages, const std::string& done) {
@@ -135,7 +150,12 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
     const RowFileNames files(list, FileExtension(format));
     const int leftovers = RemoveLeftovers(found.get(), list, files, folder);
     ExportTally tally;
-    ExportRows(list, archive, numbers, files, format, folder, messages, tally);
+    try {
+      ExportRows(list, archive, numbers, files, format, folder, messages, tally);
+    } catch (const FailureError& error) {
+      if (tally.written == 0) throw;
+      throw CutShort(error.failure(), tally.written, numbers.size(), folder);
+    }
     const std::string written =
         CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + FolderName(folder);
     if (tally.stopped) return Outcome::Cancelled("Export stopped: " + written + ".");

@@ -35,9 +35,12 @@ struct Outcome {
   bool failed() const { return kind == Kind::kFailed; }
 };
 
-// The user's line for one failure: where it is and why, and for an archive
-// changed since it was listed, what to do about it.
+// The user's line for one failure: where it is and why.
 std::string FailureLine(const Failure& failure);
+
+// The outcome with `advice` after the line of each failure of `kind`: what
+// one front end tells its user to do about it, in its own words.
+Outcome WithAdvice(Outcome outcome, FailureKind kind, const std::string& advice);
 
 // Runs the body of one command. A FailureError that escapes it becomes the
 // command's failed outcome, with `failureHeadline` as its first line.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tool and opens the window in the current folder. A folder that
-# holds neither CH.PAC nor CH2.PAC gets the window on demo archives instead,
-# written into build/demo by the project's own generator when they are not
-# there yet; once written they are kept, with whatever was imported into them.
+# holds neither CH.PAC nor CH2.PAC, in any letter case, gets the window on
+# demo archives instead, written into build/demo by the project's own
+# generator when they are not there yet; once written they are kept, with
+# whatever was imported into them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -17,7 +18,12 @@ fi
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$build"
 
-if [[ ! -e CH.PAC && ! -e CH2.PAC ]]; then
+# The window finds an archive named in any letter case ("ch.pac"), so a
+# folder that holds one gets no demo.
+shopt -s nullglob nocaseglob
+archives=([c]h.pac [c]h2.pac)
+shopt -u nullglob nocaseglob
+if ((${#archives[@]} == 0)); then
   demo="$build/demo"
   missing=()
   for name in CH.PAC CH2.PAC; do

@@ -22,7 +22,8 @@ Outcome CommandRunner::Execute(const std::function<Outcome(Messages&)>& command)
   BusyCursor busy(messages_);
   CommandProgress progress(busy, window_);
   try {
-    return command(progress);
+    // Below the window, a changed archive names no window command.
+    return WithAdvice(command(progress), FailureKind::kChangedOnDisk, "pick Get Textures again");
   } catch (const std::bad_alloc&) {
     // A hostile file can ask for more memory than there is; the window
     // outlives the command that asked.

@@ -2,6 +2,7 @@
 // Pack… with its plan, and the copies of a row.
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -47,10 +48,11 @@ void MainWindow::SelectCopies() {
 void MainWindow::ApplyTexturePackFile() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
-  const QStringList chosen = QFileDialog::getOpenFileNames(this, "Apply Texture Pack", QDir::currentPath(),
+  const QStringList chosen = QFileDialog::getOpenFileNames(this, "Apply Texture Pack", PackFolder(),
                                                            "Texture packs (*.zip)", nullptr,
                                                            QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return;
+  packFolder_ = QFileInfo(chosen.front()).absolutePath();
   std::vector<std::string> packs;
   for (const QString& pack : chosen) packs.push_back(pack.toStdString());
 

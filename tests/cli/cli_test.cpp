@@ -702,7 +702,7 @@ TEST_F(CliKillTest, AnImportStoppedWhileAnotherProgramRewritesTheArchiveRefusesO
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_EQ(ReadText(err), "pluckor-cli: CH.PAC changed on disk since Get Textures: pick Get Textures again\n");
+  EXPECT_EQ(ReadText(err), "pluckor-cli: CH.PAC changed on disk since it was listed\n");
   fs::remove(err);
   EXPECT_EQ(ReadFile(archive), rewritten);
   EXPECT_EQ(ReadFile(folder_ / "CH.PAC.undo"), journal);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -343,15 +344,21 @@ TEST(Export, AFailedWriteStopsEveryWorkerAndLeavesNoPartialFile) {
   file_access::SetWriteBytesCall(nullptr);
 
   ASSERT_TRUE(outcome.failed());
-  EXPECT_THAT(outcome.message, ::testing::MatchesRegex(
-                                   "3_tex[0-9]+\\.bmp: cannot write: No space left on device; no file was written"));
+  // The files written before are counted, and the failed one named.
+  std::smatch said;
+  const std::regex line("([0-9]+) of ([0-9]+) files written into (.*); (3_tex[0-9]+\\.bmp): cannot write: No space left "
+                        "on device");
+  ASSERT_TRUE(std::regex_match(outcome.message, said, line)) << outcome.message;
+  EXPECT_EQ(said[1], std::to_string(newFileWrites - 1));
+  EXPECT_EQ(said[2], std::to_string(scanned.list.RowCount()));
+  EXPECT_EQ(said[3], std::filesystem::current_path().string());
   // The rows under way finish, and hardly any other begins: at most a few
   // in the moment before the failed worker raises the stop.
   EXPECT_LT(newFileWrites, kFailingWrite + 20);
   std::vector<std::string> written = folder.Files();
   std::erase(written, "CH2.PAC");
   EXPECT_EQ(written.size(), static_cast<std::size_t>(newFileWrites - 1));
-  const std::string failed = outcome.message.substr(0, outcome.message.find(':'));
+  const std::string failed = said[4];
   EXPECT_EQ(std::count(written.begin(), written.end(), failed), 0);
   for (int number = 1; number <= scanned.list.RowCount(); ++number) {
     const std::string name = scanned.list.Row(number).text + ".bmp";

@@ -249,7 +249,7 @@ TEST_P(DataSafetyTest, UnwritableTargetGivesAnErrorNamingItAndChangesNothing) {
     ASSERT_TRUE(outcome.failed());
     // The archive is gone: a command that reads the record first finds the
     // change, one that only writes finds no file to open.
-    EXPECT_THAT(outcome.message, ::testing::AnyOf(HasSubstr(name + " changed on disk since Get Textures"),
+    EXPECT_THAT(outcome.message, ::testing::AnyOf(HasSubstr(name + " changed on disk since it was listed"),
                                                   HasSubstr(name + ": cannot open for writing")));
     EXPECT_FALSE(fs::exists(name)) << "the command created the missing archive";
     EXPECT_THAT(messages.informed, ::testing::IsEmpty());

@@ -183,7 +183,7 @@ TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
     ::utimensat(AT_FDCWD, kArchive.c_str(), times, 0);
   };
   EXPECT_EQ(ChangePaletteAlpha(list, AllRows(list), "22", archive, messages_).message,
-            "Error!\nCH.PAC changed on disk since Get Textures: pick Get Textures again");
+            "Error!\nCH.PAC changed on disk since it was listed");
   ASSERT_TRUE(changed);
   ByteArray expected = scanned;
   std::fill(expected.begin() + 3000, expected.begin() + 3100, 0x77);

@@ -197,7 +197,7 @@ TEST_F(FileSafetyTest, NoCommandBlocksOnAFifoNamedLikeItsFile) {
     ArchiveBytes scanned;
     EXPECT_THAT(ScanArchive("CH.PAC", rows, scanned).message, HasSubstr("CH.PAC: is a FIFO, not a regular file"));
     EXPECT_THAT(Shown(messages, ChangePaletteAlpha(list, AllRows(list), "10", archive, messages)).message,
-                HasSubstr("CH.PAC changed on disk since Get Textures"));
+                HasSubstr("CH.PAC changed on disk since it was listed"));
   }, "CH.PAC");
 
   ASSERT_EQ(::mkfifo(kBmpHeaderTemplate.c_str(), 0666), 0);

@@ -97,7 +97,7 @@ TEST_F(InPlaceSafetyTest, AnArchiveChangedOnDiskSinceTheScanIsRefused) {
       {"cut inside the records", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") / 2); }},
       {"grown", [] { fs::resize_file("CH.PAC", fs::file_size("CH.PAC") + 1); }},
   };
-  const std::string kChanged = "CH.PAC changed on disk since Get Textures: pick Get Textures again";
+  const std::string kChanged = "CH.PAC changed on disk since it was listed";
   PixelSurface pane(441, 393, 0xFFFFFF);
   struct Command {
     const char* name;
@@ -149,10 +149,11 @@ class OtherWriter {
 };
 
 TEST_F(InPlaceSafetyTest, ASecondWriterWaitsForTheFirstAndIsRefusedWhenItTakesTooLong) {
+  const ScopedArchiveLockWait wait(300ms);
   {
     OtherWriter other;
     std::thread finishing([&] {
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(100ms);
       other.Finish();
     });
     EXPECT_FALSE(ChangeAlpha().failed()) << "waited for the other writer";
@@ -162,7 +163,7 @@ TEST_F(InPlaceSafetyTest, ASecondWriterWaitsForTheFirstAndIsRefusedWhenItTakesTo
   OtherWriter other;
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = ChangeAlpha();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, kArchiveLockWait);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   EXPECT_THAT(outcome.message, StartsWith("Error!\nCH.PAC: another command is writing into it"));
   EXPECT_EQ(file_access::ReadWhole("CH.PAC"), written);
 }
