@@ -4,12 +4,8 @@
 
 #include "archive/archive_bytes.h"
 #include "archive/texture_list.h"
-#include "texture/thumbnail.h"
 
 namespace pluckor {
-
-// The pixels of `thumbnail` as an image.
-QImage ImageOf(const Thumbnail& thumbnail);
 
 // The row's texture at its own size (at most the preview's largest side), as
 // the preview paints it; a null image when its record cannot be painted.

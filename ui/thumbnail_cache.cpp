@@ -2,8 +2,7 @@
 
 #include "archive/failure.h"
 #include "texture/texture_record.h"
-#include "texture/thumbnail.h"
-#include "ui/texture_image.h"
+#include "ui/thumbnail_image.h"
 
 namespace pluckor {
 
@@ -19,8 +18,7 @@ const QImage& ThumbnailCache::Of(const TextureRow& row) {
   if (const QImage* known = cache_.object(key)) return *known;
   auto* image = new QImage;
   try {
-    const Thumbnail thumbnail = MakeThumbnail(TextureRecord::Read(archive_, row), kBox, kLargestEnlargement);
-    if (thumbnail.width > 0) *image = ImageOf(thumbnail);
+    *image = ThumbnailImage(TextureRecord::Read(archive_, row), kBox, kLargestEnlargement);
   } catch (const FailureError&) {
     // Shown as an empty cell; the preview says what is wrong.
   }

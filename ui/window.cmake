@@ -1,5 +1,6 @@
 # The window: its parts, the list, the preview pane, the message boxes and the icon.
 add_library(pluckor_window
+  apply_packs_dialog.cpp
   archive_bar.cpp
   archive_watcher.cpp
   busy_cursor.cpp
@@ -14,6 +15,7 @@ add_library(pluckor_window
   main_window.cpp
   main_window_desktop.cpp
   main_window_edit_loop.cpp
+  main_window_packs.cpp
   main_window_settings.cpp
   menu_keys.cpp
   message_boxes.cpp
@@ -21,6 +23,7 @@ add_library(pluckor_window
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
+  row_copies.cpp
   row_filter.cpp
   rows_area.cpp
   shown_rows_model.cpp
@@ -28,6 +31,7 @@ add_library(pluckor_window
   texture_image.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp
+  thumbnail_image.cpp
   watched_files.cpp
   window_icon.cpp
   guide.qrc
