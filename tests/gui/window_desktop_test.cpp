@@ -89,7 +89,8 @@ TEST_F(DesktopTest, F1OpensTheGuideAndAboutNamesTheVersionLicenceAndLibraries) {
 // on the picture; its items act on the current and selected rows.
 TEST_F(DesktopTest, TheRowsAndThePictureHaveAMenuByMouseAndKeys) {
   ClickRow(2);
-  const QStringList expected = {"Preview", "Export", "Edit in Editor", "Import", "Copy Image", "Show in Folder"};
+  const QStringList expected = {"Preview",       "Export",     "Edit in Editor", "Import",
+                                "Select Copies", "Copy Image", "Show in Folder"};
   const auto ways = {
       +[](DesktopTest& test) {
         QWidget* viewport = test.List()->viewport();
