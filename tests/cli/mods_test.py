@@ -17,6 +17,10 @@ import tempfile
 from PIL import Image
 
 FORGE, CLI = sys.argv[1], sys.argv[2]
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCHEMA = os.path.join(HERE, "..", "..", "packaging", "pack.schema.json")
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import pack_schema  # noqa: E402
 
 
 def cli(*arguments, status=0):
@@ -45,6 +49,7 @@ def make_pack(pack, archive, names, step, base=None):
     edit(archive, names, step, "making")
     cli("-C", "making", "pack", archive, "before", os.path.join("..", pack))
     shutil.rmtree("making")
+    assert not pack_schema.check(SCHEMA, pack), pack_schema.check(SCHEMA, pack)
 
 
 def pixels(archive, name, folder="."):
