@@ -3,7 +3,9 @@
 ; scripts/windows.sh gives VERSION, STAGE (the zip's folder), OUTFILE and
 ; UNINSTALL_FILES, the Delete and RMDir lines for exactly the files it
 ; installs: a folder chosen for it may hold other things too.
-Unicode true
+; A 64-bit installer for the 64-bit programs, which also runs where only
+; 64-bit Windows programs can (Wine without its 32-bit half).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Tavrik Texture Pluckor ${VERSION}"
