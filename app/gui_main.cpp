@@ -1,5 +1,6 @@
 // pluckor [FOLDER]: opens the texture window on the archives of FOLDER, or
-// of the working folder.
+// of the working folder; started without FOLDER where there is no archive,
+// in the folder it worked in last.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@ int UsageError(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication::setOrganizationName("pluckor");
   QCoreApplication::setApplicationName("pluckor");
   QCoreApplication::setApplicationVersion(pluckor::kVersion);
   QCommandLineParser parser;
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
   if (folders.size() > 1) return UsageError("one FOLDER at most");
   if (!folders.isEmpty() && !QDir::setCurrent(folders.front())) {
     return UsageError("cannot open the folder " + folders.front());
+  }
+  if (folders.isEmpty() && !pluckor::HoldsAnArchive(QDir::currentPath())) {
+    const QString last = pluckor::MainWindow::LastFolder();
+    if (!last.isEmpty()) QDir::setCurrent(last);
   }
 
   pluckor::MainWindow window;

@@ -186,6 +186,47 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data) {
       static_cast<std::int64_t>(data.size()), [&data]() -> const ByteArray& { return data; });
 }
 
+NewFile::NewFile(std::string path) : path_(std::move(path)) {
+  FileStatus found;
+  existed_ = System().StatusOf(path_, false, &found) == 0;
+  if (existed_ && found.kind != FileKind::kRegular && found.kind != FileKind::kSymbolicLink) {
+    throw FailureError({path_, std::nullopt, NotRegularReason(found.kind) + "; nothing was written"});
+  }
+  const bool replacesFile = existed_ && found.kind == FileKind::kRegular;
+  if (replacesFile && System().CheckWritable(path_) != 0) FailWithErrno(path_, "cannot write");
+  TemporaryFile temporary = CreateBeside(path_, replacesFile ? &found : nullptr);
+  temporary_ = std::move(temporary.name);
+  file_ = std::move(temporary.file);
+}
+
+NewFile::~NewFile() {
+  if (!file_.IsOpen()) return;  // committed, or its commit removed it
+  file_ = OwnedFile();
+  System().Remove(temporary_);
+}
+
+void NewFile::WriteAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
+  try {
+    file_access::WriteAt(path_, file_.get(), data, static_cast<std::int64_t>(size), offset);
+  } catch (const FailureError& error) {
+    const Failure& failure = error.failure();
+    throw FailureError({failure.file, failure.position,
+                        failure.reason + (existed_ ? "; the file was left as it was" : "; no file was written")});
+  }
+}
+
+void NewFile::Commit() {
+  try {
+    file_.Close(path_);
+    if (System().Replace(temporary_, path_) != 0) FailWithErrno(path_, "cannot replace it");
+  } catch (const FailureError& error) {
+    System().Remove(temporary_);
+    const Failure& failure = error.failure();
+    throw FailureError({failure.file, failure.position,
+                        failure.reason + (existed_ ? "; the file was left as it was" : "; no file was written")});
+  }
+}
+
 std::vector<LeftoverTemporary> FindLeftoverTemporaries(const std::string& folder) {
   std::vector<LeftoverTemporary> found;
   std::vector<FolderEntry> entries;

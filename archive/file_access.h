@@ -8,6 +8,7 @@
 
 #include "archive/byte_array.h"
 #include "archive/file_identity.h"
+#include "archive/owned_file.h"
 #include "archive/system_calls.h"
 
 // Thin wrappers over the system calls that the commands need. Every file is
@@ -51,6 +52,29 @@ WriteResult WriteNew(const std::string& path, const ByteArray& data);
 using HeldTest = std::function<bool(std::span<const std::uint8_t> held)>;
 WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
                                const std::function<const ByteArray&()>& make);
+
+// A file written piece by piece that appears under `path` whole or not at
+// all, as WriteNew's files do: it is written to a temporary file beside the
+// name, and Commit renames it over the name. Destroyed without a Commit, it
+// leaves nothing behind. The constructor refuses what WriteNew refuses (a
+// FIFO, device, socket or folder at `path`, a read-only file) and throws
+// FailureError naming `path`.
+class NewFile {
+ public:
+  explicit NewFile(std::string path);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void WriteAt(const std::uint8_t* data, std::size_t size, std::int64_t offset);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  bool existed_ = false;
+  OwnedFile file_;
+};
 
 // The temporary files that a WriteNew killed before its rename left in
 // `folder`: plain files (not links) named "<target>.tmp-" and six letters or

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "archive/failure.h"
-#include "archive/file_access.h"
 #include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
@@ -47,14 +46,18 @@ Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, 
     PlainTextureList original;
     ArchiveBytes originalArchive;
     WalkArchiveAs(originalPath, layout, original, originalArchive);
-    const std::optional<PackContents> contents = CollectChangedRows(
-        list, archive, original, originalArchive, [&](int done, int total) { return messages.Progress(done, total); });
-    if (!contents) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-    if (contents->manifest.rows.empty()) {
+    const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
+    const std::optional<ChangedRows> changed =
+        FindChangedRows(list, archive, original, originalArchive, progress);
+    if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+    if (changed->manifest.rows.empty()) {
       return Outcome::Refused("nothing to pack: " + archive.name + " and " + originalPath + " hold the same textures");
     }
-    file_access::WriteNew(packPath, BuildPackZip(contents->manifest, contents->pngs));
-    return Outcome::Completed(CountOf(contents->manifest.rows.size(), "row", "rows") + " of " + archive.name +
+    const bool written = WritePackZip(packPath, changed->manifest, [&](std::size_t first) {
+      return CarriedPngs(*changed, archive, first, progress);
+    });
+    if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+    return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
                               " packed into " + AbsolutePath(packPath));
   });
 }

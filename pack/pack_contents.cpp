@@ -1,15 +1,16 @@
 #include "pack/pack_contents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "archive/failure.h"
+#include "archive/parallel_for.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/imported_body.h"
-#include "texture/png_codec.h"
 #include "texture/png_export.h"
 #include "texture/texture_record.h"
 
@@ -55,15 +56,19 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
   return originalRows;
 }
 
-// The exported PNG of the changed record, once it is known to give back
-// exactly that record when applied over the original one.
-ByteArray CarriedPng(const TextureRecord& changed, const TextureRecord& before) {
-  ByteArray png = BuildExportedPng(changed);
-  const TexturePlacement& texture = changed.placement();
+// Making and checking PNG files is most of a pack's time; eight threads, as
+// for the export's.
+constexpr int kPackThreads = 8;
+constexpr std::int64_t kBatchBytes = 8 << 20;
+
+// Refuses the changed record unless its exported PNG file, applied over the
+// original record, gives it back exactly. The picture is the one that file
+// shows, made without encoding or decoding it.
+void RequireCarried(const TextureRecord& changed, const TextureRecord& before) {
   ByteArray applied(before.bytes().begin(), before.bytes().begin() + kRecordHeaderSize);
   try {
     RequirePictureLayout(before);
-    const ImportedBody body = BodyFromPicture(before, ReadPng(png, texture.width, texture.height), ImageFormat::kPng);
+    const ImportedBody body = BodyFromPicture(before, ExportedPngPicture(changed), ImageFormat::kPng);
     applied.insert(applied.end(), body.bytes.begin(), body.bytes.end());
   } catch (const FailureError& error) {
     if (!error.failure().file.empty()) throw;
@@ -73,35 +78,84 @@ ByteArray CarriedPng(const TextureRecord& changed, const TextureRecord& before) 
     changed.Fail("the change lies where its PNG cannot carry it (the record's header, or bytes outside the "
                  "picture and its palette), so it cannot go into a texture pack");
   }
-  return png;
+}
+
+// What the search learnt of one row.
+struct Looked {
+  bool changed = false;
+  std::uint32_t originalCrc32 = 0;
+  std::uint32_t crc32 = 0;
+};
+
+bool Between(const RowProgress& progress, std::size_t done, std::size_t offset, std::size_t total) {
+  return !progress || progress(static_cast<int>(offset + done), static_cast<int>(total));
 }
 
 }  // namespace
 
-std::optional<PackContents> CollectChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
-                                               const TextureList& original, const ArchiveBytes& originalArchive,
-                                               const RowProgress& progress) {
+std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
+                                           const TextureList& original, const ArchiveBytes& originalArchive,
+                                           const RowProgress& progress) {
   const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
-  const RowFileNames files(modded, ".png");
-  PackContents contents;
-  contents.manifest.archive = ManifestArchiveName(moddedArchive.name);
+  // Rows listed twice with one name and Offset are the same record.
+  std::vector<int> numbers;
   std::set<RowKey> visited;
-  const int total = modded.RowCount();
-  for (int number = 1; number <= total; ++number) {
-    if (number > 1 && progress && !progress(number - 1, total)) return std::nullopt;
-    const TextureRow& row = modded.Row(number);
-    // Rows listed twice with one name and Offset are the same record.
-    if (!visited.insert(KeyOf(row)).second) continue;
-    const TextureRecord changed = TextureRecord::Read(moddedArchive, row);
-    const TextureRecord before = TextureRecord::Read(originalArchive, original.Row(originalRows.at(KeyOf(row))));
-    if (std::ranges::equal(changed.bytes(), before.bytes())) continue;
-    const TexturePlacement& texture = changed.placement();
-    contents.pngs.push_back(CarriedPng(changed, before));
-    contents.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
-                                      texture.colors, files.For(number), RecordCrc32(before.bytes()),
-                                      RecordCrc32(changed.bytes())});
+  const auto total = static_cast<std::size_t>(modded.RowCount());
+  for (int number = 1; number <= modded.RowCount(); ++number) {
+    if (visited.insert(KeyOf(modded.Row(number))).second) numbers.push_back(number);
   }
-  return contents;
+  std::vector<Looked> looked(numbers.size());
+  moddedArchive.RequireUnchanged();
+  originalArchive.RequireUnchanged();
+  const bool finished = ForEachInParallel(
+      numbers.size(), kPackThreads,
+      [&](std::size_t index) {
+        const TextureRow& row = modded.Row(numbers[index]);
+        const TextureRecord changed = TextureRecord::ReadFromCheckedArchive(moddedArchive, row);
+        const TextureRecord before =
+            TextureRecord::ReadFromCheckedArchive(originalArchive, original.Row(originalRows.at(KeyOf(row))));
+        if (std::ranges::equal(changed.bytes(), before.bytes())) return;
+        RequireCarried(changed, before);
+        looked[index] = {true, RecordCrc32(before.bytes()), RecordCrc32(changed.bytes())};
+      },
+      [&](std::size_t done) { return Between(progress, done, 0, total); });
+  if (!finished) return std::nullopt;
+  moddedArchive.RequireUnchanged();
+  originalArchive.RequireUnchanged();
+
+  const RowFileNames files(modded, ".png");
+  ChangedRows changed;
+  changed.manifest.archive = ManifestArchiveName(moddedArchive.name);
+  for (std::size_t index = 0; index < numbers.size(); ++index) {
+    if (!looked[index].changed) continue;
+    const TextureRow& row = modded.Row(numbers[index]);
+    const TexturePlacement texture = TexturePlacement::Of(row);
+    changed.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
+                                     texture.colors, std::string(files.For(numbers[index])),
+                                     looked[index].originalCrc32, looked[index].crc32});
+    changed.rows.push_back(&row);
+  }
+  return changed;
+}
+
+std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
+                                   const RowProgress& progress) {
+  std::size_t end = first;
+  for (std::int64_t bytes = 0; end < changed.rows.size() && (end == first || bytes < kBatchBytes); ++end) {
+    bytes += changed.manifest.rows[end].filesize;
+  }
+  std::vector<ByteArray> pngs(end - first);
+  moddedArchive.RequireUnchanged();
+  const bool finished = ForEachInParallel(
+      pngs.size(), kPackThreads,
+      [&](std::size_t index) {
+        pngs[index] =
+            BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[first + index]));
+      },
+      [&](std::size_t done) { return Between(progress, done, first, changed.rows.size()); });
+  if (!finished) return {};
+  moddedArchive.RequireUnchanged();
+  return pngs;
 }
 
 }  // namespace pluckor

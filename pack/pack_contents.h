@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -11,23 +12,33 @@
 
 namespace pluckor {
 
-// What a texture pack of one archive's changes holds: the manifest and, for
-// each of its rows, the PNG file as the export writes it.
-struct PackContents {
+// The rows that a texture pack of one archive's changes holds: the
+// manifest, and for each of its rows the row of the changed archive whose
+// exported PNG file goes into the pack.
+struct ChangedRows {
   PackManifest manifest;
-  std::vector<ByteArray> pngs;
+  std::vector<const TextureRow*> rows;
 };
 
-// Collects every row of `modded` whose record bytes differ from the same row
-// of `original`, a scan of an untouched copy of the same archive. Rows are
-// matched by name and Offset, and both scans must list the same rows with the
-// same Offset, Filesize, Width, Length and Colors; otherwise a FailureError
-// names the first row that differs. A changed row whose new record the PNG
+// Finds every row of `modded` whose record bytes differ from the same row
+// of `original`, a scan of an untouched copy of the same archive, on several
+// threads and without making a PNG file. Rows are matched by name and
+// Offset, and both scans must list the same rows with the same Offset,
+// Filesize, Width, Length and Colors; otherwise a FailureError names the
+// first row that differs. A changed row whose new record its PNG file
 // cannot carry back exactly (a change in the record's own header) is refused
-// by name too. `progress` hears after each row; when it answers false the
-// collection stops and nothing is returned.
-std::optional<PackContents> CollectChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
-                                               const TextureList& original, const ArchiveBytes& originalArchive,
-                                               const RowProgress& progress = {});
+// by name too. `progress` hears how many rows were looked at; when it
+// answers false the search stops and nothing is returned. The result points
+// into `modded`, which must outlive it.
+std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
+                                           const TextureList& original, const ArchiveBytes& originalArchive,
+                                           const RowProgress& progress = {});
+
+// The PNG files of the rows from the manifest's row `first` on, as the
+// export writes them, made on several threads: a batch of about 8 MiB of
+// records, at least one row. `progress` hears how many of the manifest's
+// rows are made; when it answers false the batch comes back empty.
+std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
+                                   const RowProgress& progress = {});
 
 }  // namespace pluckor

@@ -1,13 +1,24 @@
 #include "pack/pack_zip_writer.h"
 
-#include <functional>
-#include <memory>
-#include <stdexcept>
-
 #include <zip.h>
 
-#include "archive/failure.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
+#include "archive/failure.h"
+#include "archive/file_access.h"
+
+// libzip writes the zip through a source of ours into a file_access::NewFile,
+// and reads each PNG entry from a source of ours that asks for the batch
+// holding it when libzip first needs it. libzip calls them from C, so no
+// exception may leave them: each keeps the first one and reports an error,
+// and WritePackZip throws it again once libzip has given up.
 namespace pluckor {
 namespace {
 
@@ -18,24 +29,172 @@ namespace {
   throw FailureError({"the texture pack", std::nullopt, reason});
 }
 
-struct SourceFree {
-  void operator()(zip_source_t* source) const { zip_source_free(source); }
+// Where libzip writes the zip file.
+struct Output {
+  std::string path;
+  std::optional<file_access::NewFile> file;
+  std::int64_t position = 0;
+  std::int64_t end = 0;
+  zip_error_t error{};
+  std::exception_ptr failure;
 };
-using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
-void AddEntry(zip_t* zip, const std::string& name, const void* data, std::size_t size, bool deflate) {
-  zip_source_t* source = zip_source_buffer(zip, data, size, 0);
+zip_int64_t WriteOutput(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* out = static_cast<Output*>(state);
+  try {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                                              ZIP_SOURCE_WRITE, ZIP_SOURCE_REMOVE, -1);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        out->file.emplace(out->path);
+        out->position = out->end = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE:
+        out->file->WriteAt(static_cast<const std::uint8_t*>(data), length, out->position);
+        out->position += static_cast<std::int64_t>(length);
+        out->end = std::max(out->end, out->position);
+        return static_cast<zip_int64_t>(length);
+      case ZIP_SOURCE_TELL_WRITE: return out->position;
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t to = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(out->position),
+                                                              static_cast<zip_uint64_t>(out->end), data, length,
+                                                              &out->error);
+        if (to < 0) return -1;
+        out->position = to;
+        return 0;
+      }
+      case ZIP_SOURCE_COMMIT_WRITE:
+        out->file->Commit();
+        out->file.reset();
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE: out->file.reset(); return 0;
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&out->error, data, length);
+      case ZIP_SOURCE_FREE:
+      case ZIP_SOURCE_REMOVE: return 0;
+      case ZIP_SOURCE_STAT:  // a new zip file: none stands there to be read
+        zip_error_set(&out->error, ZIP_ER_READ, ENOENT);
+        return -1;
+      default: zip_error_set(&out->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  } catch (...) {
+    if (!out->failure) out->failure = std::current_exception();
+    zip_error_set(&out->error, ZIP_ER_WRITE, 0);
+    return -1;
+  }
+}
+
+// The batch of PNG files that the entries being written read from.
+class Batches {
+ public:
+  explicit Batches(const PngBatch& next) : next_(next) {}
+
+  // The PNG file of row `index`; nullptr when `next` gave none. libzip
+  // writes the entries in order, and may look at an entry again after
+  // reading it, so the rows before `index` are let go only now.
+  const ByteArray* Png(std::size_t index) {
+    if (index < first_ || index - first_ >= held_.size() || !held_[index - first_]) {
+      held_.clear();
+      first_ = released_ = index;
+      for (ByteArray& png : next_(index)) held_.emplace_back(std::move(png));
+      if (held_.empty()) {
+        stopped_ = true;
+        return nullptr;
+      }
+    }
+    for (; released_ < index; ++released_) held_[released_ - first_].reset();
+    return &*held_[index - first_];
+  }
+  bool stopped() const { return stopped_; }
+
+  std::exception_ptr failure;
+
+ private:
+  const PngBatch& next_;
+  std::vector<std::optional<ByteArray>> held_;
+  std::size_t first_ = 0;
+  std::size_t released_ = 0;  // the rows before it are let go
+  bool stopped_ = false;
+};
+
+struct Entry {
+  Batches* batches;
+  std::size_t index;
+  std::time_t made;
+  std::size_t read = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t ReadEntry(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* entry = static_cast<Entry*>(state);
+  try {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      case ZIP_SOURCE_STAT: {
+        const ByteArray* png = entry->batches->Png(entry->index);
+        if (png == nullptr) break;
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                      ZIP_STAT_ENCRYPTION_METHOD;
+        stat->size = stat->comp_size = png->size();
+        stat->mtime = entry->made;
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_OPEN: entry->read = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const ByteArray* png = entry->batches->Png(entry->index);
+        if (png == nullptr) break;
+        const std::size_t count = std::min<std::size_t>(length, png->size() - entry->read);
+        std::memcpy(data, png->data() + entry->read, count);
+        entry->read += count;
+        return static_cast<zip_int64_t>(count);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&entry->error, data, length);
+      case ZIP_SOURCE_FREE: delete entry; return 0;
+      default: zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  } catch (...) {
+    if (!entry->batches->failure) entry->batches->failure = std::current_exception();
+  }
+  zip_error_set(&entry->error, ZIP_ER_CANCELLED, 0);
+  return -1;
+}
+
+void SetCompression(zip_t* zip, zip_int64_t index, const std::string& name, bool deflate) {
+  if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) !=
+      0) {
+    Fail("cannot compress " + name, zip_get_error(zip));
+  }
+}
+
+void Add(zip_t* zip, const std::string& name, zip_source_t* source, bool deflate) {
   if (source == nullptr) Fail("cannot add " + name, zip_get_error(zip));
   const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(source);
     Fail("cannot add " + name, zip_get_error(zip));
   }
-  const zip_int32_t method = deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) != 0) {
-    Fail("cannot compress " + name, zip_get_error(zip));
-  }
+  SetCompression(zip, index, name, deflate);
 }
+
+struct Discard {
+  void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+
+struct SourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using Source = std::unique_ptr<zip_source_t, SourceFree>;
 
 ByteArray ReadAll(zip_source_t* source) {
   zip_stat_t stat;
@@ -80,15 +239,39 @@ ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>&
 
 }  // namespace
 
-ByteArray BuildPackZip(const PackManifest& manifest, const std::vector<ByteArray>& pngs) {
-  if (pngs.size() != manifest.rows.size()) throw std::logic_error("one PNG per manifest row");
+bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next) {
   const std::string json = ManifestJson(manifest);
-  return ZipInMemory({}, [&](zip_t* zip) {
-    AddEntry(zip, kManifestEntry, json.data(), json.size(), true);
-    for (std::size_t k = 0; k < pngs.size(); ++k) {
-      AddEntry(zip, manifest.rows[k].file, pngs[k].data(), pngs[k].size(), false);
-    }
-  });
+  Output output;
+  output.path = path;
+  zip_error_init(&output.error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_function_create(WriteOutput, &output, &error);
+  if (target == nullptr) Fail("cannot start the zip file", &error);
+  std::unique_ptr<zip_t, Discard> zip(zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error));
+  if (!zip) {
+    zip_source_free(target);
+    if (output.failure) std::rethrow_exception(output.failure);
+    Fail("cannot start the zip file", &error);
+  }
+
+  Add(zip.get(), kManifestEntry, zip_source_buffer(zip.get(), json.data(), json.size(), 0), true);
+  Batches batches(next);
+  const std::time_t made = std::time(nullptr);
+  for (std::size_t k = 0; k < manifest.rows.size(); ++k) {
+    auto* entry = new Entry{&batches, k, made, 0, {}};
+    zip_source_t* source = zip_source_function(zip.get(), ReadEntry, entry);
+    if (source == nullptr) delete entry;
+    Add(zip.get(), manifest.rows[k].file, source, false);
+  }
+  if (zip_close(zip.get()) == 0) {
+    zip.release();
+    return true;
+  }
+  if (batches.failure) std::rethrow_exception(batches.failure);
+  if (output.failure) std::rethrow_exception(output.failure);
+  if (batches.stopped()) return false;
+  throw FailureError({path, std::nullopt, std::string("cannot write the zip file: ") + zip_strerror(zip.get())});
 }
 
 ByteArray WithManifest(const ByteArray& zipBytes, const std::string& entry, const PackManifest& manifest) {

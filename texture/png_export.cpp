@@ -1,6 +1,8 @@
 #include "texture/png_export.h"
 
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/failure.h"
@@ -68,18 +70,30 @@ ByteArray BuildExportedPng(const TextureRecord& record) {
   }
 }
 
-bool PngShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record) {
-  const ExportedPicture picture = PictureOf(record);
+DecodedPicture ExportedPngPicture(const TextureRecord& record) {
+  ExportedPicture exported = PictureOf(record);
   const TexturePlacement& texture = record.placement();
+  DecodedPicture picture;
+  picture.width = texture.width;
+  picture.height = texture.height;
+  picture.kind = std::to_string(exported.bitDepth) + "-bit indexed PNG";
+  picture.indexed = true;
+  picture.indices = std::move(exported.indices);
+  picture.palette = std::move(exported.palette);
+  if (!exported.archiveAlpha.empty()) picture.archiveAlpha = std::move(exported.archiveAlpha);
+  return picture;
+}
+
+bool PngShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record) {
+  const DecodedPicture expected = ExportedPngPicture(record);
   DecodedPicture decoded;
   try {
-    decoded = ReadPng(file, texture.width, texture.height);
+    decoded = ReadPng(file, expected.width, expected.height);
   } catch (const FailureError&) {
     return false;
   }
-  const ByteArray noAlpha;
-  return decoded.indexed && decoded.palette == picture.palette && decoded.indices == picture.indices &&
-         decoded.archiveAlpha.value_or(noAlpha) == picture.archiveAlpha;
+  return decoded.indexed && decoded.palette == expected.palette && decoded.indices == expected.indices &&
+         decoded.archiveAlpha == expected.archiveAlpha;
 }
 
 }  // namespace pluckor

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "archive/byte_array.h"
+#include "texture/decoded_picture.h"
 #include "texture/texture_record.h"
 
 namespace pluckor {
@@ -16,6 +17,10 @@ namespace pluckor {
 // untouched file imports byte for byte. Throws FailureError for a record
 // that cannot be drawn as a picture.
 ByteArray BuildExportedPng(const TextureRecord& record);
+
+// The picture that the exported PNG of the record shows, as ReadPng gives
+// it back from that file, made without encoding or decoding one.
+DecodedPicture ExportedPngPicture(const TextureRecord& record);
 
 // Whether the PNG file `file` shows the record as its export would: the same
 // indices, the same palette and alpha in PLTE and tRNS, and the private chunk

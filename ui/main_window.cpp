@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,12 +59,14 @@ MainWindow::MainWindow() : messageBoxes_(std::make_unique<MessageBoxes>(this)), 
   CreateParts();
   CreateActions();
   PlaceOnScreen();
+  ReadSettings();
 }
 
 MainWindow::MainWindow(Messages& messages) : messages_(&messages) {
   CreateParts();
   CreateActions();
   PlaceOnScreen();
+  ReadSettings();
 }
 
 MainWindow::~MainWindow() = default;
@@ -188,13 +191,14 @@ void MainWindow::CreateActions() {
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
-    QAction* action = addCommand(formatMenu, name, caption, [this, format] { format_ = format; });
+    QAction* action = addCommand(formatMenu, name, caption, [this, format] { SetFormat(format); });
     action->setCheckable(true);
     action->setChecked(format == format_);
     formats->addAction(action);
+    return action;
   };
-  addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
-  addFormat("FormatPng", "&PNG", ImageFormat::kPng);
+  formatBmp_ = addFormat("FormatBmp", "&BMP", ImageFormat::kBmp);
+  formatPng_ = addFormat("FormatPng", "&PNG", ImageFormat::kPng);
 
   viewMenu_ = addMenu("View", "&View");
   // Below the views, the panels.
@@ -220,7 +224,10 @@ void MainWindow::CreateActions() {
   undoAction_->setToolTip("Puts back the bytes that the last import, alpha change or pack wrote");
   cutJournalAction_ = addCommand(undoMenu_, "CutDamagedJournal", "Cut Damaged &Journal\u2026", &MainWindow::CutDamagedJournal);
   cutJournalAction_->setToolTip("Cuts the undo journal where it is damaged, so that the commands before it can be undone");
-  addCommand(menuBar(), "Folder", "&Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  QMenu* folderMenu = addMenu("FolderMenu", "&Folder");
+  addCommand(folderMenu, "Folder", "&Choose Folder\u2026", &MainWindow::ChooseFolder)->setShortcut(QKeySequence::Open);
+  recentMenu_ = folderMenu->addMenu("&Recent");
+  recentMenu_->setObjectName("RecentFolders");
   // Last on the bar, as a window without a File menu has it.
   QAction* quit = addCommand(menuBar(), "Quit", "&Quit", &QWidget::close);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -289,6 +296,7 @@ bool MainWindow::SetWorkingFolder(const QString& folder) {
   rowsArea_->ShowRows();
   rowsArea_->pane().ClearImage();
   ShowFolderInCaption();
+  RememberFolder(QDir::currentPath());
   UpdateUndo();
   return true;
 }
@@ -302,8 +310,17 @@ const ListedTextures& MainWindow::ListedRows() const { return rowsArea_->listed(
 void MainWindow::ChooseFolder() {
   const QString folder = QFileDialog::getExistingDirectory(
       this, "Folder", QDir::currentPath(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (folder.isEmpty()) return;
-  if (!SetWorkingFolder(folder)) messages_->Inform("Cannot open the folder " + folder.toStdString());
+  if (!folder.isEmpty()) OpenFolder(folder);
+}
+
+void MainWindow::SetFormat(ImageFormat format) {
+  format_ = format;
+  (format == ImageFormat::kPng ? formatPng_ : formatBmp_)->setChecked(true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  WriteSettings();
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::ChooseExportFolder() {
@@ -311,6 +328,10 @@ void MainWindow::ChooseExportFolder() {
   const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
                                                            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
+}
+
+QString MainWindow::PackFolder() const {
+  return packFolder_.isEmpty() || !QFileInfo(packFolder_).isDir() ? QDir::currentPath() : packFolder_;
 }
 
 std::string MainWindow::ArchiveName() const { return OnDiskName(bar_->ArchiveText().toStdString()); }
@@ -451,9 +472,10 @@ void MainWindow::WriteTexturePack() {
   const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
                                                         nullptr, QFileDialog::DontUseNativeDialog);
   if (original.isEmpty()) return;
-  const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir::currentPath() + "/mod.zip",
+  const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir(PackFolder()).filePath("mod.zip"),
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
+  packFolder_ = QFileInfo(pack).absolutePath();
   Run([&](Messages& messages) {
     return CreateTexturePack(rowsArea_->listed(), archive_, original.toStdString(), pack.toStdString(), messages);
   });
@@ -462,9 +484,10 @@ void MainWindow::WriteTexturePack() {
 void MainWindow::ApplyTexturePackFile() {
   if (RefusesForeignArchive()) return;
   if (RelistIfChanged()) return;
-  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", QDir::currentPath(),
-                                                    "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
+  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", PackFolder(), "Texture packs (*.zip)",
+                                                    nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
+  packFolder_ = QFileInfo(pack).absolutePath();
   Run([&](Messages& messages) {
     return ApplyTexturePack(rowsArea_->listed(), archive_, pack.toStdString(), messages);
   });

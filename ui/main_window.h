@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class MessagesPanel;
 class StatusLine;
 class RowsArea;
 class WatchedFiles;
+
+// Whether `folder` holds CH.PAC or CH2.PAC, in any letter case.
+bool HoldsAnArchive(const QString& folder);
 
 // The one window: the archive name and the controls along the top, the
 // rows (list, gallery or preview) under them, the menus and the status
@@ -55,13 +59,25 @@ class MainWindow : public QMainWindow {
   // The list as the commands read it.
   const ListedTextures& ListedRows() const;
 
+  // The folder the window worked in when it closed last, if any.
+  static QString LastFolder();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateParts();
   void CreateActions();
   void PlaceOnScreen();
+  // What the window remembers (main_window_settings.cpp).
+  void ReadSettings();
+  void WriteSettings() const;
+  void RememberFolder(const QString& folder);
+  void UpdateRecentMenu();
+  // Folder → Choose Folder… or Recent: works there, naming its archive.
+  void OpenFolder(const QString& folder);
+  void SetFormat(ImageFormat format);
   void ShowFolderInCaption();
 
   // The commands.
@@ -92,6 +108,7 @@ class MainWindow : public QMainWindow {
 
   // The name in the name box, spelt as the file on disk is.
   std::string ArchiveName() const;
+  QString PackFolder() const;
   bool RefusesForeignArchive();
   void RepaintWrittenRow(const QString& rowText);
   void AfterListing();
@@ -120,6 +137,8 @@ class MainWindow : public QMainWindow {
   // Where Export writes and Import reads, until the window closes; empty is
   // the working folder.
   std::string exportFolder_;
+  QString packFolder_;  // where the pack dialogs start; empty is the working folder
+  QStringList recentFolders_;  // newest first
 
   CommandRunner* runner_ = nullptr;
   ArchiveBar* bar_ = nullptr;
@@ -142,6 +161,9 @@ class MainWindow : public QMainWindow {
   QAction* listAction_ = nullptr;
   QAction* galleryAction_ = nullptr;
   QAction* watchAction_ = nullptr;
+  QAction* formatBmp_ = nullptr;
+  QAction* formatPng_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
   bool placed_ = false;
 };
 

@@ -12,6 +12,7 @@ add_library(pluckor_window
   listed_textures.cpp
   main_window.cpp
   main_window_edit_loop.cpp
+  main_window_settings.cpp
   menu_keys.cpp
   message_boxes.cpp
   messages_panel.cpp

@@ -16,6 +16,7 @@
 #include "commands/refresh_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 #include "tests/support/pack_schema.h"
@@ -113,6 +114,80 @@ ByteArray BytesOf(const std::string& text) { return {text.begin(), text.end()}; 
 
 std::uint32_t Crc32Of(const ByteArray& bytes, std::size_t first, std::size_t length) {
   return static_cast<std::uint32_t>(::crc32(0, bytes.data() + first, static_cast<uInt>(length)));
+}
+
+// The pack's zip file, written while its PNG files are made a batch at a
+// time: a manifest of `rows` rows whose files hold their own numbers.
+struct Batched {
+  PackManifest manifest;
+  std::vector<ByteArray> pngs;
+  std::vector<std::size_t> asked;  // the first row of each batch asked for
+
+  explicit Batched(std::size_t rows) {
+    manifest.archive = "CH.PAC";
+    for (std::size_t k = 0; k < rows; ++k) {
+      manifest.rows.push_back({"row" + std::to_string(k), 64 * static_cast<std::int64_t>(k), 64, 4, 4, 16,
+                               "row" + std::to_string(k) + ".png", 1, 2});
+      pngs.push_back(ByteArray(100 + k, static_cast<std::uint8_t>(k)));
+    }
+  }
+  // Batches of one, two and three rows in turn; `last` makes the batch
+  // from that row on instead.
+  std::vector<ByteArray> Next(std::size_t first, const std::function<std::vector<ByteArray>()>& last = {},
+                              std::size_t lastFirst = 0) {
+    asked.push_back(first);
+    if (last && first == lastFirst) return last();
+    const std::size_t count = std::min(asked.size() % 3 + 1, pngs.size() - first);
+    return {pngs.begin() + static_cast<std::ptrdiff_t>(first),
+            pngs.begin() + static_cast<std::ptrdiff_t>(first + count)};
+  }
+};
+
+TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
+  ScratchFolder folder;
+  Batched batched(9);
+  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }));
+  EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 10u);
+  EXPECT_EQ(entries[0].name, "pack.json");
+  EXPECT_TRUE(entries[0].deflate);
+  EXPECT_EQ(json::parse(entries[0].bytes)["rows"].size(), 9u);
+  for (std::size_t k = 0; k < 9; ++k) {
+    EXPECT_EQ(entries[k + 1].name, batched.manifest.rows[k].file);
+    EXPECT_EQ(entries[k + 1].bytes, batched.pngs[k]);
+    EXPECT_FALSE(entries[k + 1].deflate);
+  }
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
+}
+
+TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
+  const std::vector<std::pair<std::string, std::function<std::vector<ByteArray>()>>> cases = {
+      {"stopped", [] { return std::vector<ByteArray>{}; }},
+      {"failed", []() -> std::vector<ByteArray> { throw FailureError({"CH.PAC", 64, "cannot read", "row3"}); }},
+  };
+  for (const auto& [what, last] : cases) {
+    SCOPED_TRACE(what);
+    ScratchFolder folder;
+    WriteFile("mod.zip", BytesOf("an older pack"));
+    Batched batched(9);
+    const auto write = [&] {
+      return WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); });
+    };
+    if (what == "stopped") {
+      EXPECT_FALSE(write());
+    } else {
+      try {
+        write();
+        ADD_FAILURE() << "no failure";
+      } catch (const FailureError& error) {
+        EXPECT_EQ(error.failure().reason, "cannot read");
+      }
+    }
+    EXPECT_EQ(batched.asked.back(), 5u);
+    EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
+  }
 }
 
 // Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and

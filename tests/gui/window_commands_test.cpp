@@ -464,6 +464,9 @@ TEST_F(WindowTest, RealMessageBoxesHaveTheTitleTheTextAndTheirButtons) {
   const auto run = [&window](const char* action) { window.findChild<QAction*>(action)->trigger(); };
   std::vector<ShownBox> shown;
   AnswerBoxes({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Cancel}, shown);
+  // A first start in a folder that holds an archive names it.
+  EXPECT_EQ(window.findChild<QComboBox*>("ArchiveName")->currentText(), "CH.PAC");
+  window.findChild<QComboBox*>("ArchiveName")->setEditText("Select FileName");
   run("GetTextures");
   window.findChild<QComboBox*>("ArchiveName")->setEditText("CH.PAC");
   run("GetTextures");

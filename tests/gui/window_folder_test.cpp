@@ -76,27 +76,9 @@ TEST_F(FolderTest, AFolderThatCannotBeEnteredChangesNothing) {
   EXPECT_EQ(List()->model()->rowCount(), 3);
 }
 
-// Answers the next folder dialog by typing `folder` into its name box and
-// pressing Enter, or by pressing Esc when `folder` is empty.
-void AnswerFolderDialog(const QString& folder) {
-  QTimer::singleShot(0, [folder] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr) << "no folder dialog opened";
-    if (folder.isEmpty()) {
-      QTest::keyClick(dialog, Qt::Key_Escape);
-      return;
-    }
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    // Pasted whole: typed key by key, the box's completion would take over.
-    name->setText(folder);
-    QTest::keyClick(name, Qt::Key_Return);
-  });
-}
-
 TEST_F(FolderTest, FolderPicksAnotherWithTheDialog) {
   AnswerFolderDialog(other_);
-  ChooseMenu("Folder\u2026");
+  ChooseMenu("Folder", "Choose Folder\u2026");
   ExpectWorkingIn(other_);
   EXPECT_THAT(messages_.texts, ElementsAre("Done!", "List saved to CH2.PAC.txt"));
 }

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <fstream>
 
@@ -39,6 +42,22 @@ void DoubleClick(QWidget* widget, QPoint at) {
 
 }  // namespace
 
+void AnswerFolderDialog(const QString& folder) {
+  QTimer::singleShot(0, [folder] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr) << "no folder dialog opened";
+    if (folder.isEmpty()) {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    // Pasted whole: typed key by key, the box's completion would take over.
+    name->setText(folder);
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+}
+
 void RecordedMessages::Shown(const std::string& text) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << text;
   test_support::RecordingMessages::Shown(text);
@@ -46,6 +65,8 @@ void RecordedMessages::Shown(const std::string& text) {
 
 void WindowTest::SetUp() {
   folder_.emplace();
+  // Each window starts as on a first run.
+  QSettings().clear();
   window_ = std::make_unique<MainWindow>(messages_);
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

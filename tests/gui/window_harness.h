@@ -34,6 +34,10 @@ class RecordedMessages : public test_support::RecordingMessages {
   void Shown(const std::string& text) override;
 };
 
+// Answers the next folder dialog by typing `folder` into its name box and
+// pressing Enter, or by pressing Esc when `folder` is empty.
+void AnswerFolderDialog(const QString& folder);
+
 // A shown window over recorded messages, in a fresh working folder of its
 // own, with helpers that drive it as a user would: mouse clicks on the
 // menus, the list, the picture and the button, typing into the boxes. The

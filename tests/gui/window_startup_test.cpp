@@ -86,7 +86,8 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
             QStringList({"Get Textures", "Export", "Import", "Write Back", "Save To Text", "Format", "View", "Undo",
-                         "Folder\u2026", "Quit"}));
+                         "Folder", "Quit"}));
+  EXPECT_EQ(Captions(Find<QMenu>("FolderMenu")->actions()), QStringList({"Choose Folder\u2026", "Recent"}));
   auto* exportMenu = Find<QMenu>("Export");
   EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "",
                                                          "Export To\u2026", "Edit in Editor"}));
