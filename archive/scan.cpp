@@ -526,8 +526,9 @@ FailureError InFolder(const std::string& name, const FailureError& error) {
 }  // namespace
 
 std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
-  if (SameNameIgnoringCase(name, kChArchiveName)) return ArchiveLayout::kCh;
-  if (SameNameIgnoringCase(name, kCh2ArchiveName)) return ArchiveLayout::kCh2;
+  const std::string leaf = Utf8Path(NativePath(name).filename());
+  if (SameNameIgnoringCase(leaf, kChArchiveName)) return ArchiveLayout::kCh;
+  if (SameNameIgnoringCase(leaf, kCh2ArchiveName)) return ArchiveLayout::kCh2;
   return std::nullopt;
 }
 

@@ -16,7 +16,8 @@ inline const std::string kCh2ArchiveName = "CH2.PAC";
 
 enum class ArchiveLayout { kCh, kCh2 };
 
-// The layout of an archive name: "CH.PAC" or "CH2.PAC" in any letter case.
+// The layout of an archive by its file name, in whatever folder: "CH.PAC" or
+// "CH2.PAC" in any letter case.
 std::optional<ArchiveLayout> LayoutOf(const std::string& name);
 bool IsKnownArchiveName(const std::string& name);
 

@@ -83,13 +83,19 @@ std::string Tally(const std::vector<PlannedRow>& plan) {
 }  // namespace
 
 Outcome PlanTexturePacks(const TextureList& list, const ArchiveBytes& scanned, const std::vector<std::string>& packPaths,
-                         PackMatch match, std::vector<PlanLine>& lines) {
+                         PackMatch match, std::vector<PlanLine>& lines, std::vector<ByteArray>* after) {
   return RunCommand([&] {
     scanned.RequireUnchanged();
     const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
     const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, match);
     packs.RequireFilesHeld();
     lines = LinesOf(plan, list, packs);
+    if (after) {
+      after->assign(plan.size(), {});
+      for (std::size_t k = 0; k < plan.size(); ++k) {
+        if (plan[k].action == PlanAction::kWrite) (*after)[k] = RecordAfter(plan, k, list, scanned, packs);
+      }
+    }
     return Outcome::Completed();
   });
 }

@@ -29,9 +29,11 @@ struct ApplyOptions {
 
 // Plans the stack of texture packs `packPaths`, applied in that order (see
 // PlanPackStack), into `lines` and writes nothing. Fails when a pack cannot
-// be read, or is refused as a whole.
+// be read, or is refused as a whole. `after`, when given, receives for each
+// line that writes the whole record its row would get, its PNG checked as
+// the write checks it, and nothing for the other lines.
 Outcome PlanTexturePacks(const TextureList& list, const ArchiveBytes& scanned, const std::vector<std::string>& packPaths,
-                         PackMatch match, std::vector<PlanLine>& lines);
+                         PackMatch match, std::vector<PlanLine>& lines, std::vector<ByteArray>* after = nullptr);
 
 // Writes the stack of texture packs `packPaths` into the archive that
 // `scanned` was read from, in place, as one undoable command: every planned

@@ -39,6 +39,7 @@
 #include "ui/message_boxes.h"
 #include "ui/messages_panel.h"
 #include "ui/preview_pane.h"
+#include "ui/row_copies.h"
 #include "ui/rows_area.h"
 #include "ui/shown_rows_model.h"
 #include "ui/status_line.h"
@@ -128,6 +129,8 @@ void MainWindow::CreateParts() {
   connect(watchedFiles_, &WatchedFiles::eventLine, this, [this](const QString& line) { Note(line); });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::RepaintWrittenRow);
 
+  copies_ = new RowCopies(*rowsArea_, archive_, this);
+
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     Note(name + " changed on disk: the next command or Get Textures lists it again");
@@ -185,6 +188,11 @@ void MainWindow::CreateActions() {
   writeBackMenu_ = addMenu("WriteBack", "&Write Back");
   watchAction_ = addCommand(writeBackMenu_, "WatchFiles", "&Watch Files", &MainWindow::WatchFiles);
   watchAction_->setCheckable(true);
+  // Import and the watch write each file into its row's copies too.
+  everyCopyAction_ = addCommand(writeBackMenu_, "EveryCopy", "Every &Copy", [this](bool on) {
+    watchedFiles_->SetWriteBack(on ? WriteBack::kEveryCopy : WriteBack::kSelectedRows);
+  });
+  everyCopyAction_->setCheckable(true);
   addCommand(writeBackMenu_, "ApplyTexturePack", "&Apply Texture Pack\u2026", &MainWindow::ApplyTexturePackFile);
   addCommand(menuBar(), "SaveToText", "&Save To Text", &MainWindow::SaveToText);
 
@@ -210,6 +218,8 @@ void MainWindow::CreateActions() {
     views->addAction(action);
   }
   listAction_->setChecked(true);
+  viewMenu_->addSeparator();
+  QAction* selectCopies = addCommand(viewMenu_, "SelectCopies", "Select &Copies", &MainWindow::SelectCopies);
   // One key goes back and forth; the list's item shows it without taking it.
   galleryAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   viewMenu_->addSeparator();
@@ -240,6 +250,7 @@ void MainWindow::CreateActions() {
   rowsMenu_->addAction(exportSelected);
   rowsMenu_->addAction(edit);
   rowsMenu_->addAction(import);
+  rowsMenu_->addAction(selectCopies);
   connect(rowsArea_, &RowsArea::menuRequested, this, [this](const QPoint& where) { rowsMenu_->popup(where); });
   UpdateUndo();
 }
@@ -348,7 +359,11 @@ bool MainWindow::RefusesForeignArchive() {
 
 void MainWindow::Run(const std::function<Outcome(Messages&)>& command) { Show(Execute(command)); }
 
-Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) { return runner_->Execute(command); }
+// Any command may have written: the copies are found again when next asked for.
+Outcome MainWindow::Execute(const std::function<Outcome(Messages&)>& command) {
+  copies_->Forget();
+  return runner_->Execute(command);
+}
 
 namespace {
 
@@ -461,7 +476,7 @@ void MainWindow::ImportTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
-                          exportFolder_);
+                          exportFolder_, nullptr, WriteBackChosen());
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();
@@ -479,19 +494,6 @@ void MainWindow::WriteTexturePack() {
   Run([&](Messages& messages) {
     return CreateTexturePack(rowsArea_->listed(), archive_, original.toStdString(), pack.toStdString(), messages);
   });
-}
-
-void MainWindow::ApplyTexturePackFile() {
-  if (RefusesForeignArchive()) return;
-  if (RelistIfChanged()) return;
-  const QString pack = QFileDialog::getOpenFileName(this, "Apply Texture Pack", PackFolder(), "Texture packs (*.zip)",
-                                                    nullptr, QFileDialog::DontUseNativeDialog);
-  if (pack.isEmpty()) return;
-  packFolder_ = QFileInfo(pack).absolutePath();
-  Run([&](Messages& messages) {
-    return ApplyTexturePack(rowsArea_->listed(), archive_, pack.toStdString(), messages);
-  });
-  rowsArea_->gallery().RefreshAll();
 }
 
 void MainWindow::SaveToText() {

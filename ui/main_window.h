@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "archive/scan.h"
+#include "commands/apply_command.h"
+#include "commands/import_command.h"
 #include "commands/messages.h"
 #include "commands/outcome.h"
 #include "texture/image_format.h"
@@ -25,6 +27,7 @@ class ListedTextures;
 class LoggedMessages;
 class MessageBoxes;
 class MessagesPanel;
+class RowCopies;
 class StatusLine;
 class RowsArea;
 class WatchedFiles;
@@ -89,9 +92,13 @@ class MainWindow : public QMainWindow {
   void ExportAllTextures();
   void ImportTextures();
   // Export → Texture Pack… and Write Back → Apply Texture Pack…: each asks
-  // for its files, then runs the command.
+  // for its files, then runs the command; Apply shows its plan first.
   void WriteTexturePack();
   void ApplyTexturePackFile();
+  // Selects the conflicting rows of `lines` and asks whether to write the
+  // others.
+  bool AskToApplyOthers(const std::vector<PlanLine>& lines);
+  void SelectCopies();
   void SaveToText();
   void ChangeAlpha();
   void UndoLastWrite();
@@ -144,6 +151,7 @@ class MainWindow : public QMainWindow {
   ArchiveBar* bar_ = nullptr;
   RowsArea* rowsArea_ = nullptr;
   WatchedFiles* watchedFiles_ = nullptr;
+  RowCopies* copies_ = nullptr;
   ArchiveWatcher* archiveWatcher_ = nullptr;
   // What the last command did besides its own sentence, under the rows.
   StatusLine* statusLine_ = nullptr;
@@ -161,6 +169,8 @@ class MainWindow : public QMainWindow {
   QAction* listAction_ = nullptr;
   QAction* galleryAction_ = nullptr;
   QAction* watchAction_ = nullptr;
+  QAction* everyCopyAction_ = nullptr;  // Write Back → Every Copy
+  WriteBack WriteBackChosen() const;
   QAction* formatBmp_ = nullptr;
   QAction* formatPng_ = nullptr;
   QMenu* recentMenu_ = nullptr;

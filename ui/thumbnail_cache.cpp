@@ -2,24 +2,9 @@
 
 #include "archive/failure.h"
 #include "texture/texture_record.h"
-#include "texture/thumbnail.h"
+#include "ui/thumbnail_image.h"
 
 namespace pluckor {
-namespace {
-
-QImage ImageOf(const Thumbnail& thumbnail) {
-  QImage image(thumbnail.width, thumbnail.height, QImage::Format_RGB32);
-  for (int y = 0; y < thumbnail.height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < thumbnail.width; ++x) {
-      const ColourRef colour = thumbnail.Pixel(x, y);
-      line[x] = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    }
-  }
-  return image;
-}
-
-}  // namespace
 
 ThumbnailCache::ThumbnailCache(const ArchiveBytes& archive, qsizetype budgetBytes)
     : archive_(archive), cache_(budgetBytes) {}
@@ -33,8 +18,7 @@ const QImage& ThumbnailCache::Of(const TextureRow& row) {
   if (const QImage* known = cache_.object(key)) return *known;
   auto* image = new QImage;
   try {
-    const Thumbnail thumbnail = MakeThumbnail(TextureRecord::Read(archive_, row), kBox, kLargestEnlargement);
-    if (thumbnail.width > 0) *image = ImageOf(thumbnail);
+    *image = ThumbnailImage(TextureRecord::Read(archive_, row), kBox, kLargestEnlargement);
   } catch (const FailureError&) {
     // Shown as an empty cell; the preview says what is wrong.
   }

@@ -30,7 +30,10 @@ QString WatchedFiles::PathOf(const std::string& name) const {
 void WatchedFiles::Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format,
                          const std::string& folder) {
   if (watch_.format() != format || watch_.folder() != folder || archiveName_ != archive_.name) Stop();
-  if (watch_.empty()) watch_ = FileWatch(format, folder);
+  if (watch_.empty()) {
+    watch_ = FileWatch(format, folder);
+    watch_.SetWriteBack(writeBack_);
+  }
   archiveName_ = archive_.name;
   folder_ = QDir(QFile::decodeName(QByteArray::fromStdString(folder))).absolutePath();
   watch_.Add(list, numbers);

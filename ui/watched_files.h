@@ -37,6 +37,11 @@ class WatchedFiles : public QObject {
   // format or folder are dropped.
   void Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format, const std::string& folder);
   void Stop();
+  // Whether each saved file goes into its row's copies as well.
+  void SetWriteBack(WriteBack writeBack) {
+    writeBack_ = writeBack;
+    watch_.SetWriteBack(writeBack);
+  }
   bool active() const { return !watch_.empty(); }
   std::vector<std::string> Files() const { return watch_.Files(); }
   const std::string& archiveName() const { return archiveName_; }
@@ -60,6 +65,7 @@ class WatchedFiles : public QObject {
   ArchiveBytes& archive_;
   const CommandRunner& runner_;
   std::string archiveName_;
+  WriteBack writeBack_ = WriteBack::kSelectedRows;
   QString folder_;  // absolute
   FileWatch watch_;
   Relist relist_;

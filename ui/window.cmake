@@ -1,5 +1,6 @@
 # The window: its parts, the list, the preview pane, the message boxes and the icon.
 add_library(pluckor_window
+  apply_packs_dialog.cpp
   archive_bar.cpp
   archive_watcher.cpp
   busy_cursor.cpp
@@ -12,6 +13,7 @@ add_library(pluckor_window
   listed_textures.cpp
   main_window.cpp
   main_window_edit_loop.cpp
+  main_window_packs.cpp
   main_window_settings.cpp
   menu_keys.cpp
   message_boxes.cpp
@@ -19,12 +21,14 @@ add_library(pluckor_window
   palette_strip.cpp
   preview_controls.cpp
   preview_pane.cpp
+  row_copies.cpp
   row_filter.cpp
   rows_area.cpp
   shown_rows_model.cpp
   status_line.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp
+  thumbnail_image.cpp
   watched_files.cpp
   window_icon.cpp
 )

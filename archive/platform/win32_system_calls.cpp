@@ -27,10 +27,6 @@ std::int64_t Nanoseconds(std::int64_t ticks) {
   return (ticks - kTicksFrom1601To1970) * 100;
 }
 
-std::int64_t Ticks(const FILETIME& time) {
-  return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
-}
-
 FileKind KindOf(DWORD attributes, DWORD reparseTag) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
       (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT)) {
@@ -88,10 +84,18 @@ int SystemCalls::Close(FileHandle file) { return CloseHandle(Handle(file)) ? 0 :
 int SystemCalls::Status(FileHandle file, FileStatus* status) {
   BY_HANDLE_FILE_INFORMATION information{};
   FILE_BASIC_INFO times{};
+  FILE_STANDARD_INFO standing{};
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandle(Handle(file), &information) ||
-      !GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &times, sizeof times)) {
+      !GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &times, sizeof times) ||
+      !GetFileInformationByHandleEx(Handle(file), FileStandardInfo, &standing, sizeof standing)) {
     return Failed();
+  }
+  // A removed file that is still open somewhere keeps its name until the
+  // last handle closes, but is gone for every purpose of the program.
+  if (standing.DeletePending) {
+    errno = ENOENT;
+    return -1;
   }
   if (!GetFileInformationByHandleEx(Handle(file), FileAttributeTagInfo, &tag, sizeof tag)) tag.ReparseTag = 0;
   switch (GetFileType(Handle(file))) {

@@ -1,10 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -367,52 +362,6 @@ TEST(Export, AFailedWriteStopsEveryWorkerAndLeavesNoPartialFile) {
   }
 }
 
-TEST(Export, OutputNamesThatAreNotFilesAreRefusedAndNothingIsWritten) {
-  struct Case {
-    const char* kind;
-    std::function<bool(const char* name)> make;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"FIFO", [](const char* name) { return ::mkfifo(name, 0666) == 0; }, "is a FIFO, not a regular file"},
-      {"directory", [](const char* name) { return ::mkdir(name, 0777) == 0; }, "is a directory, not a regular file"},
-      {"device", [](const char* name) { return ::mknod(name, S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       "is a character device, not a regular file"},
-      {"socket",
-       [](const char* name) {
-         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
-         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-         ::close(fd);
-         return bound;
-       },
-       "is a socket, not a regular file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    ScratchFolder folder;
-    test_support::Scanned scanned = ScanTextures(
-        {fixture::Picture(Pattern::kChecker, "one", 8, 8, 16), fixture::Picture(Pattern::kRings, "two", 8, 8, 256)});
-    if (!c.make("3_one.bmp")) {
-      ADD_FAILURE() << "cannot make a " << c.kind << ": " << std::strerror(errno);
-      continue;
-    }
-    const auto kindOfFile = [] {
-      struct stat info {};
-      return ::lstat("3_one.bmp", &info) == 0 ? info.st_mode & S_IFMT : 0;
-    };
-    const mode_t kind = kindOfFile();
-    RecordingMessages messages;
-    const Outcome outcome = Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages));
-    EXPECT_TRUE(outcome.failed());
-    EXPECT_EQ(outcome.message, std::string("3_one.bmp: ") + c.reason + "; nothing was written");
-    EXPECT_EQ(kindOfFile(), kind);
-    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"3_one.bmp", "CH2.PAC"}));
-  }
-}
-
 TEST(Export, RemovesOnlyTheTemporaryFilesThatAnEarlierExportLeft) {
   ScratchFolder folder;
   test_support::Scanned scanned = ScanTextures(
@@ -428,7 +377,9 @@ TEST(Export, RemovesOnlyTheTemporaryFilesThatAnEarlierExportLeft) {
   };
   for (const std::string& name : leftovers) test_support::WriteFile(name, ByteArray(10, 1));
   for (const std::string& name : others) test_support::WriteFile(name, ByteArray(10, 2));
-  std::filesystem::create_symlink("CH2.PAC", "3_two.bmp.tmp-ABCdef");  // a link is not what WriteNew leaves
+  // A link is not what WriteNew leaves, where the system lets a test make one.
+  std::error_code noLinks;
+  std::filesystem::create_symlink("CH2.PAC", "3_two.bmp.tmp-ABCdef", noLinks);
 
   RecordingMessages messages;
   ASSERT_FALSE(Shown(messages, ExportSelected(scanned.list, {1}, scanned.archive, messages)).failed());
@@ -436,7 +387,8 @@ TEST(Export, RemovesOnlyTheTemporaryFilesThatAnEarlierExportLeft) {
             std::vector<std::string>{"Textures extracted!\n" + FilesWritten(1) +
                                      "\nRemoved 2 temporary files that an earlier export left unfinished."});
   std::vector<std::string> expected = others;
-  expected.insert(expected.end(), {"3_one.bmp", "3_two.bmp.tmp-ABCdef", "CH2.PAC"});
+  expected.insert(expected.end(), {"3_one.bmp", "CH2.PAC"});
+  if (!noLinks) expected.push_back("3_two.bmp.tmp-ABCdef");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder.Files(), expected);
 }

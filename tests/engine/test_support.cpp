@@ -1,7 +1,5 @@
 #include "tests/engine/test_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>

@@ -1,16 +1,31 @@
 #include "tests/support/scratch_folder.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
-namespace pluckor::test_support {
+#include "archive/native_path.h"
 
-ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pluckor-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  folder_ = pattern;
+namespace pluckor::test_support {
+namespace {
+
+// A folder of a name no other test picked: create_directory refuses one that
+// exists, as mkdtemp does.
+std::filesystem::path MakeFreshFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pluckor-test-" + std::to_string(random() % 1'000'000'000'000));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) return folder;
+  }
+  throw std::runtime_error("cannot make a scratch folder");
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : previous_(std::filesystem::current_path()), folder_(MakeFreshFolder()) {
   std::filesystem::current_path(folder_);
 }
 
@@ -22,7 +37,7 @@ ScratchFolder::~ScratchFolder() {
 
 std::vector<std::string> ScratchFolder::Files() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(Utf8Path(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
