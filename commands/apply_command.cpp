@@ -55,6 +55,13 @@ ByteArray RecordAfter(const std::vector<PlannedRow>& plan, std::size_t index, co
   return PackedRecord(packs.zips[row.pack], *row.packed, before);
 }
 
+// The same over the row's record as the archive holds it now.
+ByteArray RecordAfter(const std::vector<PlannedRow>& plan, std::size_t index, const TextureList& list,
+                      const ArchiveBytes& scanned, const LoadedPacks& packs) {
+  return RecordAfter(plan, index, list, scanned, packs,
+                     TextureRecord::ReadFromCheckedArchive(scanned, list.Row(plan[index].number)));
+}
+
 std::string PackList(const LoadedPacks& packs) {
   std::string text;
   for (std::size_t k = 0; k < packs.names.size(); ++k) {
@@ -149,10 +156,7 @@ Outcome ApplyTexturePacks(const TextureList& list, ArchiveBytes& scanned, const 
       const TexturePlacement placement = TexturePlacement::Of(listed);
       places.push_back({listed.text, placement.offset + kRecordHeaderSize, placement.filesize - kRecordHeaderSize});
     }
-    const auto recordOf = [&](std::size_t k) {
-      const TextureRow& listed = list.Row(plan[writes[k]].number);
-      return RecordAfter(plan, writes[k], list, scanned, packs, TextureRecord::ReadFromCheckedArchive(scanned, listed));
-    };
+    const auto recordOf = [&](std::size_t k) { return RecordAfter(plan, writes[k], list, scanned, packs); };
     const auto total = static_cast<int>(writes.size());
     const bool checked = ForEachInParallel(
         writes.size(), kRowThreads, [&](std::size_t k) { recordOf(k); },
