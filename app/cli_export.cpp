@@ -27,7 +27,7 @@ void AddExportCommand(CLI::App& app, Invocation& invocation) {
     const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
       const FileOptions& files = arguments->files;
-      if (arguments->rows.empty()) return Finish(ExportAll(list, bytes, messages, files.Format(), files.folder));
+      if (arguments->rows.empty()) return Finish(ExportEveryRow(list, bytes, messages, files.Format(), files.folder));
       return Finish(ExportSelected(list, rows, bytes, messages, files.Format(), files.folder));
     };
     return WithSelectedRows(arguments->archive, arguments->rows, run);

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   AddApplyCommand(app, invocation);
   AddRefreshCommand(app, invocation);
   AddUndoCommand(app, invocation);
+  AddHistoryCommand(app, invocation);
 
   std::vector<const char*> utf8;
   for (const std::string& argument : arguments) utf8.push_back(argument.c_str());

@@ -21,5 +21,6 @@ void AddPackCommand(CLI::App& app, Invocation& invocation);
 void AddApplyCommand(CLI::App& app, Invocation& invocation);
 void AddRefreshCommand(CLI::App& app, Invocation& invocation);
 void AddUndoCommand(CLI::App& app, Invocation& invocation);
+void AddHistoryCommand(CLI::App& app, Invocation& invocation);
 
 }  // namespace pluckor::cli

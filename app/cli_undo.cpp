@@ -10,6 +10,7 @@ namespace {
 struct UndoArguments {
   std::string archive;
   bool dropDamaged = false;
+  int number = 0;  // --command: 0 is the last command not yet undone
 };
 
 }  // namespace
@@ -22,10 +23,18 @@ void AddUndoCommand(CLI::App& app, Invocation& invocation) {
   command->add_flag("--drop-damaged", arguments->dropDamaged,
                     "Undo nothing: cut a damaged journal from its first damaged entry to its end, so that the "
                     "commands before it can be undone, and say how many commands that loses");
+  CLI::Option* number =
+      command
+          ->add_option("--command", arguments->number,
+                       "take back command N alone, as history numbers it, when no later command wrote into its rows")
+          ->option_text("N")
+          ->check(CLI::PositiveNumber);
+  number->excludes(command->get_option("--drop-damaged"));
   // Undo works from the journal alone; the archive need not scan.
   Dispatch(command, invocation, [arguments] {
     const std::string name = OnDiskName(arguments->archive);
-    return Finish(arguments->dropDamaged ? CutDamagedUndoJournal(name) : UndoLastCommand(name));
+    if (arguments->dropDamaged) return Finish(CutDamagedUndoJournal(name));
+    return Finish(arguments->number > 0 ? UndoCommandNumber(name, arguments->number) : UndoLastCommand(name));
   });
 }
 

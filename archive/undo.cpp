@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <optional>
 
 #include "archive/archive_lock.h"
@@ -113,7 +115,11 @@ JournalLeft WhatIsLeft(UndoJournal& journal) {
 // and drops it then.
 JournalLeft DropUndone(UndoJournal& journal, const LockedArchive& archive) {
   try {
-    const UndoJournal::Dropped dropped = journal.DropLast();
+    UndoJournal::Dropped dropped = journal.DropLast();
+    // Commands undone alone before it have their old bytes back already.
+    while (dropped == UndoJournal::Dropped::kEntryCut && journal.LastEntry().status.state == EntryState::kUndone) {
+      dropped = journal.DropLast();
+    }
     journal.RecordArchive(archive.Identity());
     switch (dropped) {
       case UndoJournal::Dropped::kEntryCut:
@@ -129,12 +135,8 @@ JournalLeft DropUndone(UndoJournal& journal, const LockedArchive& archive) {
   return {};
 }
 
-}  // namespace
-
-UndoneCommand RestoreLastCommand(const std::string& archivePath) {
-  const LockedArchive archive(archivePath);
-  UndoJournal journal = OpenJournal(archive);
-  journal.RequireUndamaged("nothing undone; the file is kept");
+UndoneCommand RestoreLast(const LockedArchive& archive, UndoJournal& journal) {
+  const std::string& archivePath = archive.path();
   UndoneCommand undone;
   // Blocks that an interrupted command never counted go with its entry, in
   // the same undo; only an entry of its own is the whole of an undo.
@@ -145,6 +147,10 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
     undone.tornEndOnly = true;
     undone.journalLeft = WhatIsLeft(journal);
     return undone;
+  }
+  // Left by an undo whose journal could not be cut: already undone.
+  while (!journal.index().entries.empty() && journal.LastEntry().status.state == EntryState::kUndone) {
+    journal.CutLast();
   }
   if (journal.index().entries.empty()) {
     const std::string what = journal.path() + (journal.RemoveIfEmpty() ? " held no command and was removed" : " holds no command");
@@ -177,6 +183,103 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
   undone.rows.reserve(rows.size());
   for (journal::JournalRow& row : rows) undone.rows.push_back(std::move(row.text));
   undone.journalLeft = DropUndone(journal, archive);
+  return undone;
+}
+
+// The first row of `rows` whose range meets one of `written`, sorted by
+// offset, or nothing.
+const journal::JournalRow* FirstOverlap(const std::vector<journal::JournalRow>& rows,
+                                        const std::vector<std::pair<std::int64_t, std::int64_t>>& written) {
+  for (const journal::JournalRow& row : rows) {
+    // The last range that starts before this row ends.
+    auto after = std::lower_bound(written.begin(), written.end(), std::pair(row.offset + row.length, std::int64_t{0}));
+    if (after != written.begin() && std::prev(after)->second > row.offset) return &row;
+  }
+  return nullptr;
+}
+
+// Refuses to take back `entry` alone while a later command that is not
+// undone wrote into any of its rows.
+void RequireNoLaterOverlap(const UndoJournal& journal, std::size_t index, const std::vector<journal::JournalRow>& rows) {
+  const std::vector<EntryHead>& entries = journal.index().entries;
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;  // start, end
+  ranges.reserve(rows.size());
+  for (const journal::JournalRow& row : rows) ranges.emplace_back(row.offset, row.offset + row.length);
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t later = index + 1; later < entries.size(); ++later) {
+    if (entries[later].status.state == EntryState::kUndone) continue;
+    const std::vector<journal::JournalRow> laterRows = journal.reader().Rows(entries[later]);
+    if (const journal::JournalRow* row = FirstOverlap(laterRows, ranges)) {
+      throw FailureError({journal.path(), std::nullopt,
+                          "command " + std::to_string(index + 1) + " (" + Quoted(entries[index].command) +
+                              ") cannot be undone alone: command " + std::to_string(later + 1) + " (" +
+                              Quoted(entries[later].command) + ") wrote into its row " + row->text +
+                              " since; undo that one first; " + kKept});
+    }
+  }
+}
+
+}  // namespace
+
+UndoneCommand RestoreLastCommand(const std::string& archivePath) {
+  const LockedArchive archive(archivePath);
+  UndoJournal journal = OpenJournal(archive);
+  journal.RequireUndamaged("nothing undone; the file is kept");
+  return RestoreLast(archive, journal);
+}
+
+UndoneCommand RestoreCommand(const std::string& archivePath, int number) {
+  const LockedArchive archive(archivePath);
+  UndoJournal journal = OpenJournal(archive);
+  journal.RequireUndamaged("nothing undone; the file is kept");
+  const std::vector<EntryHead>& entries = journal.index().entries;
+  if (number < 1 || static_cast<std::size_t>(number) > entries.size()) {
+    throw FailureError({journal.path(), std::nullopt,
+                        "holds no command " + std::to_string(number) + " (it holds " +
+                            std::to_string(entries.size()) + "): " + kKept});
+  }
+  const auto index = static_cast<std::size_t>(number - 1);
+  EntryHead& entry = journal.Entry(index);
+  const std::string which = "command " + std::to_string(number) + " (" + Quoted(entry.command) + ")";
+  if (entry.status.state == EntryState::kUndone) {
+    throw FailureError({journal.path(), std::nullopt, which + " is undone already: " + kKept});
+  }
+  const bool lastLeft = !journal.index().tornEntry &&
+                        std::all_of(entries.begin() + number, entries.end(), [](const EntryHead& later) {
+                          return later.status.state == EntryState::kUndone;
+                        });
+  if (lastLeft) return RestoreLast(archive, journal);
+  // An undo of it cut short is taken up again; anything else unfinished
+  // goes only with the undo of the last command.
+  if (entry.status.state != EntryState::kFinished && entry.status.state != EntryState::kUndoing) {
+    throw FailureError({journal.path(), std::nullopt,
+                        which + " did not finish: only Undo of the last command takes it back; " + kKept});
+  }
+  RequireSameArchive(archive, entry);
+  std::vector<journal::JournalRow> rows = journal.reader().Rows(entry);
+  rows.resize(static_cast<std::size_t>(std::min<std::int64_t>(entry.status.rowsWritten, entry.RowCount())));
+  RequireNoLaterOverlap(journal, index, rows);
+  const std::vector<RowHolds> holds = journal::CompareRows(archive, journal.reader(), rows);
+  const bool resumed = entry.status.state == EntryState::kUndoing;
+  const auto neither = std::count(holds.begin(), holds.end(), RowHolds::kNeither);
+  const auto old = std::count(holds.begin(), holds.end(), RowHolds::kOldBytes);
+  if (neither > (resumed ? 1 : 0) || (!resumed && old > 0)) {
+    throw FailureError({{}, std::nullopt,
+                        archivePath + " was changed after " + Quoted(entry.command) + " (entry " +
+                            std::to_string(number) + " of " + std::to_string(entries.size()) +
+                            "): its rows no longer hold what it wrote; " + kKept});
+  }
+  // Marked first, so that an undo cut short is taken up again.
+  journal.SetStatus(entry, {EntryState::kUndoing, entry.status.blocks, entry.status.rowsWritten, entry.status.after});
+  journal::PutBackOldBytes(archive, journal.reader(), rows, holds);
+  journal.SetStatus(entry, {EntryState::kUndone, entry.status.blocks, entry.status.rowsWritten, entry.status.after});
+  journal.RecordArchive(archive.Identity());
+
+  UndoneCommand undone;
+  undone.command = entry.command;
+  undone.resumed = resumed;
+  for (journal::JournalRow& row : rows) undone.rows.push_back(std::move(row.text));
+  undone.journalLeft = {JournalLeft::State::kCommands, journal.Size(), {}};
   return undone;
 }
 

@@ -37,6 +37,15 @@ struct UndoneCommand {
 //    replaced (an interrupted command may have one row half written).
 UndoneCommand RestoreLastCommand(const std::string& archivePath);
 
+// Puts back the bytes that command `number` of the journal (from 1, oldest
+// first) overwrote, alone, under the archive's lock, and marks it undone so
+// that later undos pass over it; the last command not yet undone goes as
+// RestoreLastCommand takes it. Besides RestoreLastCommand's refusals,
+// nothing is written when there is no such command, it is undone already or
+// did not finish, a later command wrote into any of its rows (the failure
+// names that command), or its rows no longer hold what it wrote.
+UndoneCommand RestoreCommand(const std::string& archivePath, int number);
+
 // What cutting a damaged journal did.
 struct CutJournal {
   bool wasDamaged = false;

@@ -190,6 +190,12 @@ Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages
                             " rows; the list has " + std::to_string(list.RowCount()) +
                             ". Select the rows and use Selected Textures instead.");
   }
+  return ExportEveryRow(list, archive, messages, format, folder);
+}
+
+Outcome ExportEveryRow(const TextureList& list, const ArchiveBytes& archive, Messages& messages, ImageFormat format,
+                       const std::string& folder) {
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
   return ExportAndReport(list, archive, AllRows(list), format, folder, messages, "All files extracted!");
 }
 

@@ -24,8 +24,14 @@ constexpr int kMaxExportAllRows = 32766;
 Outcome ExportSelected(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,
                        Messages& messages, ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
-// Asks first, then writes one file per row, selected or not.
+// Asks first, then writes one file per row, selected or not, up to
+// kMaxExportAllRows.
 Outcome ExportAll(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
                   ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
+
+// One file per row, however many: the batch front end's export without
+// rows, which neither asks nor counts with the window's 16-bit counter.
+Outcome ExportEveryRow(const TextureList& list, const ArchiveBytes& archive, Messages& messages,
+                       ImageFormat format = ImageFormat::kBmp, const std::string& folder = {});
 
 }  // namespace pluckor

@@ -42,7 +42,7 @@ using Relist = std::function<const TextureList*(std::string& failure)>;
 class FileWatch {
  public:
   // Watches files of `format` in `folder`, the working folder when empty.
-  explicit FileWatch(ImageFormat format, std::string folder = {}, std::chrono::milliseconds quiet = kSettleTime);
+  explicit FileWatch(ImageFormat format, std::string folder = {}, std::chrono::milliseconds quiet = SettleTime());
 
   // Watches the files of rows `numbers` (from 1) of `list` as well. A file
   // that exists counts as seen as it is now, so only a later save is taken.

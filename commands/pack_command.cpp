@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "archive/failure.h"
+#include "archive/journal_format.h"
+#include "archive/journal_origin.h"
 #include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
@@ -30,35 +32,68 @@ std::string AbsolutePath(const std::string& path) {
   return error ? path : Utf8Path(absolute.lexically_normal());
 }
 
+// The layout of the archive a pack is made of, or why there is none.
+std::optional<Outcome> RefuseUnknownName(const ArchiveBytes& archive) {
+  if (LayoutOf(archive.name)) return std::nullopt;
+  return Outcome::Refused("a texture pack is made of \"CH.PAC\" or \"CH2.PAC\"; \"" + archive.name +
+                          "\" is neither. Nothing was written.");
+}
+
+// Writes the rows found, or says why not.
+Outcome WritePack(const std::optional<ChangedRows>& changed, const ArchiveBytes& archive, const std::string& packPath,
+                  const RowProgress& progress, const std::string& nothingChanged,
+                  std::vector<std::string> notes = {}) {
+  if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+  if (changed->manifest.rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
+  const bool written = WritePackZip(packPath, changed->manifest, [&](std::size_t first) {
+    return CarriedPngs(*changed, archive, first, progress);
+  });
+  if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
+  return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
+                                " packed into " + AbsolutePath(packPath),
+                            std::move(notes));
+}
+
 }  // namespace
 
 Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, const std::string& originalPath,
                           const std::string& packPath, Messages& messages) {
   if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
-  const std::optional<ArchiveLayout> layout = LayoutOf(archive.name);
-  if (!layout) {
-    return Outcome::Refused("a texture pack is made of \"CH.PAC\" or \"CH2.PAC\"; \"" + archive.name +
-                            "\" is neither. Nothing was written.");
-  }
+  if (std::optional<Outcome> refused = RefuseUnknownName(archive)) return *refused;
   return RunCommand([&] {
     archive.RequireUnchanged();
-    RequireOwnPlace(packPath, {archive.name, originalPath, archive.name + ".undo"});
+    RequireOwnPlace(packPath, {archive.name, originalPath, journal::JournalPath(archive.name)});
     PlainTextureList original;
     ArchiveBytes originalArchive;
-    WalkArchiveAs(originalPath, layout, original, originalArchive);
+    WalkArchiveAs(originalPath, LayoutOf(archive.name), original, originalArchive);
     const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
-    const std::optional<ChangedRows> changed =
-        FindChangedRows(list, archive, original, originalArchive, progress);
-    if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-    if (changed->manifest.rows.empty()) {
-      return Outcome::Refused("nothing to pack: " + archive.name + " and " + originalPath + " hold the same textures");
+    return WritePack(FindChangedRows(list, archive, original, originalArchive, progress), archive, packPath, progress,
+                     archive.name + " and " + originalPath + " hold the same textures");
+  });
+}
+
+Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes& archive, const std::string& packPath,
+                                     Messages& messages) {
+  if (list.RowCount() == 0) return Outcome::Completed("List Empty!");
+  if (std::optional<Outcome> refused = RefuseUnknownName(archive)) return *refused;
+  const std::string journalPath = journal::JournalPath(archive.name);
+  return RunCommand([&] {
+    archive.RequireUnchanged();
+    RequireOwnPlace(packPath, {archive.name, journalPath});
+    const std::optional<ArchiveBeforeJournal> origin = ArchiveBeforeJournal::Open(archive.name);
+    if (!origin || origin->commands() == 0) {
+      return Outcome::Refused("nothing to pack: " + journalPath + " holds no command");
     }
-    const bool written = WritePackZip(packPath, changed->manifest, [&](std::size_t first) {
-      return CarriedPngs(*changed, archive, first, progress);
-    });
-    if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-    return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
-                              " packed into " + AbsolutePath(packPath));
+    const RecordBefore before = [&](int number, const TextureRecord& now) {
+      ByteArray bytes(now.bytes().begin(), now.bytes().end());
+      origin->PutBack(now.placement().offset, bytes);
+      return TextureRecord::FromBytes(std::move(bytes), now.placement(), archive.name, list.Row(number).text);
+    };
+    const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
+    return WritePack(FindRowsChangedSince(list, archive, before, progress), archive, packPath, progress,
+                     archive.name + " holds the textures it held before the first command in " + journalPath,
+                     {"The changes since " + journalPath + " began: " +
+                      CountOf(origin->commands(), "command", "commands") + "."});
   });
 }
 

@@ -19,4 +19,12 @@ namespace pluckor {
 Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, const std::string& originalPath,
                           const std::string& packPath, Messages& messages);
 
+// The same without an untouched copy: every row whose record differs from
+// the bytes that the archive's undo journal holds from before its first
+// command, the changes since the journal began. Refuses, writing nothing,
+// when there is no journal or it holds no command ("nothing to pack:
+// CH.PAC.undo holds no command"), is damaged, or belongs to another file.
+Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes& archive, const std::string& packPath,
+                                     Messages& messages);
+
 }  // namespace pluckor

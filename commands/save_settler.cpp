@@ -1,6 +1,21 @@
 #include "commands/save_settler.h"
 
+#include <atomic>
+
 namespace pluckor {
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> settleTime{kSettleTime.count()};
+
+}  // namespace
+
+std::chrono::milliseconds SettleTime() { return std::chrono::milliseconds(settleTime.load()); }
+
+ScopedSettleTime::ScopedSettleTime(std::chrono::milliseconds quiet) : before_(SettleTime()) {
+  settleTime.store(quiet.count());
+}
+
+ScopedSettleTime::~ScopedSettleTime() { settleTime.store(before_.count()); }
 
 void SaveSettler::Note(const std::string& name, FileChange change, WatchClock::time_point when) {
   if (change == FileChange::kGone) {

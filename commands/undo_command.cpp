@@ -1,6 +1,7 @@
 #include "commands/undo_command.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "archive/failure.h"
 #include "archive/journal_format.h"
@@ -22,8 +23,7 @@ std::string RowNames(const std::vector<std::string>& rows) {
   return names;
 }
 
-Outcome Undo(const std::string& archiveName) {
-  const UndoneCommand undone = RestoreLastCommand(archiveName);
+Outcome Said(const UndoneCommand& undone, const std::string& archiveName) {
   std::vector<std::string> notes = undone.notices;
   notes.push_back(JournalLeftLine(undone.journalLeft, archiveName));
   if (undone.tornEndOnly) {
@@ -38,12 +38,11 @@ Outcome Undo(const std::string& archiveName) {
                             notes);
 }
 
-}  // namespace
-
-Outcome UndoLastCommand(const std::string& archiveName) {
+// Runs an undo, naming the way out of a damaged journal.
+Outcome RunUndo(const std::string& archiveName, const std::function<UndoneCommand()>& undo) {
   return RunCommand([&] {
     try {
-      return Undo(archiveName);
+      return Said(undo(), archiveName);
     } catch (const FailureError& error) {
       if (error.failure().kind != FailureKind::kJournalDamaged) throw;
       return Outcome::Failed({error.failure()}, {},
@@ -51,6 +50,16 @@ Outcome UndoLastCommand(const std::string& archiveName) {
                                  archiveName);
     }
   });
+}
+
+}  // namespace
+
+Outcome UndoLastCommand(const std::string& archiveName) {
+  return RunUndo(archiveName, [&] { return RestoreLastCommand(archiveName); });
+}
+
+Outcome UndoCommandNumber(const std::string& archiveName, int number) {
+  return RunUndo(archiveName, [&] { return RestoreCommand(archiveName, number); });
 }
 
 Outcome CutDamagedUndoJournal(const std::string& archiveName) {

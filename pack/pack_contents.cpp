@@ -93,48 +93,58 @@ bool Between(const RowProgress& progress, std::size_t done, std::size_t offset, 
 
 }  // namespace
 
-std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
-                                           const TextureList& original, const ArchiveBytes& originalArchive,
-                                           const RowProgress& progress) {
-  const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
+std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const ArchiveBytes& archive,
+                                                const RecordBefore& before, const RowProgress& progress) {
   // Rows listed twice with one name and Offset are the same record.
   std::vector<int> numbers;
   std::set<RowKey> visited;
-  const auto total = static_cast<std::size_t>(modded.RowCount());
-  for (int number = 1; number <= modded.RowCount(); ++number) {
-    if (visited.insert(KeyOf(modded.Row(number))).second) numbers.push_back(number);
+  const auto total = static_cast<std::size_t>(list.RowCount());
+  for (int number = 1; number <= list.RowCount(); ++number) {
+    if (visited.insert(KeyOf(list.Row(number))).second) numbers.push_back(number);
   }
   std::vector<Looked> looked(numbers.size());
-  moddedArchive.RequireUnchanged();
-  originalArchive.RequireUnchanged();
+  archive.RequireUnchanged();
   const bool finished = ForEachInParallel(
       numbers.size(), kPackThreads,
       [&](std::size_t index) {
-        const TextureRow& row = modded.Row(numbers[index]);
-        const TextureRecord changed = TextureRecord::ReadFromCheckedArchive(moddedArchive, row);
-        const TextureRecord before =
-            TextureRecord::ReadFromCheckedArchive(originalArchive, original.Row(originalRows.at(KeyOf(row))));
-        if (std::ranges::equal(changed.bytes(), before.bytes())) return;
-        RequireCarried(changed, before);
-        looked[index] = {true, RecordCrc32(before.bytes()), RecordCrc32(changed.bytes())};
+        const TextureRecord changed = TextureRecord::ReadFromCheckedArchive(archive, list.Row(numbers[index]));
+        const TextureRecord then = before(numbers[index], changed);
+        if (std::ranges::equal(changed.bytes(), then.bytes())) return;
+        RequireCarried(changed, then);
+        looked[index] = {true, RecordCrc32(then.bytes()), RecordCrc32(changed.bytes())};
       },
       [&](std::size_t done) { return Between(progress, done, 0, total); });
   if (!finished) return std::nullopt;
-  moddedArchive.RequireUnchanged();
-  originalArchive.RequireUnchanged();
+  archive.RequireUnchanged();
 
-  const RowFileNames files(modded, ".png");
+  const RowFileNames files(list, ".png");
   ChangedRows changed;
-  changed.manifest.archive = ManifestArchiveName(moddedArchive.name);
+  changed.manifest.archive = ManifestArchiveName(archive.name);
   for (std::size_t index = 0; index < numbers.size(); ++index) {
     if (!looked[index].changed) continue;
-    const TextureRow& row = modded.Row(numbers[index]);
+    const TextureRow& row = list.Row(numbers[index]);
     const TexturePlacement texture = TexturePlacement::Of(row);
     changed.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
                                      texture.colors, std::string(files.For(numbers[index])),
                                      looked[index].originalCrc32, looked[index].crc32});
     changed.rows.push_back(&row);
   }
+  return changed;
+}
+
+std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
+                                           const TextureList& original, const ArchiveBytes& originalArchive,
+                                           const RowProgress& progress) {
+  const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
+  originalArchive.RequireUnchanged();
+  std::optional<ChangedRows> changed = FindRowsChangedSince(
+      modded, moddedArchive,
+      [&](int number, const TextureRecord&) {
+        return TextureRecord::ReadFromCheckedArchive(originalArchive,
+                                                     original.Row(originalRows.at(KeyOf(modded.Row(number)))));
+      },
+      progress);
+  originalArchive.RequireUnchanged();
   return changed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "pack/pack_manifest.h"
+#include "texture/texture_record.h"
 
 namespace pluckor {
 
@@ -20,16 +22,24 @@ struct ChangedRows {
   std::vector<const TextureRow*> rows;
 };
 
-// Finds every row of `modded` whose record bytes differ from the same row
-// of `original`, a scan of an untouched copy of the same archive, on several
-// threads and without making a PNG file. Rows are matched by name and
-// Offset, and both scans must list the same rows with the same Offset,
-// Filesize, Width, Length and Colors; otherwise a FailureError names the
-// first row that differs. A changed row whose new record its PNG file
-// cannot carry back exactly (a change in the record's own header) is refused
-// by name too. `progress` hears how many rows were looked at; when it
-// answers false the search stops and nothing is returned. The result points
-// into `modded`, which must outlive it.
+// The record that row `number` of a list held before, given the record it
+// holds now. Called on several threads at once.
+using RecordBefore = std::function<TextureRecord(int number, const TextureRecord& now)>;
+
+// Finds every row of `list` (the scan of `archive`) whose record differs
+// from what `before` gives of it, on several threads and without making a
+// PNG file. A changed row whose new record its PNG file cannot carry back
+// exactly (a change in the record's own header) is refused by name.
+// `progress` hears how many rows were looked at; when it answers false the
+// search stops and nothing is returned. The result points into `list`,
+// which must outlive it.
+std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const ArchiveBytes& archive,
+                                                const RecordBefore& before, const RowProgress& progress = {});
+
+// The same against `original`, a scan of an untouched copy of the same
+// archive. Rows are matched by name and Offset, and both scans must list the
+// same rows with the same Offset, Filesize, Width, Length and Colors;
+// otherwise a FailureError names the first row that differs.
 std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
                                            const TextureList& original, const ArchiveBytes& originalArchive,
                                            const RowProgress& progress = {});

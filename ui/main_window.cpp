@@ -484,14 +484,17 @@ void MainWindow::ImportTextures() {
 
 void MainWindow::WriteTexturePack() {
   if (RelistIfChanged()) return;
-  const QString original = QFileDialog::getOpenFileName(this, "Untouched Copy of the Archive", QDir::currentPath(), {},
-                                                        nullptr, QFileDialog::DontUseNativeDialog);
-  if (original.isEmpty()) return;
+  // Without an untouched copy, the undo journal's bytes from before its
+  // first command stand for it.
+  const QString original = QFileDialog::getOpenFileName(
+      this, "Untouched Copy of the Archive (Cancel: the changes since the journal began)", QDir::currentPath(),
+      {}, nullptr, QFileDialog::DontUseNativeDialog);
   const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir(PackFolder()).filePath("mod.zip"),
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);
   if (pack.isEmpty()) return;
   packFolder_ = QFileInfo(pack).absolutePath();
   Run([&](Messages& messages) {
+    if (original.isEmpty()) return CreateTexturePackFromJournal(rowsArea_->listed(), archive_, pack.toStdString(), messages);
     return CreateTexturePack(rowsArea_->listed(), archive_, original.toStdString(), pack.toStdString(), messages);
   });
 }

@@ -1,5 +1,6 @@
 """Mods at scale, as a modder runs them: copies of a texture found and written at once, packs found by content in
-the other archive and in the next release, a stack of packs with a plan before any write, and one undo for each.
+the other archive and in the next release, a stack of packs with a plan before any write, one undo for each, and
+one command of the journal's history undone alone.
 
 Writes archives that hold textures more than once with pluckor-forge --copies, edits exported PNG files with
 Pillow, and reads the JSON plan with Python's json.
@@ -16,6 +17,10 @@ import tempfile
 from PIL import Image
 
 FORGE, CLI = sys.argv[1], sys.argv[2]
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCHEMA = os.path.join(HERE, "..", "..", "packaging", "pack.schema.json")
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import pack_schema  # noqa: E402
 
 
 def cli(*arguments, status=0):
@@ -44,6 +49,7 @@ def make_pack(pack, archive, names, step, base=None):
     edit(archive, names, step, "making")
     cli("-C", "making", "pack", archive, "before", os.path.join("..", pack))
     shutil.rmtree("making")
+    assert not pack_schema.check(SCHEMA, pack), pack_schema.check(SCHEMA, pack)
 
 
 def pixels(archive, name, folder="."):
@@ -53,6 +59,11 @@ def pixels(archive, name, folder="."):
         data = image.tobytes(), image.getpalette()
     os.remove(path)
     return data
+
+
+def rows_of(archive):
+    header, *lines = cli("list", archive)[0].splitlines()
+    return [line.split("\t") for line in lines]
 
 
 def same(a, b):
@@ -168,6 +179,61 @@ def stack():
     assert same("CH.PAC", "untouched/CH.PAC")
 
 
+def history_and_undo_command():
+    """Four alpha changes, the third over the first one's row; the second is taken back alone."""
+    def history():
+        lines = [line.split("\t") for line in cli("history", "CH.PAC")[0].splitlines()]
+        assert all(len(time) == 20 and time.endswith("Z") for _, _, _, time, _ in lines), lines
+        return [(number, command, rows, state) for number, command, rows, _, state in lines]
+
+    assert cli("history", "CH.PAC")[0] == ""
+    for alpha, rows in (("11", ["1", "2"]), ("22", ["3"]), ("33", ["2"]), ("44", ["5"])):
+        cli("alpha", "CH.PAC", alpha, *rows)
+    assert history() == [("1", "alpha", "2", "finished"), ("2", "alpha", "1", "finished"),
+                         ("3", "alpha", "1", "finished"), ("4", "alpha", "1", "finished")]
+    # What the archive holds without the second command.
+    os.makedirs("without")
+    shutil.copyfile("untouched/CH.PAC", "without/CH.PAC")
+    for alpha, rows in (("11", ["1", "2"]), ("33", ["2"]), ("44", ["5"])):
+        cli("-C", "without", "alpha", "CH.PAC", alpha, *rows)
+
+    # Another program's change to its row refuses the undo.
+    near = next(row for row in rows_of("CH.PAC") if row[0] == "9_near")
+    last = int(near[2]) + int(near[1]) - 1
+    with open("CH.PAC", "r+b") as archive:
+        archive.seek(last)
+        kept = archive.read(1)
+        archive.seek(last)
+        archive.write(bytes([kept[0] ^ 1]))
+    _, err = cli("undo", "--command", "2", "CH.PAC", status=1)
+    assert 'CH.PAC was changed after "alpha" (entry 2 of 4): its rows no longer hold what it wrote' in err, err
+    with open("CH.PAC", "r+b") as archive:
+        archive.seek(last)
+        archive.write(kept)
+
+    out, _ = cli("undo", "--command", "2", "CH.PAC")
+    assert out.startswith('Undone: "alpha" on 1 row of CH.PAC: 9_near\n'), out
+    assert same("CH.PAC", "without/CH.PAC")
+    assert history()[1] == ("2", "alpha", "1", "undone")
+    _, err = cli("undo", "--command", "2", "CH.PAC", status=1)
+    assert 'command 2 ("alpha") is undone already' in err, err
+    # The first command's row 0_checker was written again by the third.
+    _, err = cli("undo", "--command", "1", "CH.PAC", status=1)
+    assert 'command 1 ("alpha") cannot be undone alone: command 3 ("alpha") wrote into its row 0_checker since' in err, err
+    assert same("CH.PAC", "without/CH.PAC")
+
+    # Undo of the last commands passes over the one undone already.
+    out, _ = cli("undo", "CH.PAC")
+    assert out.startswith('Undone: "alpha" on 1 row of CH.PAC: 17_rings'), out
+    out, _ = cli("undo", "CH.PAC")
+    assert out.startswith('Undone: "alpha" on 1 row of CH.PAC: 0_checker'), out
+    assert history() == [("1", "alpha", "2", "finished")]
+    out, _ = cli("undo", "--command", "1", "CH.PAC")
+    assert "CH.PAC.undo removed: nothing is left to undo" in out, out
+    assert same("CH.PAC", "untouched/CH.PAC")
+    shutil.rmtree("without")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([FORGE, "--copies", folder], check=True, capture_output=True)
@@ -179,7 +245,8 @@ def main():
         import_every_copy()
         by_content()
         stack()
-        print("copies found and written at once, packs applied by content and stacked, each undone")
+        history_and_undo_command()
+        print("copies found and written at once, packs applied by content and stacked, each undone, and one command undone alone")
 
 
 if __name__ == "__main__":

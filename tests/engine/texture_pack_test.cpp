@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/alpha_command.h"
 #include "commands/apply_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
@@ -570,6 +571,68 @@ TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
       << outcome.message;
   EXPECT_TRUE(outcome.message.ends_with("mod.zip was left as it was.")) << outcome.message;
   EXPECT_EQ(ReadFile("mod.zip"), pack);
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+Outcome PackFromJournal(const std::string& pack, RecordingMessages& messages) {
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  Outcome outcome = CreateTexturePackFromJournal(scanned.list, scanned.archive, pack, messages);
+  if (!outcome.failed()) {
+    EXPECT_EQ(test_support::PackSchemaComplaints(pack), "");
+  }
+  return outcome;
+}
+
+// The journal holds the import of rows 1 to 3 and, after it, an alpha change
+// over rows 1 and 4: the bytes from before the import stand for rows 1 to 3,
+// those from before the alpha for row 4.
+TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
+  RecordingMessages messages;
+  {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {1, 4}, "33", scanned.archive, messages).failed());
+  }
+  ASSERT_FALSE(Pack("untouched.pac", "copy.zip", messages).failed());
+  const Outcome outcome = PackFromJournal("journal.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_EQ(outcome.message, "4 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                 "\nThe changes since CH.PAC.undo began: 2 commands.");
+  EXPECT_EQ(ReadFile("journal.zip"), ReadFile("copy.zip"));
+}
+
+TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
+  ByteArray damaged = ReadFile("CH.PAC.undo");
+  damaged[damaged.size() - 3] ^= 0xFF;
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string reason;
+  } cases[] = {
+      {"no journal", [] { fs::remove("CH.PAC.undo"); }, "nothing to pack: CH.PAC.undo holds no command"},
+      {"a damaged journal", [&] { WriteFile("CH.PAC.undo", damaged); }, "CH.PAC.undo is damaged at byte"},
+      {"another file of the same name",
+       [&] {
+         WriteFile("copy.pac", modded_);  // while CH.PAC is there, so another inode
+         fs::rename("copy.pac", "CH.PAC");
+       },
+       "CH.PAC: is not the file that \"import\" in CH.PAC.undo wrote into"},
+  };
+  const ByteArray journal = ReadFile("CH.PAC.undo");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("CH.PAC.undo", journal);
+    c.arrange();
+    RecordingMessages messages;
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_TRUE(Contains(outcome.message, c.reason)) << outcome.message;
+    EXPECT_FALSE(test_support::Exists("journal.zip"));
+  }
 }
 
 }  // namespace

@@ -19,8 +19,13 @@ void AnswerFileDialogs(QStringList names) {
     ASSERT_NE(dialog, nullptr) << "no file dialog opened for " << names.front().toStdString();
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
-    name->setText(names.takeFirst());
+    const QString answer = names.takeFirst();
     AnswerFileDialogs(names);
+    if (answer.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    name->setText(answer);
     QTest::keyClick(name, Qt::Key_Return);
   });
 }

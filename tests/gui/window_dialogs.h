@@ -11,7 +11,7 @@ class QWidget;
 namespace pluckor::gui_test {
 
 // Answers the next file dialogs, one name each, by pasting the name into the
-// dialog's name box and pressing Enter.
+// dialog's name box and pressing Enter; an empty name cancels the dialog.
 void AnswerFileDialogs(QStringList names);
 
 // Runs `act` on the next modal dialog named `dialog` once it is open.

@@ -16,6 +16,7 @@
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_dialogs.h"
 #include "tests/gui/window_harness.h"
+#include "tests/support/pack_schema.h"
 #include "tests/support/recording_messages.h"
 
 namespace pluckor::gui_test {
@@ -40,6 +41,7 @@ TEST_F(WindowTest, ATexturePackCarriesAnAlphaChangeToAnUntouchedCopy) {
                      QString::fromStdString((folder / "mod.zip").string())});
   ChooseMenu("Export", "Texture Pack\u2026");
   EXPECT_EQ(messages_.texts.back(), "1 row of CH.PAC packed into " + (folder / "mod.zip").string());
+  EXPECT_EQ(test_support::PackSchemaComplaints("mod.zip"), "");
 
   std::filesystem::remove("CH.PAC.undo");
   std::filesystem::remove("CH.PAC");
@@ -50,6 +52,26 @@ TEST_F(WindowTest, ATexturePackCarriesAnAlphaChangeToAnUntouchedCopy) {
   ChooseMenu("Write Back", "Apply Texture Pack\u2026");
   EXPECT_THAT(messages_.texts.back(), StartsWith("1 row written into CH.PAC from mod.zip; undo journal "));
   EXPECT_EQ(ReadFile("CH.PAC"), modded);
+}
+
+// Without an untouched copy the journal serves, and the pack is the one the
+// copy gives.
+TEST_F(WindowTest, ATexturePackWithoutAnUntouchedCopyHoldsTheChangesSinceTheJournalBegan) {
+  WriteChArchive();
+  WriteFile("untouched.pac", ReadFile("CH.PAC"));
+  GetTextures("CH.PAC");
+  ClickRow(2);
+  TypeAlpha("22");
+  ClickChangeAlpha();
+  const std::filesystem::path folder = std::filesystem::current_path();
+  AnswerFileDialogs({"", QString::fromStdString((folder / "journal.zip").string())});
+  ChooseMenu("Export", "Texture Pack\u2026");
+  EXPECT_EQ(messages_.texts.back(), "1 row of CH.PAC packed into " + (folder / "journal.zip").string());
+  EXPECT_EQ(test_support::PackSchemaComplaints("journal.zip"), "");
+  AnswerFileDialogs({QString::fromStdString((folder / "untouched.pac").string()),
+                     QString::fromStdString((folder / "copy.zip").string())});
+  ChooseMenu("Export", "Texture Pack\u2026");
+  EXPECT_EQ(ReadFile("journal.zip"), ReadFile("copy.zip"));
 }
 
 // A pack of the palette alpha `alpha` on `rows` of CH.PAC as it is now,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/save_settler.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
 #include "ui/gallery_view.h"
@@ -38,6 +39,9 @@ os.rename(path + ".tmp", path)
 
 class WatchTest : public WindowTest {
  protected:
+  // Saves settle in a quarter of the user's time, so the waits below are short.
+  const ScopedSettleTime settle_{std::chrono::milliseconds(50)};
+
   void SetUp() override {
     WindowTest::SetUp();
     built_ = WriteChArchive();
@@ -141,7 +145,7 @@ TEST_F(WatchTest, WatchFilesRefusesAWrongSaveAndWritesTheNextRightOne) {
   EXPECT_FALSE(Find<QAction>("WatchFiles")->isChecked());
   const ByteArray written = ReadFile("CH.PAC");
   WriteFile(BmpOf(kSmall), exported);
-  QTest::qWait(500);
+  QTest::qWait(200);
   EXPECT_EQ(ReadFile("CH.PAC"), written);
 }
 

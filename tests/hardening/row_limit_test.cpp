@@ -80,6 +80,11 @@ TEST_F(RowLimitTest, ExportAllReachesTheLastRowAtItsLimitAndRefusesOneMoreBefore
   ASSERT_TRUE(refused.failed());
   EXPECT_THAT(refused.message, HasSubstr(std::to_string(kMaxExportAllRows)));
   EXPECT_FALSE(std::filesystem::exists("2_last.bmp"));
+
+  // The batch front end's export of every row knows no such limit.
+  ASSERT_FALSE(
+      Shown(messages, ExportEveryRow(RowsEndingWithTexture(kMaxExportAllRows + 1), archive, messages)).failed());
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size("2_last.bmp")), kRecordSize - 10);
 }
 
 TEST_F(RowLimitTest, SelectedTexturesReachARowFarPastBothLimits) {
