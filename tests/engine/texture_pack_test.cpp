@@ -603,7 +603,14 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   EXPECT_EQ(outcome.message, "4 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
                                  "\nThe changes since CH.PAC.undo began: 2 commands.");
-  EXPECT_EQ(ReadFile("journal.zip"), ReadFile("copy.zip"));
+  // The same entries; only the times they were made at may differ.
+  const std::vector<ZipEntry> fromJournal = EntriesOf(ReadFile("journal.zip"));
+  const std::vector<ZipEntry> fromCopy = EntriesOf(ReadFile("copy.zip"));
+  ASSERT_EQ(fromJournal.size(), fromCopy.size());
+  for (std::size_t k = 0; k < fromCopy.size(); ++k) {
+    EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
+    EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
+  }
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
