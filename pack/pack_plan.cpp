@@ -82,6 +82,11 @@ void BindByName(const PackManifest& manifest, std::size_t pack, const std::strin
   }
 }
 
+// Whether `packed` was made at `row` itself, by name and Offset.
+bool MadeAt(const PackRow& packed, const TextureRow& row) {
+  return packed.name == row.text && packed.offset == row.offset;
+}
+
 // Every row of the same shape whose record is the pack row's original or new
 // one, or becomes its original through an earlier pack of the stack. The
 // rows of a shape are indexed by their records' CRC-32 when a pack row of
@@ -94,8 +99,11 @@ class ContentIndex {
       rows_[{row.filesize, row.width, row.height, row.colors}].push_back(number);
     }
   }
-  void Bind(const PackManifest& manifest, std::size_t pack, std::vector<Bound>& bound) {
-    const std::size_t first = bound.size();
+  // One pack row for each row it finds: where several rows of one pack
+  // find the same row (copies edited in the pack), the one made at that
+  // very row (by name and Offset), else the last.
+  void Bind(const PackManifest& manifest, std::size_t pack, const TextureList& list, std::vector<Bound>& bound) {
+    std::map<int, const PackRow*> chosen;
     for (const PackRow& packed : manifest.rows) {
       const Shape shape{packed.filesize, packed.width, packed.length, packed.colors};
       const std::multimap<std::uint32_t, int>& now = ByCrc(shape);
@@ -106,16 +114,16 @@ class ContentIndex {
       if (const auto made = brought_.find({shape, packed.originalCrc32}); made != brought_.end()) {
         numbers.insert(numbers.end(), made->second.begin(), made->second.end());
       }
-      std::sort(numbers.begin(), numbers.end());
-      numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-      for (const int number : numbers) bound.push_back({pack, &packed, number});
       if (numbers.empty()) bound.push_back({pack, &packed, 0});
+      for (const int number : numbers) {
+        const PackRow*& row = chosen[number];
+        if (row == nullptr || !MadeAt(*row, list.Row(number))) row = &packed;
+      }
     }
-    // Rows of this pack become what later packs may be made from.
-    for (std::size_t k = first; k < bound.size(); ++k) {
-      const PackRow& packed = *bound[k].packed;
-      if (bound[k].number == 0) continue;
-      brought_[{{packed.filesize, packed.width, packed.length, packed.colors}, packed.crc32}].push_back(bound[k].number);
+    for (const auto& [number, packed] : chosen) {
+      bound.push_back({pack, packed, number});
+      // What later packs of the stack may be made from.
+      brought_[{{packed->filesize, packed->width, packed->length, packed->colors}, packed->crc32}].push_back(number);
     }
   }
 
@@ -176,7 +184,7 @@ std::vector<PlannedRow> PlanPackStack(const std::vector<PackManifest>& manifests
   std::vector<Bound> bound;
   if (match == PackMatch::kContent) {
     ContentIndex index(list, crcs);
-    for (std::size_t pack = 0; pack < manifests.size(); ++pack) index.Bind(manifests[pack], pack, bound);
+    for (std::size_t pack = 0; pack < manifests.size(); ++pack) index.Bind(manifests[pack], pack, list, bound);
   } else {
     for (std::size_t pack = 0; pack < manifests.size(); ++pack) {
       BindByName(manifests[pack], pack, packNames[pack], list, archive, bound);
