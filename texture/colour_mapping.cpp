@@ -3,7 +3,6 @@
 #include <libimagequant.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -219,19 +218,23 @@ class Placement {
   void PlaceNewColours(std::vector<PictureColour>& colours, ColourMapping& mapping) {
     const std::vector<std::size_t> free = FreeEntries();
     std::vector<bool> taken(palette_.size(), false);
-    std::map<std::pair<std::size_t, std::size_t>, std::int64_t> votes;  // (colour, emptied entry) -> pixels
+    const std::size_t size = palette_.size();
+    std::unordered_map<std::size_t, std::int64_t> votes;  // colour * size + emptied entry -> pixels
     for (std::size_t k = 0; k < pixels_.size() && !hints_.before.empty(); ++k) {
       const auto c = static_cast<std::size_t>(pixelColour_[k]);
       const std::size_t was = hints_.before[k];
-      if (colours[c].stays && colours[c].entry < 0 && was < palette_.size() && usedBefore_[was] &&
-          !reserved_[was] && users_[was] == 0) {
-        ++votes[{c, was}];
+      if (colours[c].stays && colours[c].entry < 0 && was < size && usedBefore_[was] && !reserved_[was] &&
+          users_[was] == 0) {
+        ++votes[c * size + was];
       }
     }
-    std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::int64_t>> ranked(votes.begin(), votes.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Most pixels first; of votes alike, the earlier colour and entry.
+    std::vector<std::pair<std::size_t, std::int64_t>> ranked(votes.begin(), votes.end());
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     for (const auto& [vote, count] : ranked) {
-      const auto [c, entry] = vote;
+      const std::size_t c = vote / size, entry = vote % size;
       if (colours[c].entry < 0 && !taken[entry]) Take(colours[c], entry, taken, mapping);
     }
     std::size_t next = 0;

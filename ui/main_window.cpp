@@ -487,7 +487,7 @@ void MainWindow::WriteTexturePack() {
   // Without an untouched copy, the undo journal's bytes from before its
   // first command stand for it.
   const QString original = QFileDialog::getOpenFileName(
-      this, "Untouched Copy of the Archive (Cancel: the changes since the undo journal began)", QDir::currentPath(),
+      this, "Untouched Copy of the Archive (Cancel: the changes since the journal began)", QDir::currentPath(),
       {}, nullptr, QFileDialog::DontUseNativeDialog);
   const QString pack = QFileDialog::getSaveFileName(this, "Texture Pack", QDir(PackFolder()).filePath("mod.zip"),
                                                     "Texture packs (*.zip)", nullptr, QFileDialog::DontUseNativeDialog);

@@ -49,7 +49,7 @@ class WatchTest : public WindowTest {
     messages_.texts.clear();
   }
   void TearDown() override {
-    ::unsetenv("PLUCKOR_EDITOR");
+    qunsetenv("PLUCKOR_EDITOR");
     WindowTest::TearDown();
   }
 
@@ -72,7 +72,7 @@ class WatchTest : public WindowTest {
 // takes it back.
 TEST_F(WatchTest, EditInEditorOpensTheFilesAndWritesTheSaveBack) {
   std::ofstream("editor.py") << kEditorScript;
-  ::setenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str(), 1);
+  qputenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str());
   // The modder's own work on the second file is kept.
   ClickRow(3);
   ChooseMenu("Export", "Selected Textures");

@@ -242,6 +242,38 @@ TEST_F(DurabilityOrderTest, AKillAtAnySystemCallOfACommandIsUndoneExactlyByOneUn
   }
 }
 
+// A kill before a block is counted leaves it at the journal's end, where
+// it is the torn end of an append; any byte after it is damage, never cut
+// with it.
+TEST_F(DurabilityOrderTest, BytesAfterABlockThatWasNeverCountedAreDamage) {
+  for (const int counts : {1, 2}) {
+    SCOPED_TRACE(counts == 1 ? "an entry never begun" : "a block never counted");
+    test_support::WriteFile(kArchive, original_);
+    fs::remove(kJournal);
+    {
+      RecordingSystemCalls recorded;
+      int seen = 0;
+      recorded.before = [&](const Call& call) {
+        if (IsStateWrite(call) && ++seen == counts) throw Killed{};
+      };
+      EXPECT_THROW(WriteInBlocks(), Killed);
+    }
+    const ByteArray written = ReadFile(kArchive);
+    ByteArray journal = ReadFile(kJournal);
+    const std::size_t end = journal.size();
+    journal.insert(journal.end(), {'m', 'o', 'r', 'e'});
+    test_support::WriteFile(kJournal, journal);
+    try {
+      RestoreLastCommand(kArchive);
+      FAIL() << "undone";
+    } catch (const FailureError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("CH.PAC.undo is damaged at byte " + std::to_string(end) + " (entry "));
+    }
+    EXPECT_EQ(ReadFile(kArchive), written);
+    EXPECT_EQ(ReadFile(kJournal), journal);
+  }
+}
+
 // An entry whose state would straddle a page of the journal: a kill cuts a
 // write between two pages, so the state is moved into one sector, and no
 // kill tears its rewrite.

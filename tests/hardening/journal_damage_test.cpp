@@ -255,6 +255,23 @@ TEST_F(JournalDamageTest, FilesThatAreNotJournalsOfThisVersionAreNeitherUsedNorO
   }
 }
 
+// The state of an entry is rewritten in place, so it must never cross a
+// sector, and the padding that keeps it in one is there only when needed.
+TEST(JournalFormat, TheStateOfAnEntryStartingAnywhereLiesInOneSectorWithNoPaddingItDoesNotNeed) {
+  using namespace journal;
+  for (std::int64_t start = kMagicSize; start < 3 * kSectorSize; ++start) {
+    SCOPED_TRACE(start);
+    const std::int64_t stateAt = start + kTagSize + 1;
+    const std::int64_t padded = stateAt + StatePadding(start);
+    EXPECT_EQ(padded / kSectorSize, (padded + kStateSize - 1) / kSectorSize);
+    const bool fits = stateAt / kSectorSize == (stateAt + kStateSize - 1) / kSectorSize;
+    EXPECT_EQ(StatePadding(start) == 0, fits);
+    if (!fits) {
+      EXPECT_EQ(padded % kSectorSize, 0);
+    }
+  }
+}
+
 // A journal built by hand: the magic, then one finished entry on the archive
 // `stamp` with `block` as its block, whose checksum is right, so that the
 // block's own fields are what is tried.
