@@ -147,7 +147,7 @@ struct Batched {
 TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
   ScratchFolder folder;
   Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }));
+  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
   EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
@@ -173,7 +173,8 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     WriteFile("mod.zip", BytesOf("an older pack"));
     Batched batched(9);
     const auto write = [&] {
-      return WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); });
+      return WritePackZip(
+          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
