@@ -233,6 +233,7 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"undo --command 2x CH.PAC", "N must be a command's number"},
       {"undo --command 99999999999 CH.PAC", "N must be a command's number"},
       {"export --format gif CH.PAC", "--format: gif not in {bmp,png}"},
+      {"copies CH.PAC ./CH.PAC", "ARCHIVE2: ./CH.PAC is CH.PAC itself: name the other archive, or none"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);
