@@ -1,10 +1,13 @@
 #include "commands/apply_command.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/in_place_write.h"
+#include "archive/parallel_for.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
 #include "commands/journal_text.h"
@@ -38,17 +41,25 @@ Failure ConflictOf(const PlannedRow& row, const TextureList& list, const Archive
           listed.text};
 }
 
-// The record that plan row `index` leaves: its pack's texture over the
-// archive's record, or over what the earlier pack it was made from leaves.
+// The record that plan row `index` leaves over `base`, the row's record as
+// the archive holds it: its pack's texture over `base`, or over what the
+// earlier pack it was made from leaves.
+ByteArray RecordAfter(const std::vector<PlannedRow>& plan, std::size_t index, const TextureList& list,
+                      const ArchiveBytes& scanned, const LoadedPacks& packs, const TextureRecord& base) {
+  const PlannedRow& row = plan[index];
+  if (!row.over) return PackedRecord(packs.zips[row.pack], *row.packed, base);
+  const TextureRow& listed = list.Row(row.number);
+  const TextureRecord before =
+      TextureRecord::FromBytes(RecordAfter(plan, *row.over, list, scanned, packs, base), TexturePlacement::Of(listed),
+                               scanned.name, listed.text);
+  return PackedRecord(packs.zips[row.pack], *row.packed, before);
+}
+
+// The same over the row's record as the archive holds it now.
 ByteArray RecordAfter(const std::vector<PlannedRow>& plan, std::size_t index, const TextureList& list,
                       const ArchiveBytes& scanned, const LoadedPacks& packs) {
-  const PlannedRow& row = plan[index];
-  const TextureRow& listed = list.Row(row.number);
-  TextureRecord before =
-      row.over ? TextureRecord::FromBytes(RecordAfter(plan, *row.over, list, scanned, packs),
-                                          TexturePlacement::Of(listed), scanned.name, listed.text)
-               : TextureRecord::ReadFromCheckedArchive(scanned, listed);
-  return PackedRecord(packs.zips[row.pack], *row.packed, before);
+  return RecordAfter(plan, index, list, scanned, packs,
+                     TextureRecord::ReadFromCheckedArchive(scanned, list.Row(plan[index].number)));
 }
 
 std::string PackList(const LoadedPacks& packs) {
@@ -133,30 +144,45 @@ Outcome ApplyTexturePacks(const TextureList& list, ArchiveBytes& scanned, const 
     }
     RequireRecordsApart(list, numbers);
 
-    std::vector<RecordPatch> patches;
-    patches.reserve(writes.size());
-    std::vector<int> order(writes.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-    if (!VisitRows(order, messages, [&](int k) {
-          const PlannedRow& row = plan[writes[static_cast<std::size_t>(k)]];
-          ByteArray record = RecordAfter(plan, writes[static_cast<std::size_t>(k)], list, scanned, packs);
-          const TextureRow& listed = list.Row(row.number);
-          patches.push_back({listed.text, TexturePlacement::Of(listed).offset + kRecordHeaderSize,
-                             ByteArray(record.begin() + kRecordHeaderSize, record.end())});
-        })) {
+    // Every row's new record is made and checked on the pool before the
+    // first write, so that a row the pack cannot give writes nothing; only
+    // the rows' places are kept. Each batch's records are made again while
+    // it is written. The writer keeps the bodies' old bytes, as the records'
+    // headers stay as they are.
+    std::vector<PlannedWrite> places;
+    places.reserve(writes.size());
+    for (const std::size_t k : writes) {
+      const TextureRow& listed = list.Row(plan[k].number);
+      const TexturePlacement placement = TexturePlacement::Of(listed);
+      places.push_back({listed.text, placement.offset + kRecordHeaderSize, placement.filesize - kRecordHeaderSize});
+    }
+    const auto recordOf = [&](std::size_t k) { return RecordAfter(plan, writes[k], list, scanned, packs); };
+    const auto total = static_cast<int>(writes.size());
+    const bool checked = ForEachInParallel(
+        writes.size(), kRowThreads, [&](std::size_t k) { recordOf(k); },
+        [&](std::size_t done) { return messages.Progress(static_cast<int>(done), total); });
+    if (!checked) {
       return Outcome::Cancelled("Applying " + from + " stopped before writing: nothing was written into " +
                                 scanned.name + ".");
     }
+    const auto bodyOf = [&](std::size_t k, std::span<const std::uint8_t>, std::span<std::uint8_t> out) {
+      const ByteArray record = recordOf(k);
+      if (record.size() != out.size() + kRecordHeaderSize) {
+        throw FailureError(
+            {scanned.name, places[k].offset, "the pack gives a record of another length", places[k].rowText});
+      }
+      std::copy(record.begin() + kRecordHeaderSize, record.end(), out.begin());
+    };
     // A stack goes in whole, so the writer is not stopped halfway; it still
     // shows how far it is.
     InPlaceReport report;
-    const int written = WriteRecordPatches(
-        scanned, "apply", patches,
-        [&](int done, int total) {
-          messages.Progress(done, total);
+    const int written = WriteInPlace(
+        scanned, "apply", places, bodyOf,
+        [&](int done, int all) {
+          messages.Progress(done, all);
           return true;
         },
-        &report);
+        &report, kWriteBatchBytes, kRowThreads);
     std::vector<std::string> notes = report.notices;
     notes.insert(notes.end(), skipped.begin(), skipped.end());
     return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +

@@ -1,5 +1,6 @@
 #include "commands/pack_command.h"
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -45,9 +46,12 @@ Outcome WritePack(const std::optional<ChangedRows>& changed, const ArchiveBytes&
                   std::vector<std::string> notes = {}) {
   if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
   if (changed->manifest.rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
-  const bool written = WritePackZip(packPath, changed->manifest, [&](std::size_t first) {
-    return CarriedPngs(*changed, archive, first, progress);
-  });
+  // Dated as the archive was last written, so that the same changes give
+  // the same pack.
+  const auto made = static_cast<std::time_t>(archive.identity.modifiedNanoseconds / 1'000'000'000);
+  const bool written = WritePackZip(
+      packPath, changed->manifest, [&](std::size_t first) { return CarriedPngs(*changed, archive, first, progress); },
+      made);
   if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
   return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
                                 " packed into " + AbsolutePath(packPath),

@@ -43,7 +43,8 @@ zip_t* OpenSource(zip_source_t* source, const std::string& name, zip_error_t* er
 PackZipReader::PackZipReader(zip_t* archive, std::string name) : zip_(archive), name_(std::move(name)) {}
 
 PackZipReader::PackZipReader(PackZipReader&& other) noexcept
-    : zip_(other.zip_), name_(std::move(other.name_)), root_(std::move(other.root_)) {
+    : zip_(other.zip_), name_(std::move(other.name_)), root_(std::move(other.root_)),
+      reading_(std::move(other.reading_)) {
   other.zip_ = nullptr;
 }
 
@@ -105,6 +106,7 @@ bool PackZipReader::Holds(const std::string& entry) const {
 }
 
 ByteArray PackZipReader::ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const {
+  const std::lock_guard lock(*reading_);
   const zip_int64_t index = zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW);
   if (index < 0) Refuse("the zip file holds no " + entry + " (" + what + ")");
   const auto at = static_cast<zip_uint64_t>(index);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "archive/byte_array.h"
@@ -33,7 +35,8 @@ class PackZipReader {
   // The whole of entry `entry`, refused when its declared size, or the bytes
   // it really gives, come to more than `mostBytes`: at most `mostBytes` + 1
   // bytes of it are ever decompressed. `what` says in a refusal what the
-  // entry is for ("the texture 3_face").
+  // entry is for ("the texture 3_face"). Safe to call from several threads
+  // at once: they read one at a time.
   ByteArray ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const;
 
  private:
@@ -45,6 +48,7 @@ class PackZipReader {
   struct zip* zip_;
   std::string name_;
   std::string root_;  // "" or the one folder that holds pack.json, with its "/"
+  std::unique_ptr<std::mutex> reading_ = std::make_unique<std::mutex>();  // libzip reads one entry at a time
 };
 
 }  // namespace pluckor

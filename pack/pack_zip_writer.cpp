@@ -239,7 +239,7 @@ ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>&
 
 }  // namespace
 
-bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next) {
+bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next, std::time_t made) {
   const std::string json = ManifestJson(manifest);
   Output output;
   output.path = path;
@@ -256,8 +256,8 @@ bool WritePackZip(const std::string& path, const PackManifest& manifest, const P
   }
 
   Add(zip.get(), kManifestEntry, zip_source_buffer(zip.get(), json.data(), json.size(), 0), true);
+  if (zip_file_set_mtime(zip.get(), 0, made, 0) != 0) Fail("cannot date " + kManifestEntry, zip_get_error(zip.get()));
   Batches batches(next);
-  const std::time_t made = std::time(nullptr);
   for (std::size_t k = 0; k < manifest.rows.size(); ++k) {
     auto* entry = new Entry{&batches, k, made, 0, {}};
     zip_source_t* source = zip_source_function(zip.get(), ReadEntry, entry);

@@ -3,7 +3,6 @@
 #include <libimagequant.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,7 +133,8 @@ void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>&
   std::vector<std::int64_t> votes(quantised.palette.size() * size, 0);  // [new colour * size + old entry]
   for (std::size_t k = 0; k < pixelColour.size(); ++k) {
     const int entry = before.empty() ? colours[static_cast<std::size_t>(pixelColour[k])].entry : before[k];
-    if (entry >= 0) ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
+    if (entry < 0 || static_cast<std::size_t>(entry) >= size) continue;
+    ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
   }
   std::vector<std::size_t> voted;
   for (std::size_t v = 0; v < votes.size(); ++v) {
@@ -165,12 +165,11 @@ void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>&
   }
 }
 
-
 // Where the pixels go once the colours that stay are known.
 class Placement {
  public:
-  Placement(std::span<const Rgba> pixels, const std::vector<PictureColour>& colours, const std::vector<int>& pixelColour,
-            const MappingHints& hints, const std::vector<Rgba>& palette)
+  Placement(std::span<const Rgba> pixels, const std::vector<PictureColour>& colours,
+            const std::vector<int>& pixelColour, const MappingHints& hints, const std::vector<Rgba>& palette)
       : pixels_(pixels), pixelColour_(pixelColour), hints_(hints), palette_(palette),
         pixelEntry_(pixels.size(), -1), users_(palette.size(), 0), usedBefore_(palette.size(), false),
         reserved_(palette.size(), false) {
@@ -219,19 +218,23 @@ class Placement {
   void PlaceNewColours(std::vector<PictureColour>& colours, ColourMapping& mapping) {
     const std::vector<std::size_t> free = FreeEntries();
     std::vector<bool> taken(palette_.size(), false);
-    std::map<std::pair<std::size_t, std::size_t>, std::int64_t> votes;  // (colour, emptied entry) -> pixels
+    const std::size_t size = palette_.size();
+    std::unordered_map<std::size_t, std::int64_t> votes;  // colour * size + emptied entry -> pixels
     for (std::size_t k = 0; k < pixels_.size() && !hints_.before.empty(); ++k) {
       const auto c = static_cast<std::size_t>(pixelColour_[k]);
       const std::size_t was = hints_.before[k];
-      if (colours[c].stays && colours[c].entry < 0 && was < palette_.size() && usedBefore_[was] &&
-          !reserved_[was] && users_[was] == 0) {
-        ++votes[{c, was}];
+      if (colours[c].stays && colours[c].entry < 0 && was < size && usedBefore_[was] && !reserved_[was] &&
+          users_[was] == 0) {
+        ++votes[c * size + was];
       }
     }
-    std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::int64_t>> ranked(votes.begin(), votes.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Most pixels first; of votes alike, the earlier colour and entry.
+    std::vector<std::pair<std::size_t, std::int64_t>> ranked(votes.begin(), votes.end());
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
     for (const auto& [vote, count] : ranked) {
-      const auto [c, entry] = vote;
+      const std::size_t c = vote / size, entry = vote % size;
       if (colours[c].entry < 0 && !taken[entry]) Take(colours[c], entry, taken, mapping);
     }
     std::size_t next = 0;
@@ -242,12 +245,17 @@ class Placement {
     }
   }
 
+  // Each pixel's entry: the one chosen for it, or its colour's, or for a
+  // colour that gave way that of the nearest colour that stays.
   void WriteIndices(const std::vector<PictureColour>& colours, ByteArray& indices) const {
+    std::vector<int> entryOf(colours.size());
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+      entryOf[c] = colours[colours[c].stays ? c : NearestStaying(colours, colours[c].value)].entry;
+    }
     for (std::size_t k = 0; k < pixels_.size(); ++k) {
-      const auto c = static_cast<std::size_t>(pixelColour_[k]);
       int entry = pixelEntry_[k];
       if (entry < 0 || released_.contains(static_cast<std::size_t>(entry))) {
-        entry = colours[colours[c].stays ? c : NearestStaying(colours, colours[c].value)].entry;
+        entry = entryOf[static_cast<std::size_t>(pixelColour_[k])];
       }
       indices[k] = static_cast<std::uint8_t>(entry);
     }

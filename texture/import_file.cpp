@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "archive/file_access.h"
 #include "archive/regular_file.h"
@@ -52,19 +53,22 @@ bool IsReordered(std::span<const std::uint8_t> bmpPalette, std::span<const std::
   const auto rgb = [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
   };
+  std::vector<std::size_t> changed;  // mostly none: the export's own file
+  for (std::size_t e = 0; e < bmpPalette.size(); e += 4) {
+    if (rgb(bmpPalette[e + 2], bmpPalette[e + 1], bmpPalette[e]) !=
+        rgb(archivePalette[e], archivePalette[e + 1], archivePalette[e + 2])) {
+      changed.push_back(e);
+    }
+  }
+  if (changed.size() < 2) return false;
   std::unordered_set<std::uint32_t> archiveColours;
   for (std::size_t e = 0; e < archivePalette.size(); e += 4) {
     archiveColours.insert(rgb(archivePalette[e], archivePalette[e + 1], archivePalette[e + 2]));
   }
-  int moved = 0;
-  for (std::size_t e = 0; e < bmpPalette.size(); e += 4) {
-    const std::uint32_t colour = rgb(bmpPalette[e + 2], bmpPalette[e + 1], bmpPalette[e]);
-    if (colour != rgb(archivePalette[e], archivePalette[e + 1], archivePalette[e + 2]) &&
-        archiveColours.contains(colour) && ++moved == 2) {
-      return true;
-    }
-  }
-  return false;
+  const auto moved = std::count_if(changed.begin(), changed.end(), [&](std::size_t e) {
+    return archiveColours.contains(rgb(bmpPalette[e + 2], bmpPalette[e + 1], bmpPalette[e]));
+  });
+  return moved >= 2;
 }
 
 // The most bytes a file for the texture may hold.

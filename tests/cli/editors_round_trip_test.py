@@ -167,23 +167,31 @@ def pillow_truecolour(texture, fmt, path):
     rgb.save(path)
 
 
-def pillow_permuted(texture, fmt, path):
-    """Saves the palette reversed, indices to match, and paints with an index, as a palette-sorting editor does."""
+def permute_palette(path, size):
+    """Saves the file's palette reversed and its indices to match, as a palette-sorting editor does; the image."""
     with Image.open(path) as image:
         image.load()
-        size = texture.colors
         palette = image.getpalette()[:3 * size]
-        reversed_palette = [c for i in reversed(range(size)) for c in palette[3 * i:3 * i + 3]]
         permuted = image.point([size - 1 - i if i < size else i for i in range(256)])
-        permuted.putpalette(reversed_palette)
-        if "transparency" in image.info and isinstance(image.info["transparency"], bytes):
-            alpha = image.info["transparency"].ljust(size, b"\xff")[:size]
-            permuted.info["transparency"] = bytes(reversed(alpha))
+        permuted.putpalette([c for i in reversed(range(size)) for c in palette[3 * i:3 * i + 3]])
+        alpha = image.info.get("transparency")
+        options = {}
+        if isinstance(alpha, bytes):
+            options["transparency"] = bytes(reversed(alpha.ljust(size, b"\xff")[:size]))
+        permuted.save(path, **options)
+        return permuted
+
+
+def pillow_permuted(texture, fmt, path):
+    """A reversed palette, then a rectangle painted with an index."""
+    permute_palette(path, texture.colors)
+    with Image.open(path) as image:
+        image.load()
         x0, y0, _, _ = texture.rectangle()
-        first = permuted.getpixel((x0, y0))
-        index = next(i for i in permuted.getdata() if i != first)
-        ImageDraw.Draw(permuted).rectangle(texture.rectangle(), fill=index)
-        permuted.save(path, **({"transparency": permuted.info["transparency"]} if "transparency" in permuted.info else {}))
+        first = image.getpixel((x0, y0))
+        index = next(i for i in image.getdata() if i != first)
+        ImageDraw.Draw(image).rectangle(texture.rectangle(), fill=index)
+        image.save(path, **({"transparency": image.info["transparency"]} if "transparency" in image.info else {}))
 
 
 RECOLOUR = (18, 154, 86)
@@ -335,6 +343,14 @@ def untouched_round_trips(root, fixtures, archive):
     cli("export", "--format", "png", archive, folder=folder)
     cli("import", "--format", "png", archive, rows, folder=folder)
     assert read(folder, archive) == original, f"{archive}: an untouched PNG round trip changed the archive"
+    # A palette that Pillow saves in another order changes no index and no
+    # palette byte, and the message says the file's order was not used.
+    for texture in textures(folder, archive):
+        if texture.colors in (16, 256):
+            permute_palette(os.path.join(folder, texture.file("png")), texture.colors)
+    said = cli("import", "--format", "png", archive, rows, folder=folder).stdout
+    assert "so the file's order was not used" in said, said
+    assert read(folder, archive) == original, f"{archive}: a permuted palette changed the archive"
     # BMP files carry no alpha: the import gives every entry 80 hex, so a
     # palette that already has it comes back byte for byte.
     cli("alpha", archive, "80", rows, folder=folder)
