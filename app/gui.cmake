@@ -1,5 +1,5 @@
 # pluckor: the window.
-add_executable(pluckor gui_main.cpp)
+add_executable(pluckor gui_main.cpp platform/${PLUCKOR_PLATFORM}_settings_place.cpp)
 pluckor_headers(pluckor PRIVATE app)
 target_link_libraries(pluckor PRIVATE pluckor_warnings pluckor_version pluckor_window)
 

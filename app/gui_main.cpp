@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/settings_place.h"
 #include "app/version.h"
 #include "ui/main_window.h"
 
@@ -38,13 +39,19 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   parser.parse(arguments);
-  if (parser.isSet("version")) parser.showVersion();
+  // Printed as --help is: Qt's showVersion() opens a message box instead in
+  // a Windows program without a console.
+  if (parser.isSet("version")) {
+    std::printf("pluckor %s\n", pluckor::kVersion);
+    return 0;
+  }
   if (parser.isSet(help)) {
     std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "pluckor")), stdout);
     return 0;
   }
 
   QApplication application(argc, argv);
+  pluckor::ChooseSettingsPlace();
   if (!parser.parse(QApplication::arguments())) return UsageError(parser.errorText());
   const QStringList folders = parser.positionalArguments();
   if (folders.size() > 1) return UsageError("one FOLDER at most");

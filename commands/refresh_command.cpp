@@ -41,7 +41,7 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
     archive.RequireUnchanged();
     const FileIdentity checked =
         file_access::OpenRegularFile(packPath, {}, "cannot open the texture pack").identity;
-    const LoadedPacks packs = LoadedPacks::Open({packPath}, list);
+    LoadedPacks packs = LoadedPacks::Open({packPath}, list);
     const PackManifest& manifest = packs.manifests.front();
     const std::string& packName = packs.names.front();
     const std::vector<PlannedRow> plan =
@@ -76,16 +76,23 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
     // The PNG files go into the new zip as they are, from the pack as it
     // was checked: its identity (which every write moves) is the same
     // before the check and after this read.
-    const file_access::RegularFile again = file_access::OpenRegularFile(packPath, {}, "cannot open the texture pack");
-    const FailureError changedMeanwhile({packPath, std::nullopt, "changed while refresh read it; " + leftAlone});
-    if (again.identity != checked) throw changedMeanwhile;
-    if (checked.size > MostPackBytes(manifest, list.RowCount())) {
-      throw FailureError({packPath, std::nullopt, "is larger than its rows can need; " + leftAlone});
+    ByteArray next;
+    {
+      const file_access::RegularFile again = file_access::OpenRegularFile(packPath, {}, "cannot open the texture pack");
+      const FailureError changedMeanwhile({packPath, std::nullopt, "changed while refresh read it; " + leftAlone});
+      if (again.identity != checked) throw changedMeanwhile;
+      if (checked.size > MostPackBytes(manifest, list.RowCount())) {
+        throw FailureError({packPath, std::nullopt, "is larger than its rows can need; " + leftAlone});
+      }
+      ByteArray zip(static_cast<std::size_t>(checked.size));
+      file_access::ReadAt(packPath, again.file.get(), zip.data(), checked.size, 0);
+      if (file_access::IdentityOf(packPath, again.file.get()) != checked) throw changedMeanwhile;
+      next = WithManifest(zip, packs.zips.front().ZipName(kManifestEntry), refreshed);
     }
-    ByteArray zip(static_cast<std::size_t>(checked.size));
-    file_access::ReadAt(packPath, again.file.get(), zip.data(), checked.size, 0);
-    if (file_access::IdentityOf(packPath, again.file.get()) != checked) throw changedMeanwhile;
-    file_access::WriteNew(packPath, WithManifest(zip, packs.zips.front().ZipName(kManifestEntry), refreshed));
+    // Windows may refuse to replace a file that is open, even by this
+    // program: the pack is closed before it is replaced.
+    packs.zips.clear();
+    file_access::WriteNew(packPath, next);
     std::string names;
     for (const std::string& name : changed) names += (names.empty() ? "" : ", ") + name;
     return Outcome::Completed(packName + " refreshed: " + std::to_string(changed.size()) + " of its " + rows +

@@ -171,21 +171,28 @@ void MainWindow::CreateActions() {
     menu->menuAction()->setObjectName(name);
     return menu;
   };
-  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures);
+  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures)
+      ->setToolTip("Lists the textures of the archive named in the box");
   exportMenu_ = addMenu("Export", "&Export");
   QAction* exportSelected =
       addCommand(exportMenu_, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
-  addCommand(exportMenu_, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  exportSelected->setToolTip("Writes one picture per selected row into the export folder");
+  addCommand(exportMenu_, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures)
+      ->setToolTip("Writes one picture per row, selected or not");
   addCommand(exportMenu_, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
   exportMenu_->addSeparator();
   addCommand(exportMenu_, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
   QAction* edit = addCommand(exportMenu_, "EditInEditor", "Edit in &Editor", &MainWindow::EditInEditor);
   edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  edit->setToolTip("Writes the selected rows' pictures, opens them in the editor and writes each save back");
   QAction* import = addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  import->setToolTip("Writes the selected rows' edited pictures back into the archive; Undo takes it back");
 
   // What else writes files back into the archive: saves as they happen, and
   // the textures of a pack. Import itself stays one click.
   writeBackMenu_ = addMenu("WriteBack", "&Write Back");
+  addCommand(writeBackMenu_, "ImportFrom", "Import &From\u2026", &MainWindow::ChooseImportFolder)
+      ->setToolTip("Picks the folder that Import reads from, then imports the selected rows from it");
   watchAction_ = addCommand(writeBackMenu_, "WatchFiles", "&Watch Files", &MainWindow::WatchFiles);
   watchAction_->setCheckable(true);
   // Import and the watch write each file into its row's copies too.
@@ -199,7 +206,10 @@ void MainWindow::CreateActions() {
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
-    QAction* action = addCommand(formatMenu, name, caption, [this, format] { SetFormat(format); });
+    QAction* action = addCommand(formatMenu, name, caption, [this, format] {
+      SetFormat(format);
+      formatChosen_ = true;
+    });
     action->setCheckable(true);
     action->setChecked(format == format_);
     formats->addAction(action);
@@ -247,11 +257,13 @@ void MainWindow::CreateActions() {
   rowsMenu_ = new QMenu(this);
   rowsMenu_->setObjectName("RowsMenu");
   addCommand(rowsMenu_, "RowsPreview", "&Preview", &MainWindow::Preview);
-  rowsMenu_->addAction(exportSelected);
+  addCommand(rowsMenu_, "RowsExport", "&Export", &MainWindow::ExportSelectedTextures)
+      ->setToolTip(exportSelected->toolTip());
   rowsMenu_->addAction(edit);
   rowsMenu_->addAction(import);
   rowsMenu_->addAction(selectCopies);
   connect(rowsArea_, &RowsArea::menuRequested, this, [this](const QPoint& where) { rowsMenu_->popup(where); });
+  CreateDesktopActions();
   UpdateUndo();
 }
 
@@ -332,13 +344,6 @@ void MainWindow::SetFormat(ImageFormat format) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   WriteSettings();
   QMainWindow::closeEvent(event);
-}
-
-void MainWindow::ChooseExportFolder() {
-  const QString start = exportFolder_.empty() ? QDir::currentPath() : QString::fromStdString(exportFolder_);
-  const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
-                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
 }
 
 QString MainWindow::PackFolder() const {
@@ -476,7 +481,7 @@ void MainWindow::ImportTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
-                          exportFolder_, nullptr, WriteBackChosen());
+                          ImportFolder(), nullptr, WriteBackChosen());
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();

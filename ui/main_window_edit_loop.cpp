@@ -48,6 +48,7 @@ void MainWindow::BrowseRows(int step) {
 }
 
 void MainWindow::EditInEditor() {
+  const ImageFormat format = formatChosen_ ? format_ : ImageFormat::kPng;
   RelistIfChanged();
   if (rowsArea_->rows().RowCount() == 0) {
     messages_->Inform("List Empty!");
@@ -55,7 +56,7 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format,
                             exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
@@ -64,7 +65,7 @@ void MainWindow::EditInEditor() {
     Note("Edit in Editor: select the rows to edit first");
     return;
   }
-  watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format_, exportFolder_);
+  watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format, exportFolder_);
   watchAction_->setChecked(true);
   QStringList files;
   for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));

@@ -78,23 +78,28 @@ TEST(Platform, AGameFolderOfAnyNameIsListedExportedWrittenAndUndone) {
 
 TEST(Platform, TheNameOnDiskIsTheOneInItsFolder) {
   struct Case {
-    std::string onDisk;
+    std::vector<std::string> onDisk;
     std::string typed;
     std::string found;
   };
   const std::vector<Case> cases = {
-      {"ch.pac", "CH.PAC", "ch.pac"},
-      {"CH.PAC", "CH.PAC", "CH.PAC"},
-      {"Ch2.Pac", "ch2.pac", "Ch2.Pac"},
-      {"ch.pac", JoinPath(kGame, "CH.PAC"), JoinPath(kGame, "ch.pac")},
-      {"other.pac", "CH.PAC", "CH.PAC"},  // nothing like it: as typed, for the open to name
+      {{"ch.pac"}, "CH.PAC", "ch.pac"},
+      {{"CH.PAC"}, "CH.PAC", "CH.PAC"},
+      {{"Ch2.Pac"}, "ch2.pac", "Ch2.Pac"},
+      {{"ch.pac"}, JoinPath(kGame, "CH.PAC"), JoinPath(kGame, "ch.pac")},
+      {{"other.pac"}, "CH.PAC", "CH.PAC"},  // nothing like it: as typed, for the open to name
+      // Two that differ in case only: which one is meant, only the user knows.
+      {{"ch.pac", "Ch.Pac"}, "CH.PAC", "CH.PAC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ScratchFolder scratch;
     std::filesystem::create_directory(NativePath(kGame));
     const std::string folder = c.typed.find(kGame) == 0 ? kGame : ".";
-    test_support::WriteFile(NativePath(JoinPath(folder, c.onDisk)), ByteArray(4, 0));
+    for (const std::string& name : c.onDisk) test_support::WriteFile(NativePath(JoinPath(folder, name)), ByteArray(4, 0));
+    // A folder blind to letter case holds such names as one file.
+    const auto held = std::distance(std::filesystem::directory_iterator(NativePath(folder)), {});
+    if (static_cast<std::size_t>(held) < c.onDisk.size() + (folder == "." ? 1 : 0)) continue;
     EXPECT_EQ(OnDiskName(c.typed), c.found);
   }
 }
@@ -156,26 +161,38 @@ TEST(Platform, TheLockGoesWithTheWriter) {
   EXPECT_EQ(System().TryLock(next.file.get()), 0);
 }
 
-TEST(Platform, AFileOpenForReadingIsReplacedWholeAndItsLeftoversFound) {
+// POSIX systems replace a file that another program holds open; Windows may
+// refuse to. Either way the file is whole, old or new, and nothing is left
+// beside it.
+TEST(Platform, AFileOpenForReadingIsReplacedWholeOrNotAtAll) {
   ScratchFolder scratch;
   std::filesystem::create_directory(NativePath(kGame));
   const std::string name = JoinPath(kGame, "0_face.bmp");
   test_support::WriteFile(NativePath(name), ByteArray(50, 1));
   const ArchiveBytes reader = ArchiveBytes::Open(name);
 
-  ASSERT_EQ(file_access::WriteNew(name, ByteArray(70, 2)), file_access::WriteResult::kWritten);
-  EXPECT_EQ(ReadFile(NativePath(name)), ByteArray(70, 2));
-  EXPECT_THROW(reader.RequireUnchanged(), FailureError) << "the replacement went unseen";
-  // The only file left beside it is the new one.
-  EXPECT_EQ(std::vector<std::string>{"0_face.bmp"}, [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(NativePath(kGame))) {
-      names.push_back(Utf8Path(entry.path().filename()));
-    }
-    return names;
-  }());
+  bool replaced = false;
+  try {
+    replaced = file_access::WriteNew(name, ByteArray(70, 2)) == file_access::WriteResult::kWritten;
+  } catch (const FailureError& error) {
+    EXPECT_THAT(error.failure().reason, HasSubstr("the file was left as it was"));
+  }
+  EXPECT_EQ(ReadFile(NativePath(name)), replaced ? ByteArray(70, 2) : ByteArray(50, 1));
+  if (replaced) {
+    EXPECT_THROW(reader.RequireUnchanged(), FailureError) << "the replacement went unseen";
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(NativePath(kGame))) {
+    names.push_back(Utf8Path(entry.path().filename()));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"0_face.bmp"});
+}
 
-  test_support::WriteFile(NativePath(name + ".tmp-Ab3dE9"), ByteArray(5, 0));
+TEST(Platform, LeftoversAreFoundInAFolderOfAnyName) {
+  ScratchFolder scratch;
+  std::filesystem::create_directory(NativePath(kGame));
+  test_support::WriteFile(NativePath(JoinPath(kGame, "0_face.bmp.tmp-Ab3dE9")), ByteArray(5, 0));
+  test_support::WriteFile(NativePath(JoinPath(kGame, "0_face.bmp")), ByteArray(5, 0));
   const std::vector<file_access::LeftoverTemporary> found = file_access::FindLeftoverTemporaries(kGame);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "0_face.bmp.tmp-Ab3dE9");

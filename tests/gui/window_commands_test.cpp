@@ -1,9 +1,7 @@
 // The commands behind the menus and the Change Alpha button, as the window
 // runs them on a listed archive.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,16 +131,14 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
       // the change time shows it.
       {"rewritten in place with its times set back",
        [] {
-         struct stat info {};
-         ASSERT_EQ(::stat("CH.PAC", &info), 0);
+         const std::filesystem::file_time_type modified = std::filesystem::last_write_time("CH.PAC");
          std::this_thread::sleep_for(std::chrono::milliseconds(20));
          {
            std::fstream file("CH.PAC", std::ios::binary | std::ios::in | std::ios::out);
            file.seekp(3000);
            file.write("rewritten", 9);
          }
-         const timespec times[2] = {info.st_atim, info.st_mtim};
-         ASSERT_EQ(::utimensat(AT_FDCWD, "CH.PAC", times, 0), 0);
+         std::filesystem::last_write_time("CH.PAC", modified);
        }},
   };
   const struct {
