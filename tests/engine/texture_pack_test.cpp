@@ -17,6 +17,7 @@
 #include "commands/refresh_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "pack/pack_manifest.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -603,7 +604,14 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   EXPECT_EQ(outcome.message, "4 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
                                  "\nThe changes since CH.PAC.undo began: 2 commands.");
-  EXPECT_EQ(ReadFile("journal.zip"), ReadFile("copy.zip"));
+  // The same entries; only the times they were made at may differ.
+  const std::vector<ZipEntry> fromJournal = EntriesOf(ReadFile("journal.zip"));
+  const std::vector<ZipEntry> fromCopy = EntriesOf(ReadFile("copy.zip"));
+  ASSERT_EQ(fromJournal.size(), fromCopy.size());
+  for (std::size_t k = 0; k < fromCopy.size(); ++k) {
+    EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
+    EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
+  }
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
@@ -634,6 +642,28 @@ TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
     EXPECT_TRUE(Contains(outcome.message, c.reason)) << outcome.message;
     EXPECT_FALSE(test_support::Exists("journal.zip"));
   }
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// A pack's entry is a plain file name, or one inside one folder: nothing
+// that climbs out of the folder it is read into, or names a folder itself.
+TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    bool passes;
+  } cases[] = {
+      {"3_face.png", true}, {"textures/3_face.png", true}, {"", false},          {".", false},
+      {"..", false},        {"../3_face.png", false},      {"textures/..", false}, {"./3_face.png", false},
+      {"a/b/3_face.png", false}, {"/3_face.png", false},   {"textures/", false},   {"a\\3_face.png", false},
+      {"3_face\0.png"sv, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPackEntryName(c.name), c.passes) << c.name;
 }
 
 }  // namespace
