@@ -22,6 +22,7 @@
 #include "archive/journal_format.h"
 #include "commands/alpha_command.h"
 #include "commands/apply_command.h"
+#include "commands/command_text.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/pack_command.h"
@@ -34,6 +35,7 @@
 #include "ui/command_runner.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
+#include "ui/history_panel.h"
 #include "ui/journal_entries.h"
 #include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
@@ -81,6 +83,11 @@ void MainWindow::CreateParts() {
   messagesPanel_->hide();
   addDockWidget(Qt::BottomDockWidgetArea, messagesPanel_);
   loggedMessages_ = std::make_unique<LoggedMessages>(*messages_, *messagesPanel_);
+  historyPanel_ = new HistoryPanel(this);
+  historyPanel_->hide();
+  addDockWidget(Qt::RightDockWidgetArea, historyPanel_);
+  connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
+  connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
@@ -237,6 +244,11 @@ void MainWindow::CreateActions() {
   messagesAction->setObjectName("ViewMessages");
   messagesAction->setText("&Messages");
   viewMenu_->addAction(messagesAction);
+  QAction* historyAction = historyPanel_->toggleViewAction();
+  historyAction->setObjectName("ViewHistory");
+  historyAction->setText("&History");
+  historyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  viewMenu_->addAction(historyAction);
 
   undoMenu_ = addMenu("UndoMenu", "&Undo");
   undoAction_ = addCommand(undoMenu_, "Undo", "Undo &Last Command", &MainWindow::UndoLastWrite);
@@ -540,11 +552,42 @@ void MainWindow::CutDamagedJournal() {
   Run([&](Messages&) { return CutDamagedUndoJournal(archive); });
 }
 
-// Undo is there while the named archive has a journal.
+// Undo is there while the named archive has a journal, and the history
+// shows what it holds.
 void MainWindow::UpdateUndo() {
   const bool journal = QFileInfo::exists(QString::fromStdString(journal::JournalPath(ArchiveName())));
   undoAction_->setEnabled(journal);
   cutJournalAction_->setEnabled(journal);
+  if (historyPanel_->isVisible() && !runner_->running()) historyPanel_->Show(JournalEntries::Read(ArchiveName()));
+}
+
+// Every command from the last one back to `number`, as one step of the
+// window; the list is read again once.
+void MainWindow::UndoToHere(int number) {
+  const std::string archive = ArchiveName();
+  const JournalEntries journal = JournalEntries::Read(archive);
+  const auto left = std::count_if(journal.commands.begin(), journal.commands.end(), [number](const JournalCommand& c) {
+    return c.number >= number && c.state != journal::EntryState::kUndone;
+  });
+  int undone = 0;
+  const Outcome outcome = Execute([&](Messages&) {
+    Outcome last = Outcome::Completed();
+    for (; undone < left; ++undone) {
+      last = UndoLastCommand(archive);
+      if (last.failed()) break;
+    }
+    return last;
+  });
+  if (undone > 0) ListKeepingSelection();
+  if (outcome.failed() || undone <= 1) {
+    ShowInLine(outcome);
+    return;
+  }
+  std::vector<std::string> notes = outcome.notes;
+  notes.insert(notes.begin(), outcome.headline);
+  ShowInLine(Outcome::Completed("Undone " + CountOf(static_cast<std::size_t>(undone), "command", "commands") +
+                                    ", back to command " + std::to_string(number),
+                                notes));
 }
 
 void MainWindow::ListKeepingSelection() {

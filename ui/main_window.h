@@ -25,6 +25,7 @@ namespace pluckor {
 class ArchiveBar;
 class ArchiveWatcher;
 class GuideWindow;
+class HistoryPanel;
 class CommandRunner;
 class ListedTextures;
 class LoggedMessages;
@@ -119,6 +120,7 @@ class MainWindow : public QMainWindow {
   void ChangeAlpha();
   void UndoLastWrite();
   void CutDamagedJournal();
+  void UndoToHere(int number);
   void UpdateUndo();
   void Preview();
   void ClosePreview();
@@ -178,6 +180,8 @@ class MainWindow : public QMainWindow {
   // What the last command did besides its own sentence, under the rows.
   StatusLine* statusLine_ = nullptr;
   MessagesPanel* messagesPanel_ = nullptr;
+  // The journal's commands; other parts add their buttons to it.
+  HistoryPanel* historyPanel_ = nullptr;
 
   // The menus that other parts add to.
   QMenu* exportMenu_ = nullptr;

@@ -9,6 +9,7 @@ add_library(pluckor_window
   command_runner.cpp
   editor_launch.cpp
   guide_window.cpp
+  history_panel.cpp
   gallery_view.cpp
   journal_entries.cpp
   listed_textures.cpp

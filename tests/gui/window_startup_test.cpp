@@ -95,7 +95,7 @@ TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(Find<QMenu>("WriteBack")->actions()),
             QStringList({"Import From\u2026", "Watch Files", "Every Copy", "Apply Texture Pack\u2026"}));
   EXPECT_EQ(Captions(Find<QMenu>("View")->actions()),
-            QStringList({"List\tCtrl+G", "Gallery", "", "Select Copies", "", "Messages"}));
+            QStringList({"List\tCtrl+G", "Gallery", "", "Select Copies", "", "Messages", "History"}));
   EXPECT_EQ(Captions(Find<QMenu>("UndoMenu")->actions()),
             QStringList({"Undo Last Command", "Cut Damaged Journal\u2026"}));
   EXPECT_EQ(Find<QAction>("Undo")->shortcut(), QKeySequence(QKeySequence::Undo));
