@@ -31,6 +31,7 @@
 #include "ui/listed_textures.h"
 #include "ui/main_window.h"
 #include "ui/preview_pane.h"
+#include "ui/row_copies.h"
 #include "ui/rows_area.h"
 #include "ui/shown_rows_model.h"
 #include "ui/texture_image.h"
@@ -150,8 +151,10 @@ QString MainWindow::RowToolTip(int modelRow) {
     }
   }
   const std::string& file = fileNames_->names.For(fileNames_->numbers.at(static_cast<std::size_t>(modelRow)));
-  return tip + "\nExported as " + QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())) + " in " +
+  tip += "\nExported as " + QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())) + " in " +
          Native(exportFolder_);
+  if (const QString copies = copies_->Describe(modelRow); !copies.isEmpty()) tip += "\n" + copies;
+  return tip;
 }
 
 void MainWindow::ChooseExportFolder() {

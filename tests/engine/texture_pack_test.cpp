@@ -301,6 +301,30 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
   }
 }
 
+// Cancel is heard while the pack's files are checked; once its rows are
+// being written, the pack goes in whole.
+TEST_F(TexturePack, ACancelOnceTheRowsAreBeingWrittenStillWritesThePackWhole) {
+  PackThenStartOver();
+  // Answers Cancel from the first report of the write on: the reports start
+  // over there.
+  class CancelsTheWrite : public RecordingMessages {
+   public:
+    bool Progress(int done, int) override {
+      writing_ = writing_ || done <= last_;
+      last_ = done;
+      return !writing_;
+    }
+
+   private:
+    int last_ = 0;
+    bool writing_ = false;
+  } messages;
+  const Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("3 rows written into CH.PAC from mod.zip")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+}
+
 TEST_F(TexturePack, AppliedToAnUntouchedCopyGivesTheModdedBytesOnceAndOneUndoTakesItBack) {
   PackThenStartOver();
   RecordingMessages messages;
