@@ -2,6 +2,7 @@
 add_library(pluckor_window
   apply_packs_dialog.cpp
   archive_bar.cpp
+  archive_presence.cpp
   archive_watcher.cpp
   busy_cursor.cpp
   column_widths.cpp

@@ -301,6 +301,30 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
   }
 }
 
+// Cancel is heard while the pack's files are checked; once its rows are
+// being written, the pack goes in whole.
+TEST_F(TexturePack, ACancelOnceTheRowsAreBeingWrittenStillWritesThePackWhole) {
+  PackThenStartOver();
+  // Answers Cancel from the first report of the write on: the reports start
+  // over there.
+  class CancelsTheWrite : public RecordingMessages {
+   public:
+    bool Progress(int done, int) override {
+      writing_ = writing_ || done <= last_;
+      last_ = done;
+      return !writing_;
+    }
+
+   private:
+    int last_ = 0;
+    bool writing_ = false;
+  } messages;
+  const Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("3 rows written into CH.PAC from mod.zip")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+}
+
 TEST_F(TexturePack, AppliedToAnUntouchedCopyGivesTheModdedBytesOnceAndOneUndoTakesItBack) {
   PackThenStartOver();
   RecordingMessages messages;
@@ -664,6 +688,31 @@ TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
       {"3_face\0.png"sv, false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPackEntryName(c.name), c.passes) << c.name;
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// The modder's own archive serves as well, its undo journal holding the
+// records the pack was made from.
+TEST_F(RefreshedPack, TheJournalOfTheModdedArchiveStandsForTheUntouchedOne) {
+  RecordingMessages messages;
+  ASSERT_FALSE(Pack("untouched.pac", "mod.zip", messages).failed());
+  const DecodedPicture edited = EditFirstPng();
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+
+  fs::remove("CH.PAC.undo");
+  WriteFile("CH.PAC", original_);
+  ASSERT_FALSE(Apply("mod.zip", messages).failed());
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  ASSERT_FALSE(ExportSelected(scanned.list, {1}, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
 }  // namespace
