@@ -130,7 +130,7 @@ open(path, "wb").write(data)
 // written and adds nothing to the journal.
 TEST_F(WatchTest, EditInEditorWritesPngAndASaveWithoutAnEditWritesNothing) {
   std::ofstream("editor.py") << kSaveAsItIsScript;
-  ::setenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str(), 1);
+  qputenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str());
   ClickRow(1);
   ChooseMenu("Export", "Edit in Editor");
   EXPECT_TRUE(fs::exists("0_wide.png"));
