@@ -31,6 +31,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "ui/archive_bar.h"
+#include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
 #include "ui/gallery_view.h"
@@ -87,6 +88,7 @@ void MainWindow::CreateParts() {
   historyPanel_->hide();
   addDockWidget(Qt::RightDockWidgetArea, historyPanel_);
   connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
+  AddUndoThisCommand();
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
@@ -138,6 +140,8 @@ void MainWindow::CreateParts() {
 
   copies_ = new RowCopies(*rowsArea_, archive_, this);
 
+  presence_ = new ArchivePresence(this);
+  connect(presence_, &ArchivePresence::otherWindow, this, &MainWindow::Note);
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     Note(name + " changed on disk: the next command or Get Textures lists it again");

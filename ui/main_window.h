@@ -23,6 +23,7 @@ class QMenu;
 namespace pluckor {
 
 class ArchiveBar;
+class ArchivePresence;
 class ArchiveWatcher;
 class GuideWindow;
 class HistoryPanel;
@@ -121,6 +122,9 @@ class MainWindow : public QMainWindow {
   void UndoLastWrite();
   void CutDamagedJournal();
   void UndoToHere(int number);
+  // History → Undo This Command: command `number` alone.
+  void AddUndoThisCommand();
+  void UndoThisCommand(int number);
   void UpdateUndo();
   void Preview();
   void ClosePreview();
@@ -177,6 +181,7 @@ class MainWindow : public QMainWindow {
   WatchedFiles* watchedFiles_ = nullptr;
   RowCopies* copies_ = nullptr;
   ArchiveWatcher* archiveWatcher_ = nullptr;
+  ArchivePresence* presence_ = nullptr;
   // What the last command did besides its own sentence, under the rows.
   StatusLine* statusLine_ = nullptr;
   MessagesPanel* messagesPanel_ = nullptr;

@@ -3,6 +3,7 @@
 // on disk by another program.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
 #include "commands/scan_command.h"
+#include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/editor_launch.h"
 #include "ui/gallery_view.h"
@@ -135,6 +137,8 @@ void MainWindow::AfterListing() {
     }
   }
   archiveWatcher_->Follow();
+  presence_->Follow(archive_.isOpen() ? QDir::current().absoluteFilePath(QString::fromStdString(archive_.name)) : QString(),
+                    QString::fromStdString(archive_.name));
 }
 
 bool MainWindow::RelistIfChanged() {
