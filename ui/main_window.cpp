@@ -88,6 +88,7 @@ void MainWindow::CreateParts() {
   historyPanel_->hide();
   addDockWidget(Qt::RightDockWidgetArea, historyPanel_);
   connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
+  AddUndoThisCommand();
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);

@@ -123,6 +123,9 @@ class MainWindow : public QMainWindow {
   void UndoLastWrite();
   void CutDamagedJournal();
   void UndoToHere(int number);
+  // History → Undo This Command: command `number` alone.
+  void AddUndoThisCommand();
+  void UndoThisCommand(int number);
   void UpdateUndo();
   void Preview();
   void ClosePreview();

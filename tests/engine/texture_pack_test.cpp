@@ -692,3 +692,28 @@ TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
 
 }  // namespace
 }  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// The modder's own archive serves as well, its undo journal holding the
+// records the pack was made from.
+TEST_F(RefreshedPack, TheJournalOfTheModdedArchiveStandsForTheUntouchedOne) {
+  RecordingMessages messages;
+  ASSERT_FALSE(Pack("untouched.pac", "mod.zip", messages).failed());
+  const DecodedPicture edited = EditFirstPng();
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+
+  fs::remove("CH.PAC.undo");
+  WriteFile("CH.PAC", original_);
+  ASSERT_FALSE(Apply("mod.zip", messages).failed());
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  ASSERT_FALSE(ExportSelected(scanned.list, {1}, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
+}
+
+}  // namespace
+}  // namespace pluckor
