@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow {
   void CreateParts();
   void CreateActions();
   void PlaceOnScreen();
+  void FitIntoScreen();
   // What the window remembers (main_window_settings.cpp).
   void ReadSettings();
   void WriteSettings() const;
@@ -122,6 +123,9 @@ class MainWindow : public QMainWindow {
   void UndoLastWrite();
   void CutDamagedJournal();
   void UndoToHere(int number);
+  // History → Undo This Command: command `number` alone.
+  void AddUndoThisCommand();
+  void UndoThisCommand(int number);
   void UpdateUndo();
   void Preview();
   void ClosePreview();

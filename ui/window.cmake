@@ -17,7 +17,7 @@ add_library(pluckor_window
   main_window.cpp
   main_window_desktop.cpp
   main_window_edit_loop.cpp
-  main_window_packs.cpp
+  main_window_mods.cpp
   main_window_settings.cpp
   menu_keys.cpp
   message_boxes.cpp
