@@ -43,6 +43,12 @@ int Apply(const TextureList& list, ArchiveBytes& archive, const ApplyArguments& 
       })) {
     outcome.message += "\nWith --skip-conflicts the other rows are written; --dry-run shows the whole plan.";
   }
+  for (const Failure& failure : outcome.failures) {
+    if (failure.kind != FailureKind::kPackEdited) continue;
+    outcome.message += "\nIf its PNG files were edited, pluckor-cli refresh " + arguments.archive + " " + failure.file +
+                       ", run on the untouched archive the pack was made from, brings pack.json up to date.";
+    break;
+  }
   if (!arguments.json) return Finish(outcome);
   if (!print(lines)) return Fail(std::string("cannot write the outcome: ") + std::strerror(errno));
   if (outcome.failed()) return Fail(outcome.message);

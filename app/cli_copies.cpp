@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,13 @@ int PrintCopies(const std::vector<std::string>& typed) {
     if (scan.failed()) return Fail(scan.message);
     if (!IsKnownArchiveName(names[k])) WarnOfUnknownName(names[k]);
     archives.push_back({&lists[k], &bytes[k]});
+  }
+  // The same file under two names would list every row as its own copy.
+  if (bytes.size() == 2 && bytes[0].identity.device == bytes[1].identity.device &&
+      bytes[0].identity.inode == bytes[1].identity.inode) {
+    std::cerr << "pluckor-cli: ARCHIVE2: " << names[1] << " is " << names[0]
+              << " itself: name the other archive, or none for the copies within " << names[0] << '\n';
+    return kUsageError;
   }
   const ListedText copies = CopiesText(archives, names);
   if (!console::WriteOut(copies.text)) return Fail(std::string("cannot write the copies: ") + std::strerror(errno));

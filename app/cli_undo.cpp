@@ -1,4 +1,7 @@
+#include <charconv>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "app/cli_subcommands.h"
 #include "archive/scan.h"
@@ -28,7 +31,16 @@ void AddUndoCommand(CLI::App& app, Invocation& invocation) {
           ->add_option("--command", arguments->number,
                        "take back command N alone, as history numbers it, when no later command wrote into its rows")
           ->option_text("N")
-          ->check(CLI::PositiveNumber);
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                int value = 0;
+                const char* end = text.data() + text.size();
+                const auto [stop, error] = std::from_chars(text.data(), end, value);
+                return error == std::errc() && stop == end && value > 0
+                           ? std::string()
+                           : "N must be a command's number as history prints it: 1 or more";
+              },
+              "N"));
   number->excludes(command->get_option("--drop-damaged"));
   // Undo works from the journal alone; the archive need not scan.
   Dispatch(command, invocation, [arguments] {

@@ -19,6 +19,9 @@ enum class FailureKind {
   kChangedOnDisk,
   // An undo journal is damaged; nothing was written, and it is kept as it is.
   kJournalDamaged,
+  // A texture pack's PNG file gives another record than its manifest
+  // promises: the pack is damaged, or its PNG files were edited.
+  kPackEdited,
 };
 
 // A failure carries the file it concerns, the byte position where it was

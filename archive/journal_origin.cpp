@@ -56,4 +56,10 @@ void ArchiveBeforeJournal::PutBack(std::int64_t offset, std::span<std::uint8_t> 
   }
 }
 
+ByteArray ArchiveBeforeJournal::Before(std::int64_t offset, std::span<const std::uint8_t> now) const {
+  ByteArray bytes(now.begin(), now.end());
+  PutBack(offset, bytes);
+  return bytes;
+}
+
 }  // namespace pluckor

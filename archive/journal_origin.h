@@ -29,6 +29,8 @@ class ArchiveBeforeJournal {
   // Writes over `bytes`, which the archive holds from `offset` now, what the
   // journal holds of them from before its first command.
   void PutBack(std::int64_t offset, std::span<std::uint8_t> bytes) const;
+  // The same on a copy of `now`.
+  ByteArray Before(std::int64_t offset, std::span<const std::uint8_t> now) const;
 
  private:
   struct Written {

@@ -107,7 +107,7 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
 }
 
 // Which of the benchmarks a run times.
-enum class Subset { kAll, kWrites, kList, kPacks };
+enum class Subset { kAll, kWrites, kList, kPacks, kUndo };
 
 void Collect(const PackBenchmark& packs, std::vector<Result>& results, std::vector<MemoryResult>& memory) {
   results.insert(results.end(), packs.results.begin(), packs.results.end());
@@ -123,6 +123,15 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
   std::optional<PackBenchmark> chPacks;
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
+#ifdef PLUCKOR_BENCH_WINDOW
+    if (subset == Subset::kUndo) {
+      ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
+      const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
+      results.insert(results.end(), undo.begin(), undo.end());
+      ChangeInto(start);
+      continue;
+    }
+#endif
     if (subset == Subset::kPacks) {
       const PackBenchmark packs = BenchmarkPacks(archives, work, name, name, repetitions, true);
       Collect(packs, results, memory);
@@ -147,6 +156,8 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     results.insert(results.end(), window.begin(), window.end());
     const std::vector<Result> againstCli = BenchmarkWindowAgainstCli(name, repetitions);
     results.insert(results.end(), againstCli.begin(), againstCli.end());
+    const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
+    results.insert(results.end(), undo.begin(), undo.end());
     const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
     results.insert(results.end(), gallery.begin(), gallery.end());
 #endif
@@ -162,7 +173,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     Collect(packs, results, memory);
     if (name == kChArchiveName) chPacks = packs;
   }
-  if (manyRows && subset != Subset::kList && subset != Subset::kWrites) {
+  if (manyRows && (subset == Subset::kAll || subset == Subset::kPacks)) {
     std::cerr << "pluckor-bench: the " << kChArchiveName << " of many rows...\n";
     const std::string shownAs = kChArchiveName + " " + SizeText(static_cast<std::int64_t>(
                                                           fs::file_size(*manyRows / kChArchiveName)));
@@ -174,7 +185,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
                          "per row at " + std::to_string(chPacks->rows)});
     }
   }
-  if (large && subset != Subset::kPacks) {
+  if (large && subset != Subset::kPacks && subset != Subset::kUndo) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
@@ -216,7 +227,7 @@ int main(int argc, char** argv) {
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
   std::string archives, work, large, manyRows, commandsOnce;
-  bool writesOnly = false, listOnly = false, packsOnly = false;
+  bool writesOnly = false, listOnly = false, packsOnly = false, undoOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
@@ -232,6 +243,8 @@ int main(int argc, char** argv) {
       ->excludes("--writes-only");
   app.add_flag("--packs-only", packsOnly, "Time only pack and apply against their baselines (and measure their memory)")
       ->excludes("--writes-only", "--list-only");
+  app.add_flag("--undo-only", undoOnly, "Time only the window's Undo of an import against pluckor-cli undo")
+      ->excludes("--writes-only", "--list-only", "--packs-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -265,6 +278,7 @@ int main(int argc, char** argv) {
                                   writesOnly   ? pluckor::bench::Subset::kWrites
                                   : listOnly   ? pluckor::bench::Subset::kList
                                   : packsOnly  ? pluckor::bench::Subset::kPacks
+                                  : undoOnly   ? pluckor::bench::Subset::kUndo
                                                : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';

@@ -12,8 +12,10 @@
 #include <QTreeView>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -221,6 +223,63 @@ std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, in
   return {{"window: export all, over same files", archiveName, times[0], times[1], Goal::Ratio(1.2), inCli},
           {"window: import all", archiveName, times[2], times[3], Goal::Ratio(1.2), inCli},
           {"window: alpha all", archiveName, times[4], times[5], Goal::Ratio(1.2), inCli}};
+}
+
+std::vector<Result> BenchmarkWindowUndo(const std::string& archiveName, int repetitions) {
+  WindowUnderTest window;
+  const std::string folder = std::filesystem::current_path().string();
+  PlainTextureList scanned;
+  ArchiveBytes archive;
+  Require(ScanArchive(archiveName, scanned, archive), "the scan");
+  const std::string everyRow = "1-" + std::to_string(scanned.RowCount());
+  const auto cli = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"-C", folder});
+    return RunChild(PLUCKOR_CLI_PATH, arguments).seconds;
+  };
+  // The files that the imports read, as the export left them.
+  cli({"export", archiveName});
+  // Each side undoes an import of every row that it made itself, after the
+  // same wait as the other commands (see BenchmarkWindowAgainstCli).
+  const auto imported = [&](const std::function<void()>& import) {
+    return [&, import] {
+      std::filesystem::remove(archiveName + ".undo");
+      ::sync();
+      import();
+      ::sync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    };
+  };
+  double answering = 0;
+  const std::vector<double> times = MeasureInTurn(
+      repetitions, {{imported([&] {
+                       window.ClickGetTextures(archiveName);
+                       window.WaitForFilledPaint();
+                       window.list().selectAll();
+                       window.Trigger("Import");
+                     }),
+                     {},
+                     [&] {
+                       // Until the list has painted what the undo put back.
+                       QAction* undo = FindControl<QAction>(window.window(), "Undo");
+                       for (int wait = 0; wait < 100 && !undo->isEnabled(); ++wait) QTest::qWait(50);
+                       if (!undo->isEnabled()) {
+                         throw std::runtime_error(std::filesystem::exists(archiveName + ".undo")
+                                                      ? "the window offers no Undo after its import"
+                                                      : "the window's import wrote no journal");
+                       }
+                       const auto start = std::chrono::steady_clock::now();
+                       window.Trigger("Undo");
+                       const auto undone = std::chrono::steady_clock::now();
+                       window.WaitForFilledPaint();
+                       const auto painted = std::chrono::steady_clock::now();
+                       answering = std::max(answering, std::chrono::duration<double>(painted - undone).count());
+                       return std::chrono::duration<double>(painted - start).count();
+                     }},
+                    {imported([&] { cli({"import", archiveName, everyRow}); }),
+                     {},
+                     [&] { return cli({"undo", archiveName}); }}});
+  return {{"window: undo of import all", archiveName, times[0], times[1], Goal::Ratio(1.2), "the same in pluckor-cli"},
+          {"window: undo, then its list painted", archiveName, answering, std::nullopt, Goal::Milliseconds(500)}};
 }
 
 void RunWindowSession(const std::string& archiveName) {

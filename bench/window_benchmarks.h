@@ -20,6 +20,11 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
 // exported files.
 std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, int repetitions);
 
+// Undo of an import of every row through the window, until its list has
+// painted what the undo put back, against `pluckor-cli undo` of the same;
+// and the longest wait, after the undo, for that paint.
+std::vector<Result> BenchmarkWindowUndo(const std::string& archiveName, int repetitions);
+
 // Every command once through the window, as in one sitting: Get Textures,
 // select all, export all, the report, a preview, the import and the alpha
 // change, and Get Textures again.

@@ -10,7 +10,10 @@
 #include "commands/command_text.h"
 #include "commands/import_command.h"
 #include "commands/outcome.h"
+#include "texture/bmp_header.h"
 #include "texture/file_names.h"
+#include "texture/import_file.h"
+#include "texture/texture_record.h"
 
 namespace pluckor {
 namespace {
@@ -125,6 +128,26 @@ std::vector<WatchEvent> FileWatch::TakeSettled(WatchClock::time_point now, Archi
   return events;
 }
 
+namespace {
+
+// Whether importing `file` into `row` would write the bytes it holds now.
+bool HoldsTheRecord(const TextureRow& row, const ArchiveBytes& archive, const std::string& file, ImageFormat format) {
+  try {
+    const TextureRecord record = TextureRecord::Read(archive, row);
+    const std::span<const std::uint8_t> old = record.bytes();
+    if (old.size() < static_cast<std::size_t>(kRecordHeaderSize)) return false;
+    ByteArray body(old.size() - kRecordHeaderSize);
+    const std::size_t palette = 4 * static_cast<std::size_t>(std::max(row.colors, 0));
+    ImportFileInto(TexturePlacement::Of(row), file, format, palette <= old.size() ? old.last(palette) : old.first(0),
+                   [&] { return record; }, body);
+    return std::equal(body.begin(), body.end(), old.begin() + kRecordHeaderSize);
+  } catch (const FailureError&) {
+    return false;  // the import says what is wrong
+  }
+}
+
+}  // namespace
+
 WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& relist) {
   WatchEvent event{file.name, {}, false, {}, {}};
   try {
@@ -147,6 +170,12 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   }
 
   event.row = list_.Row(file.number).text;
+  // A save that gives the texture it has, as one with no edit does, is not
+  // written: it would only add a command to the journal.
+  if (HoldsTheRecord(list_.Row(file.number), archive, PathInFolder(folder_, file.name), format_)) {
+    event.line = file.name + " unchanged; nothing written";
+    return event;
+  }
   QuietMessages quiet;
   ImportFacts facts;
   const Outcome outcome = ImportSelected(list_, {file.number}, archive, quiet, format_, folder_, &facts, writeBack_);

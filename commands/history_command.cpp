@@ -6,9 +6,7 @@
 #include "archive/journal_history.h"
 
 namespace pluckor {
-namespace {
-
-const char* StateName(journal::EntryState state) {
+const char* JournalStateName(journal::EntryState state) {
   switch (state) {
     case journal::EntryState::kFinished: return "finished";
     case journal::EntryState::kWriting: return "interrupted";
@@ -18,6 +16,8 @@ const char* StateName(journal::EntryState state) {
   }
   return "";
 }
+
+namespace {
 
 // "2027-01-02T10:51:07Z"
 std::string UtcTime(std::int64_t nanoseconds) {
@@ -43,7 +43,7 @@ ListedText JournalHistoryText(const std::string& archiveName) {
     if (!history) return Outcome::Completed();
     for (const JournalCommand& command : history->commands) {
       listed.text += std::to_string(command.number) + '\t' + command.command + '\t' + std::to_string(command.rows) +
-                     '\t' + UtcTime(command.beganNanoseconds) + '\t' + StateName(command.state) + '\n';
+                     '\t' + UtcTime(command.beganNanoseconds) + '\t' + JournalStateName(command.state) + '\n';
     }
     if (history->damage) {
       return Outcome::Failed({{{}, std::nullopt, *history->damage}}, {},

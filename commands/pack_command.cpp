@@ -89,9 +89,8 @@ Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes
       return Outcome::Refused("nothing to pack: " + journalPath + " holds no command");
     }
     const RecordBefore before = [&](int number, const TextureRecord& now) {
-      ByteArray bytes(now.bytes().begin(), now.bytes().end());
-      origin->PutBack(now.placement().offset, bytes);
-      return TextureRecord::FromBytes(std::move(bytes), now.placement(), archive.name, list.Row(number).text);
+      return TextureRecord::FromBytes(origin->Before(now.placement().offset, now.bytes()), now.placement(),
+                                      archive.name, list.Row(number).text);
     };
     const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
     return WritePack(FindRowsChangedSince(list, archive, before, progress), archive, packPath, progress,

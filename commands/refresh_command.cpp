@@ -1,9 +1,11 @@
 #include "commands/refresh_command.h"
 
+#include <optional>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
+#include "archive/journal_origin.h"
 #include "archive/regular_file.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
@@ -29,7 +31,8 @@ Failure NotTheOriginal(const PlannedRow& row, const TextureList& list, const Arc
   const TextureRow& listed = list.Row(row.number);
   return {archive.name, TexturePlacement::Of(listed).offset,
           "holds not the texture " + packName + " was made from (CRC-32 " + Crc32Text(row.packed->originalCrc32) +
-              ") but " + Crc32Text(row.crc32) + "; refresh needs the archive as it was when the pack was made",
+              ") but " + Crc32Text(row.crc32) +
+              ", nor does its undo journal hold it; refresh needs the archive as it was when the pack was made",
           listed.text};
 }
 
@@ -47,9 +50,27 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
     const std::vector<PlannedRow> plan =
         PlanPackStack(packs.manifests, packs.names, list, archive, PackMatch::kNameAndOffset);
     packs.RequireFilesHeld();
+    // A row whose record changed since the pack was made may still have it
+    // in the undo journal, from before the journal's first command.
+    std::optional<ArchiveBeforeJournal> origin;
+    bool journalLookedFor = false;
+    std::vector<std::optional<TextureRecord>> fromJournal(plan.size());
     std::vector<Failure> refusals;
-    for (const PlannedRow& row : plan) {
-      if (row.action != PlanAction::kWrite) refusals.push_back(NotTheOriginal(row, list, archive, packName));
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      const PlannedRow& row = plan[k];
+      if (row.action == PlanAction::kWrite) continue;
+      if (!journalLookedFor) origin = ArchiveBeforeJournal::Open(archive.name);
+      journalLookedFor = true;
+      if (origin) {
+        const TextureRow& listed = list.Row(row.number);
+        const TextureRecord now = TextureRecord::ReadFromCheckedArchive(archive, listed);
+        ByteArray bytes = origin->Before(now.placement().offset, now.bytes());
+        if (RecordCrc32(bytes) == row.packed->originalCrc32) {
+          fromJournal[k] = TextureRecord::FromBytes(std::move(bytes), now.placement(), archive.name, listed.text);
+          continue;
+        }
+      }
+      refusals.push_back(NotTheOriginal(row, list, archive, packName));
     }
     const std::string leftAlone = packName + " was left as it was.";
     if (!refusals.empty()) return Outcome::Failed(std::move(refusals), "", leftAlone);
@@ -60,7 +81,9 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
     if (!VisitRows(order, messages, [&](int k) {
           const PlannedRow& row = plan[static_cast<std::size_t>(k)];
-          const TextureRecord before = TextureRecord::ReadFromCheckedArchive(archive, list.Row(row.number));
+          const std::optional<TextureRecord>& journalled = fromJournal[static_cast<std::size_t>(k)];
+          const TextureRecord before =
+              journalled ? *journalled : TextureRecord::ReadFromCheckedArchive(archive, list.Row(row.number));
           const std::uint32_t crc = RecordCrc32(RecordFromPackPng(packs.zips.front(), *row.packed, before));
           if (crc == row.packed->crc32) return;
           refreshed.rows[static_cast<std::size_t>(row.packed - manifest.rows.data())].crc32 = crc;

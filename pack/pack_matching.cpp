@@ -66,7 +66,7 @@ ByteArray PackedRecord(const PackZipReader& pack, const PackRow& packed, const T
                         packed.file + " gives the texture the CRC-32 " + Crc32Text(crc) + ", not the " +
                             Crc32Text(packed.crc32) + " that " + kManifestEntry +
                             " promises; the pack is damaged or was edited",
-                        packed.name});
+                        packed.name, FailureKind::kPackEdited});
   }
   return record;
 }

@@ -82,42 +82,66 @@ void BindByName(const PackManifest& manifest, std::size_t pack, const std::strin
   }
 }
 
+// Whether `packed` was made at `row` itself, by name and Offset.
+bool MadeAt(const PackRow& packed, const TextureRow& row) {
+  return packed.name == row.text && packed.offset == row.offset;
+}
+
 // Every row of the same shape whose record is the pack row's original or new
-// one, or becomes its original through an earlier pack of the stack.
+// one, or becomes its original through an earlier pack of the stack. The
+// rows of a shape are indexed by their records' CRC-32 when a pack row of
+// that shape first asks, so a pack row costs a lookup, not a pass.
 class ContentIndex {
  public:
   ContentIndex(const TextureList& list, RecordCrcs& crcs) : crcs_(crcs) {
     for (int number = 1; number <= list.RowCount(); ++number) {
-      const TexturePlacement placement = TexturePlacement::Of(list.Row(number));
-      rows_[{placement.filesize, placement.width, placement.height, placement.colors}].push_back(number);
+      const TextureRow& row = list.Row(number);
+      rows_[{row.filesize, row.width, row.height, row.colors}].push_back(number);
     }
   }
-  void Bind(const PackManifest& manifest, std::size_t pack, std::vector<Bound>& bound) {
+  // One pack row for each row it finds: where several rows of one pack
+  // find the same row (copies edited in the pack), the one made at that
+  // very row (by name and Offset), else the last.
+  void Bind(const PackManifest& manifest, std::size_t pack, const TextureList& list, std::vector<Bound>& bound) {
+    std::map<int, const PackRow*> chosen;
     for (const PackRow& packed : manifest.rows) {
-      bool found = false;
-      const auto same = rows_.find({packed.filesize, packed.width, packed.length, packed.colors});
-      for (const int number : same == rows_.end() ? std::vector<int>{} : same->second) {
-        const std::uint32_t crc = crcs_.Of(number);
-        const std::vector<std::uint32_t>& brought = brought_[number];
-        if (crc != packed.originalCrc32 && crc != packed.crc32 &&
-            std::find(brought.begin(), brought.end(), packed.originalCrc32) == brought.end()) {
-          continue;
-        }
-        bound.push_back({pack, &packed, number});
-        found = true;
+      const Shape shape{packed.filesize, packed.width, packed.length, packed.colors};
+      const std::multimap<std::uint32_t, int>& now = ByCrc(shape);
+      std::vector<int> numbers;
+      for (const std::uint32_t crc : {packed.originalCrc32, packed.crc32}) {
+        for (auto [at, end] = now.equal_range(crc); at != end; ++at) numbers.push_back(at->second);
       }
-      if (!found) bound.push_back({pack, &packed, 0});
+      if (const auto made = brought_.find({shape, packed.originalCrc32}); made != brought_.end()) {
+        numbers.insert(numbers.end(), made->second.begin(), made->second.end());
+      }
+      if (numbers.empty()) bound.push_back({pack, &packed, 0});
+      for (const int number : numbers) {
+        const PackRow*& row = chosen[number];
+        if (row == nullptr || !MadeAt(*row, list.Row(number))) row = &packed;
+      }
     }
-    // Rows of this pack become what later packs may be made from.
-    for (const Bound& row : bound) {
-      if (row.pack == pack && row.number != 0) brought_[row.number].push_back(row.packed->crc32);
+    for (const auto& [number, packed] : chosen) {
+      bound.push_back({pack, packed, number});
+      // What later packs of the stack may be made from.
+      brought_[{{packed->filesize, packed->width, packed->length, packed->colors}, packed->crc32}].push_back(number);
     }
   }
 
  private:
+  const std::multimap<std::uint32_t, int>& ByCrc(const Shape& shape) {
+    const auto [known, added] = byCrc_.try_emplace(shape);
+    if (added) {
+      if (const auto rows = rows_.find(shape); rows != rows_.end()) {
+        for (const int number : rows->second) known->second.emplace(crcs_.Of(number), number);
+      }
+    }
+    return known->second;
+  }
+
   RecordCrcs& crcs_;
   std::map<Shape, std::vector<int>> rows_;
-  std::map<int, std::vector<std::uint32_t>> brought_;
+  std::map<Shape, std::multimap<std::uint32_t, int>> byCrc_;
+  std::map<std::pair<Shape, std::uint32_t>, std::vector<int>> brought_;
 };
 
 // Resolves the pack rows bound for one archive row, in stack order, into
@@ -160,7 +184,7 @@ std::vector<PlannedRow> PlanPackStack(const std::vector<PackManifest>& manifests
   std::vector<Bound> bound;
   if (match == PackMatch::kContent) {
     ContentIndex index(list, crcs);
-    for (std::size_t pack = 0; pack < manifests.size(); ++pack) index.Bind(manifests[pack], pack, bound);
+    for (std::size_t pack = 0; pack < manifests.size(); ++pack) index.Bind(manifests[pack], pack, list, bound);
   } else {
     for (std::size_t pack = 0; pack < manifests.size(); ++pack) {
       BindByName(manifests[pack], pack, packNames[pack], list, archive, bound);

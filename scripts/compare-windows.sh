@@ -45,9 +45,9 @@ open(path, "wb").write(data)
 EOF
 }
 
-# Runs the session in the game folder of SIDE with the program "$@" and
-# writes each command's exit code, output and messages into the folder's
-# transcript, outside the game folder.
+# Runs the session in the game folder of SIDE (or in $from) with the program
+# "$@" and writes each command's exit code, output and messages into the
+# folder's transcript, outside the game folder.
 session() {
   local side="$1"
   shift
@@ -56,7 +56,7 @@ session() {
   run() {
     step=$((step + 1))
     local out="$scratch/$side/out" err="$scratch/$side/err" code=0
-    (cd "$folder" && "${cli[@]}" "$@" >"$out" 2>"$err") || code=$?
+    (cd "${from:-$folder}" && "${cli[@]}" "$@" >"$out" 2>"$err") || code=$?
     # The archives after each command, for the comparison.
     mkdir -p "$scratch/$side/after/$step"
     cp "$folder/ch.pac" "$folder/CH2.PAC" "$scratch/$side/after/$step/"
@@ -99,6 +99,9 @@ session() {
     run report "$archive"
     run export "$archive" --format png --dir "PNG after"
   done
+  # The game folder named on the command line, from the folder above it.
+  from="$scratch/$side" run -C "$game" list CH.PAC
+  from="$scratch/$side" run -C "$game" export CH.PAC '*_g*' --dir "PNG files" --format png
   # What goes wrong goes wrong alike.
   run import CH.PAC no-such-row
   run export MISSING.PAC

@@ -133,7 +133,8 @@ void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>&
   std::vector<std::int64_t> votes(quantised.palette.size() * size, 0);  // [new colour * size + old entry]
   for (std::size_t k = 0; k < pixelColour.size(); ++k) {
     const int entry = before.empty() ? colours[static_cast<std::size_t>(pixelColour[k])].entry : before[k];
-    if (entry >= 0) ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
+    if (entry < 0 || static_cast<std::size_t>(entry) >= size) continue;
+    ++votes[quantised.indices[k] * size + static_cast<std::size_t>(entry)];
   }
   std::vector<std::size_t> voted;
   for (std::size_t v = 0; v < votes.size(); ++v) {
@@ -164,12 +165,11 @@ void TakeQuantised(const Quantised& quantised, const std::vector<PictureColour>&
   }
 }
 
-
 // Where the pixels go once the colours that stay are known.
 class Placement {
  public:
-  Placement(std::span<const Rgba> pixels, const std::vector<PictureColour>& colours, const std::vector<int>& pixelColour,
-            const MappingHints& hints, const std::vector<Rgba>& palette)
+  Placement(std::span<const Rgba> pixels, const std::vector<PictureColour>& colours,
+            const std::vector<int>& pixelColour, const MappingHints& hints, const std::vector<Rgba>& palette)
       : pixels_(pixels), pixelColour_(pixelColour), hints_(hints), palette_(palette),
         pixelEntry_(pixels.size(), -1), users_(palette.size(), 0), usedBefore_(palette.size(), false),
         reserved_(palette.size(), false) {
@@ -245,12 +245,17 @@ class Placement {
     }
   }
 
+  // Each pixel's entry: the one chosen for it, or its colour's, or for a
+  // colour that gave way that of the nearest colour that stays.
   void WriteIndices(const std::vector<PictureColour>& colours, ByteArray& indices) const {
+    std::vector<int> entryOf(colours.size());
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+      entryOf[c] = colours[colours[c].stays ? c : NearestStaying(colours, colours[c].value)].entry;
+    }
     for (std::size_t k = 0; k < pixels_.size(); ++k) {
-      const auto c = static_cast<std::size_t>(pixelColour_[k]);
       int entry = pixelEntry_[k];
       if (entry < 0 || released_.contains(static_cast<std::size_t>(entry))) {
-        entry = colours[colours[c].stays ? c : NearestStaying(colours, colours[c].value)].entry;
+        entry = entryOf[static_cast<std::size_t>(pixelColour_[k])];
       }
       indices[k] = static_cast<std::uint8_t>(entry);
     }

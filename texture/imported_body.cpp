@@ -107,7 +107,7 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
 ByteArray IndicesBefore(const TextureRecord& record, ImageFormat format) {
   const TexturePlacement& texture = record.placement();
   const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
-  ByteArray indices(static_cast<std::size_t>(texture.width * texture.height));
+  ByteArray indices(static_cast<std::size_t>(std::int64_t{texture.width} * texture.height));
   std::uint8_t* out = indices.data();
   for (std::int64_t y = 0; y < texture.height; ++y) {
     const std::int64_t archiveRow = format == ImageFormat::kBmp ? texture.height - 1 - y : y;

@@ -46,13 +46,15 @@ void RequirePictureLayout(const TextureRecord& record);
 //    palette entry written gets the alpha 80 hex;
 //  - PNG: rows in the same order; alpha is scaled back so that FF hex
 //    becomes 80 hex, or taken from the export's private chunk for every
-//    entry whose tRNS value is still what the export wrote.
+//    entry whose tRNS value is still what the export wrote, or kept from
+//    the record for an entry that took a new colour of the alpha it shows.
 // The archive's palette order is kept. An indexed picture whose indices all
 // lie below the texture's colour count keeps its indices and gives its
 // palette as long as its pixels that kept their colour kept their index (an
-// index beyond the file's palette keeps the archive's entry). Any other picture, a re-ordered palette among them, goes through
-// MapToPalette by colour, knowing the record's indices before the edit: the
-// palette bytes stay wherever the archive holds the colour.
+// index beyond the file's palette keeps the archive's entry). Any other
+// picture, a re-ordered palette among them, goes through MapToPalette by
+// colour, knowing the record's indices before the edit: the palette bytes
+// stay wherever the archive holds the colour.
 // A picture of another size throws a FailureError without a file name.
 ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& picture, ImageFormat format);
 

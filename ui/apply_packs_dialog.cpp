@@ -41,6 +41,8 @@ ApplyPacksDialog::ApplyPacksDialog(std::vector<std::string> packs, Planner plann
   order_ = new QListWidget(this);
   order_->setObjectName("PackOrder");
   order_->setToolTip("The packs go in from top to bottom: where two bring the same row, the lower one wins");
+  // A few packs show at once; the plan takes the room.
+  order_->setMaximumHeight(order_->fontMetrics().height() * 6);
   auto* earlier = new QPushButton("&Earlier", this);
   earlier->setObjectName("PackEarlier");
   auto* later = new QPushButton("&Later", this);

@@ -27,11 +27,10 @@ class ListedTextures : public TextureList {
   const TextureRow& Row(int number) const override;
   // The numbers of the rows selected in the list, in list order.
   std::vector<int> SelectedRows() const;
-
- private:
   // The model's row at sort position `number`, from 1.
   int ModelRow(int number) const;
 
+ private:
   TextureListModel& rows_;
   const ShownRowsModel& shown_;
   const QItemSelectionModel& selection_;

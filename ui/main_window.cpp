@@ -22,6 +22,7 @@
 #include "archive/journal_format.h"
 #include "commands/alpha_command.h"
 #include "commands/apply_command.h"
+#include "commands/command_text.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/pack_command.h"
@@ -30,10 +31,12 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "ui/archive_bar.h"
+#include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
+#include "ui/history_panel.h"
 #include "ui/journal_entries.h"
 #include "ui/menu_keys.h"
 #include "ui/message_boxes.h"
@@ -81,6 +84,12 @@ void MainWindow::CreateParts() {
   messagesPanel_->hide();
   addDockWidget(Qt::BottomDockWidgetArea, messagesPanel_);
   loggedMessages_ = std::make_unique<LoggedMessages>(*messages_, *messagesPanel_);
+  historyPanel_ = new HistoryPanel(this);
+  historyPanel_->hide();
+  addDockWidget(Qt::RightDockWidgetArea, historyPanel_);
+  connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
+  AddUndoThisCommand();
+  connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
@@ -131,6 +140,8 @@ void MainWindow::CreateParts() {
 
   copies_ = new RowCopies(*rowsArea_, archive_, this);
 
+  presence_ = new ArchivePresence(this);
+  connect(presence_, &ArchivePresence::otherWindow, this, &MainWindow::Note);
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     Note(name + " changed on disk: the next command or Get Textures lists it again");
@@ -171,21 +182,28 @@ void MainWindow::CreateActions() {
     menu->menuAction()->setObjectName(name);
     return menu;
   };
-  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures);
+  addCommand(menuBar(), "GetTextures", "&Get Textures", &MainWindow::GetTextures)
+      ->setToolTip("Lists the textures of the archive named in the box");
   exportMenu_ = addMenu("Export", "&Export");
   QAction* exportSelected =
       addCommand(exportMenu_, "SingleTexture", "&Selected Textures", &MainWindow::ExportSelectedTextures);
-  addCommand(exportMenu_, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures);
+  exportSelected->setToolTip("Writes one picture per selected row into the export folder");
+  addCommand(exportMenu_, "AllTextures", "&All Textures", &MainWindow::ExportAllTextures)
+      ->setToolTip("Writes one picture per row, selected or not");
   addCommand(exportMenu_, "TexturePack", "Texture &Pack\u2026", &MainWindow::WriteTexturePack);
   exportMenu_->addSeparator();
   addCommand(exportMenu_, "ExportTo", "Export &To\u2026", &MainWindow::ChooseExportFolder);
   QAction* edit = addCommand(exportMenu_, "EditInEditor", "Edit in &Editor", &MainWindow::EditInEditor);
   edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  edit->setToolTip("Writes the selected rows' pictures, opens them in the editor and writes each save back");
   QAction* import = addCommand(menuBar(), "Import", "&Import", &MainWindow::ImportTextures);
+  import->setToolTip("Writes the selected rows' edited pictures back into the archive; Undo takes it back");
 
   // What else writes files back into the archive: saves as they happen, and
   // the textures of a pack. Import itself stays one click.
   writeBackMenu_ = addMenu("WriteBack", "&Write Back");
+  addCommand(writeBackMenu_, "ImportFrom", "Import &From\u2026", &MainWindow::ChooseImportFolder)
+      ->setToolTip("Picks the folder that Import reads from, then imports the selected rows from it");
   watchAction_ = addCommand(writeBackMenu_, "WatchFiles", "&Watch Files", &MainWindow::WatchFiles);
   watchAction_->setCheckable(true);
   // Import and the watch write each file into its row's copies too.
@@ -199,7 +217,10 @@ void MainWindow::CreateActions() {
   QMenu* formatMenu = addMenu("Format", "Fo&rmat");
   auto* formats = new QActionGroup(formatMenu);
   const auto addFormat = [&](const char* name, const char* caption, ImageFormat format) {
-    QAction* action = addCommand(formatMenu, name, caption, [this, format] { SetFormat(format); });
+    QAction* action = addCommand(formatMenu, name, caption, [this, format] {
+      SetFormat(format);
+      formatChosen_ = true;
+    });
     action->setCheckable(true);
     action->setChecked(format == format_);
     formats->addAction(action);
@@ -227,6 +248,11 @@ void MainWindow::CreateActions() {
   messagesAction->setObjectName("ViewMessages");
   messagesAction->setText("&Messages");
   viewMenu_->addAction(messagesAction);
+  QAction* historyAction = historyPanel_->toggleViewAction();
+  historyAction->setObjectName("ViewHistory");
+  historyAction->setText("&History");
+  historyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  viewMenu_->addAction(historyAction);
 
   undoMenu_ = addMenu("UndoMenu", "&Undo");
   undoAction_ = addCommand(undoMenu_, "Undo", "Undo &Last Command", &MainWindow::UndoLastWrite);
@@ -247,11 +273,13 @@ void MainWindow::CreateActions() {
   rowsMenu_ = new QMenu(this);
   rowsMenu_->setObjectName("RowsMenu");
   addCommand(rowsMenu_, "RowsPreview", "&Preview", &MainWindow::Preview);
-  rowsMenu_->addAction(exportSelected);
+  addCommand(rowsMenu_, "RowsExport", "&Export", &MainWindow::ExportSelectedTextures)
+      ->setToolTip(exportSelected->toolTip());
   rowsMenu_->addAction(edit);
   rowsMenu_->addAction(import);
   rowsMenu_->addAction(selectCopies);
   connect(rowsArea_, &RowsArea::menuRequested, this, [this](const QPoint& where) { rowsMenu_->popup(where); });
+  CreateDesktopActions();
   UpdateUndo();
 }
 
@@ -332,13 +360,6 @@ void MainWindow::SetFormat(ImageFormat format) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   WriteSettings();
   QMainWindow::closeEvent(event);
-}
-
-void MainWindow::ChooseExportFolder() {
-  const QString start = exportFolder_.empty() ? QDir::currentPath() : QString::fromStdString(exportFolder_);
-  const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
-                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  if (!folder.isEmpty()) exportFolder_ = folder.toStdString();
 }
 
 QString MainWindow::PackFolder() const {
@@ -476,7 +497,7 @@ void MainWindow::ImportTextures() {
   if (RelistIfChanged()) return;
   Run([this](Messages& messages) {
     return ImportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
-                          exportFolder_, nullptr, WriteBackChosen());
+                          ImportFolder(), nullptr, WriteBackChosen());
   });
   // The thumbnails were of the bytes before.
   rowsArea_->gallery().RefreshAll();
@@ -535,11 +556,42 @@ void MainWindow::CutDamagedJournal() {
   Run([&](Messages&) { return CutDamagedUndoJournal(archive); });
 }
 
-// Undo is there while the named archive has a journal.
+// Undo is there while the named archive has a journal, and the history
+// shows what it holds.
 void MainWindow::UpdateUndo() {
   const bool journal = QFileInfo::exists(QString::fromStdString(journal::JournalPath(ArchiveName())));
   undoAction_->setEnabled(journal);
   cutJournalAction_->setEnabled(journal);
+  if (historyPanel_->isVisible() && !runner_->running()) historyPanel_->Show(JournalEntries::Read(ArchiveName()));
+}
+
+// Every command from the last one back to `number`, as one step of the
+// window; the list is read again once.
+void MainWindow::UndoToHere(int number) {
+  const std::string archive = ArchiveName();
+  const JournalEntries journal = JournalEntries::Read(archive);
+  const auto left = std::count_if(journal.commands.begin(), journal.commands.end(), [number](const JournalCommand& c) {
+    return c.number >= number && c.state != journal::EntryState::kUndone;
+  });
+  int undone = 0;
+  const Outcome outcome = Execute([&](Messages&) {
+    Outcome last = Outcome::Completed();
+    for (; undone < left; ++undone) {
+      last = UndoLastCommand(archive);
+      if (last.failed()) break;
+    }
+    return last;
+  });
+  if (undone > 0) ListKeepingSelection();
+  if (outcome.failed() || undone <= 1) {
+    ShowInLine(outcome);
+    return;
+  }
+  std::vector<std::string> notes = outcome.notes;
+  notes.insert(notes.begin(), outcome.headline);
+  ShowInLine(Outcome::Completed("Undone " + CountOf(static_cast<std::size_t>(undone), "command", "commands") +
+                                    ", back to command " + std::to_string(number),
+                                notes));
 }
 
 void MainWindow::ListKeepingSelection() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "commands/import_command.h"
 #include "commands/messages.h"
 #include "commands/outcome.h"
+#include "texture/file_names.h"
 #include "texture/image_format.h"
 
 class QAbstractItemModel;
@@ -21,7 +23,10 @@ class QMenu;
 namespace pluckor {
 
 class ArchiveBar;
+class ArchivePresence;
 class ArchiveWatcher;
+class GuideWindow;
+class HistoryPanel;
 class CommandRunner;
 class ListedTextures;
 class LoggedMessages;
@@ -68,6 +73,8 @@ class MainWindow : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateParts();
@@ -81,6 +88,17 @@ class MainWindow : public QMainWindow {
   // Folder → Choose Folder… or Recent: works there, naming its archive.
   void OpenFolder(const QString& folder);
   void SetFormat(ImageFormat format);
+  // Help, the clipboard, Show in Folder, drops, the rows' tooltips
+  // (main_window_desktop.cpp).
+  void CreateDesktopActions();
+  void ShowGuide();
+  void ShowAbout();
+  void CopyImage();
+  void ShowInFolder();
+  QString RowToolTip(int modelRow);
+  void ChooseImportFolder();
+  const std::string& ImportFolder() const;
+  void ImportDropped(const QStringList& files);
   void ShowFolderInCaption();
 
   // The commands.
@@ -103,6 +121,10 @@ class MainWindow : public QMainWindow {
   void ChangeAlpha();
   void UndoLastWrite();
   void CutDamagedJournal();
+  void UndoToHere(int number);
+  // History → Undo This Command: command `number` alone.
+  void AddUndoThisCommand();
+  void UndoThisCommand(int number);
   void UpdateUndo();
   void Preview();
   void ClosePreview();
@@ -141,9 +163,15 @@ class MainWindow : public QMainWindow {
   Messages* messages_;
   ArchiveBytes archive_;
   ImageFormat format_ = ImageFormat::kBmp;  // what Export writes and Import reads
+  // Whether Format was picked since the window opened: Edit in Editor
+  // writes PNG, which every editor shows upright with its alpha, unless BMP
+  // was.
+  bool formatChosen_ = false;
   // Where Export writes and Import reads, until the window closes; empty is
   // the working folder.
   std::string exportFolder_;
+  // Where Import reads, once Import From… picked it; else the export folder.
+  std::optional<std::string> importFolder_;
   QString packFolder_;  // where the pack dialogs start; empty is the working folder
   QStringList recentFolders_;  // newest first
 
@@ -153,9 +181,12 @@ class MainWindow : public QMainWindow {
   WatchedFiles* watchedFiles_ = nullptr;
   RowCopies* copies_ = nullptr;
   ArchiveWatcher* archiveWatcher_ = nullptr;
+  ArchivePresence* presence_ = nullptr;
   // What the last command did besides its own sentence, under the rows.
   StatusLine* statusLine_ = nullptr;
   MessagesPanel* messagesPanel_ = nullptr;
+  // The journal's commands; other parts add their buttons to it.
+  HistoryPanel* historyPanel_ = nullptr;
 
   // The menus that other parts add to.
   QMenu* exportMenu_ = nullptr;
@@ -175,6 +206,16 @@ class MainWindow : public QMainWindow {
   QAction* formatPng_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   bool placed_ = false;
+  QAction* copyImage_ = nullptr;
+  QAction* showInFolder_ = nullptr;
+  GuideWindow* guide_ = nullptr;
+  // The file of each row, for its tooltip, read once per format and listing.
+  struct RowFiles {
+    ImageFormat format;
+    RowFileNames names;
+    std::vector<int> numbers;  // by model row
+  };
+  std::optional<RowFiles> fileNames_;
 };
 
 }  // namespace pluckor

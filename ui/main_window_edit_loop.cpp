@@ -3,6 +3,7 @@
 // on disk by another program.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QStatusBar>
@@ -14,6 +15,7 @@
 #include "commands/edit_command.h"
 #include "commands/preview_command.h"
 #include "commands/scan_command.h"
+#include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/editor_launch.h"
 #include "ui/gallery_view.h"
@@ -48,6 +50,7 @@ void MainWindow::BrowseRows(int step) {
 }
 
 void MainWindow::EditInEditor() {
+  const ImageFormat format = formatChosen_ ? format_ : ImageFormat::kPng;
   RelistIfChanged();
   if (rowsArea_->rows().RowCount() == 0) {
     messages_->Inform("List Empty!");
@@ -55,7 +58,7 @@ void MainWindow::EditInEditor() {
   }
   EditFiles edit;
   Run([&](Messages& messages) {
-    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
+    edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format,
                             exportFolder_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
@@ -64,7 +67,7 @@ void MainWindow::EditInEditor() {
     Note("Edit in Editor: select the rows to edit first");
     return;
   }
-  watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format_, exportFolder_);
+  watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format, exportFolder_);
   watchAction_->setChecked(true);
   QStringList files;
   for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));
@@ -134,6 +137,8 @@ void MainWindow::AfterListing() {
     }
   }
   archiveWatcher_->Follow();
+  presence_->Follow(archive_.isOpen() ? QDir::current().absoluteFilePath(QString::fromStdString(archive_.name)) : QString(),
+                    QString::fromStdString(archive_.name));
 }
 
 bool MainWindow::RelistIfChanged() {

@@ -1,9 +1,7 @@
 #include "ui/row_copies.h"
 
-#include <QHelpEvent>
 #include <QItemSelectionModel>
-#include <QToolTip>
-#include <QTreeView>
+#include <QStringList>
 #include <algorithm>
 
 #include "archive/failure.h"
@@ -20,9 +18,7 @@ constexpr std::size_t kNamedCopies = 12;
 }  // namespace
 
 RowCopies::RowCopies(RowsArea& area, const ArchiveBytes& archive, QObject* parent)
-    : QObject(parent), area_(area), archive_(archive) {
-  area_.list().viewport()->installEventFilter(this);
-}
+    : QObject(parent), area_(area), archive_(archive) {}
 
 void RowCopies::Forget() { groups_.reset(); }
 
@@ -60,15 +56,9 @@ void RowCopies::SelectCopies() {
                                                 : std::nullopt);
 }
 
-bool RowCopies::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
-  const auto* help = static_cast<QHelpEvent*>(event);
-  const QModelIndex shown = area_.list().indexAt(help->pos());
-  const std::vector<int> copies = shown.isValid() ? Of(area_.shown().mapToSource(shown).row()) : std::vector<int>{};
-  if (copies.empty()) {
-    QToolTip::hideText();
-    return true;
-  }
+QString RowCopies::Describe(int row) {
+  const std::vector<int> copies = Of(row);
+  if (copies.empty()) return {};
   QStringList names;
   for (std::size_t k = 0; k < std::min(copies.size(), kNamedCopies); ++k) {
     const std::string& name = area_.rows().Row(copies[k]).text;
@@ -77,9 +67,7 @@ bool RowCopies::eventFilter(QObject* watched, QEvent* event) {
                  QString::number(copies[k] + 1) + ")";
   }
   if (copies.size() > kNamedCopies) names << "and " + QString::number(copies.size() - kNamedCopies) + " more";
-  QToolTip::showText(help->globalPos(), (copies.size() == 1 ? "Copy: " : "Copies: ") + names.join(", "),
-                     area_.list().viewport());
-  return true;
+  return (copies.size() == 1 ? "Copy: " : "Copies: ") + names.join(", ");
 }
 
 }  // namespace pluckor

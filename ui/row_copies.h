@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace pluckor {
 class RowsArea;
 
 // The copies of the listed rows' textures (see FindCopies), found when first
-// asked for after each listing or write: the list's tooltip names a row's
-// copies, and Select Copies adds them to the selection.
+// asked for after each listing or write: a row's tooltip names its copies,
+// and Select Copies adds them to the selection.
 class RowCopies : public QObject {
   Q_OBJECT
 
@@ -28,9 +29,9 @@ class RowCopies : public QObject {
   std::vector<int> Of(int row);
   // Selects the copies of every selected row as well; the current row stays.
   void SelectCopies();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // "Copies: 9_face (row 4), 12_face (row 9)" for the tooltip of model row
+  // `row`; empty when it has none.
+  QString Describe(int row);
 
  private:
   const std::vector<std::vector<ArchiveRow>>& Groups();

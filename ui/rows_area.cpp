@@ -244,6 +244,12 @@ bool RowsArea::eventFilter(QObject* watched, QEvent* event) {
     const auto* resize = static_cast<QResizeEvent*>(event);
     if (resize->size().width() > resize->oldSize().width()) FitColumns();
   }
+  // The Menu key opens the menu at the current row, here and in the picture.
+  if ((rowsView || watched == pane_) && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
+    emit menuRequested(KeyboardMenuPlace());
+    return true;
+  }
   // So does Enter.
   if (rowsView && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -82,7 +82,9 @@ int TextureListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TextureListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (!index.isValid()) return {};
+  if (role == Qt::ToolTipRole) return toolTip_ ? toolTip_(index.row()) : QVariant();
+  if (role != Qt::DisplayRole) return {};
   const TextureRow& row = Row(index.row());
   // Names are single-byte text from the archive; Latin-1 shows every byte.
   if (index.column() == 0) return Latin1(row.text);

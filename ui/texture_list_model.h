@@ -29,6 +29,8 @@ class TextureListModel : public QAbstractTableModel {
   void Append(TextureRow row);
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
+  // What a row's tooltip says, asked for row by row (the archive's order).
+  void SetToolTips(std::function<QString(int row)> toolTip) { toolTip_ = std::move(toolTip); }
   // Row `row` of the archive's order, from 0.
   const TextureRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
@@ -53,6 +55,7 @@ class TextureListModel : public QAbstractTableModel {
   void ForgetSortKeys();
 
   std::vector<TextureRow> rows_;
+  std::function<QString(int row)> toolTip_;
   mutable std::vector<QCollatorSortKey> nameKeys_;
 };
 

@@ -2,18 +2,22 @@
 add_library(pluckor_window
   apply_packs_dialog.cpp
   archive_bar.cpp
+  archive_presence.cpp
   archive_watcher.cpp
   busy_cursor.cpp
   column_widths.cpp
   command_progress.cpp
   command_runner.cpp
   editor_launch.cpp
+  guide_window.cpp
+  history_panel.cpp
   gallery_view.cpp
   journal_entries.cpp
   listed_textures.cpp
   main_window.cpp
+  main_window_desktop.cpp
   main_window_edit_loop.cpp
-  main_window_packs.cpp
+  main_window_mods.cpp
   main_window_settings.cpp
   menu_keys.cpp
   message_boxes.cpp
@@ -26,12 +30,14 @@ add_library(pluckor_window
   rows_area.cpp
   shown_rows_model.cpp
   status_line.cpp
+  texture_image.cpp
   texture_list_model.cpp
   thumbnail_cache.cpp
   thumbnail_image.cpp
   watched_files.cpp
   window_icon.cpp
+  guide.qrc
 )
 pluckor_headers(pluckor_window PUBLIC ui)
-set_target_properties(pluckor_window PROPERTIES AUTOMOC ON)
-target_link_libraries(pluckor_window PUBLIC pluckor_commands Qt6::Widgets PRIVATE pluckor_warnings)
+set_target_properties(pluckor_window PROPERTIES AUTOMOC ON AUTORCC ON)
+target_link_libraries(pluckor_window PUBLIC pluckor_commands Qt6::Widgets PRIVATE pluckor_warnings pluckor_version)

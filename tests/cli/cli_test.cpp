@@ -228,7 +228,12 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"import CH.PAC 'nothing_*'", "no row's name matches \"nothing_*\""},
       {"import CH.PAC", "ROW is required"},
       {"undo", "ARCHIVE is required"},
+      {"undo --command 0 CH.PAC", "--command: N must be a command's number as history prints it: 1 or more"},
+      {"undo --command -1 CH.PAC", "N must be a command's number"},
+      {"undo --command 2x CH.PAC", "N must be a command's number"},
+      {"undo --command 99999999999 CH.PAC", "N must be a command's number"},
       {"export --format gif CH.PAC", "--format: gif not in {bmp,png}"},
+      {"copies CH.PAC ./CH.PAC", "ARCHIVE2: ./CH.PAC is CH.PAC itself: name the other archive, or none"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(c.arguments);

@@ -145,6 +145,10 @@ def stack():
                    "write\t1\t0_face\tmodC.zip\n"
                    "write\t2\t0_checker\tmodA.zip\n"
                    "conflict\t5\t17_rings\tmodB.zip\n"), out
+    # Found by content, modC's face is found as what modA brings, and the
+    # changed rings are nowhere.
+    got, _ = cli("apply", "--by-content", "--dry-run", "CH.PAC", "modA.zip", "modB.zip", "modC.zip")
+    assert got == out.replace("conflict\t5\t17_rings", "missing\t-\t17_rings"), got
     out, _ = cli("apply", "--dry-run", "--json", "CH.PAC", "modA.zip", "modB.zip", "modC.zip")
     assert out.splitlines()[0] == '{"row": 1, "name": "0_face", "action": "overridden", "pack": "modA.zip", "by": "modC.zip"}'
     assert [json.loads(line) for line in out.splitlines()] == [

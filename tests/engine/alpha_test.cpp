@@ -145,6 +145,9 @@ TEST_F(Alpha, MissingTargetIsNotCreated) {
   list.Append(Row("0_tex", 144, 512, 4, 4, 72, 16));
   ArchiveBytes archive = test_support::ArchiveOf("CH.PAC");
   std::filesystem::remove("CH.PAC");
+  // Wine, unlike Windows and POSIX systems, keeps the name of a removed file
+  // that the scan still holds open.
+  if (test_support::Exists("CH.PAC")) GTEST_SKIP() << "the removed archive's name stays while it is open";
   const Outcome outcome = Shown(messages_, ChangePaletteAlpha(list, {1}, "80", archive, messages_));
   ASSERT_TRUE(outcome.failed());
   EXPECT_EQ(FirstLine(outcome.message), "Error!");

@@ -147,6 +147,28 @@ TEST(ColourMapping, QuantisedColoursTakeTheEntriesOfTheOldColoursTheyStandFor) {
   EXPECT_GE(kept, 12);
 }
 
+// A quantised colour that stands for pixels of two old entries takes the
+// entry that most of them had, so that most of them keep their index.
+TEST(ColourMapping, AQuantisedColourTakesTheEntryMostOfItsPixelsHad) {
+  std::vector<Rgba> palette(16, Rgba{0, 0, 0, 255});
+  std::vector<Rgba> pixels;
+  std::vector<std::uint8_t> before;
+  // A red region painted over pixels that had entries 5 (100) and 9 (10).
+  pixels.insert(pixels.end(), 110, Rgba{255, 0, 0, 255});
+  before.insert(before.end(), 100, 5);
+  before.insert(before.end(), 10, 9);
+  // Forty more colours, once each, so that the quantiser runs.
+  for (int n = 0; n < 40; ++n) {
+    pixels.push_back({0, static_cast<std::uint8_t>(6 * n), static_cast<std::uint8_t>(255 - 6 * n), 255});
+    before.push_back(0);
+  }
+  const ColourMapping mapping =
+      MapToPalette(pixels, static_cast<std::int64_t>(pixels.size()), 1, palette, {before, {}});
+  ASSERT_GT(mapping.coloursMerged, 0) << "no quantiser";
+  EXPECT_EQ(mapping.indices[0], 5);
+  EXPECT_EQ(mapping.palette[5], (Rgba{255, 0, 0, 255}));
+}
+
 TEST(ColourMapping, TooManyColoursAreQuantisedWithoutDithering) {
   // 40 colours in flat 2 x 4 blocks, for 16 entries.
   const int width = 16, height = 20;

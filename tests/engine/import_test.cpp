@@ -481,6 +481,9 @@ TEST_F(Import, StoppingBeforeTheWriteWritesNothing) {
 
 TEST_F(Import, MissingTargetIsNotCreated) {
   std::filesystem::remove("CH.PAC");
+  // Wine, unlike Windows and POSIX systems, keeps the name of a removed file
+  // that the scan still holds open.
+  if (test_support::Exists("CH.PAC")) GTEST_SKIP() << "the removed archive's name stays while it is open";
   RecordingMessages messages;
   const Outcome outcome = ImportRows({1, 2, 3}, messages);
   ASSERT_TRUE(outcome.failed());

@@ -17,6 +17,13 @@
 namespace pluckor {
 namespace {
 
+// Takes `time` by the steady clock: some systems' sleep_for (MinGW's) makes
+// nothing of a wait below a millisecond.
+void TakeTime(std::chrono::microseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 TEST(ForEachInParallel, RunsEveryIndexOnceAndUsesThreadsOnlyForEnoughOfThem) {
   for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{400}}) {
     SCOPED_TRACE(count);
@@ -29,7 +36,7 @@ TEST(ForEachInParallel, RunsEveryIndexOnceAndUsesThreadsOnlyForEnoughOfThem) {
         const std::lock_guard<std::mutex> hold(lock);
         threads.insert(std::this_thread::get_id());
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      TakeTime(std::chrono::microseconds(100));
     }));
     for (std::size_t index = 0; index < count; ++index) EXPECT_EQ(runs[index], 1) << index;
     if (count == 400) {
@@ -52,7 +59,7 @@ TEST(ForEachInParallel, RethrowsTheLowestIndexThatThrewAfterEveryIndexBelowItRan
       ForEachInParallel(1000, plan, [&](std::size_t index) {
         ++runs[index];
         // The later failure comes first in time.
-        std::this_thread::sleep_for(index == 300 ? std::chrono::microseconds(20000) : std::chrono::microseconds(20));
+        TakeTime(index == 300 ? std::chrono::microseconds(20000) : std::chrono::microseconds(20));
         if (index == 300 || index == 310) throw std::runtime_error(std::to_string(index));
       });
       FAIL() << "nothing thrown";
@@ -80,7 +87,7 @@ TEST(ForEachInParallel, ARefusedThreadStopsTheRunJoinsTheOnesStartedAndSaysSo) {
     try {
       ForEachInParallel(1000, plan, [&](std::size_t) {
         ++running;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        TakeTime(std::chrono::microseconds(50));
         ++ran;
         --running;
       });
@@ -104,7 +111,7 @@ TEST(ForEachInParallel, AReportingRunLetsOnlyItsLeadBeginBeforeItsFirstReport) {
       [&](std::size_t) {
         EXPECT_NE(std::this_thread::get_id(), caller);
         ++ran;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        TakeTime(std::chrono::microseconds(200));
       },
       [&](std::size_t done) {
         EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -124,7 +131,7 @@ TEST(ForEachInParallel, StopsBeginningIndicesWhenTheCallingThreadIsToldTo) {
       1000, 4,
       [&](std::size_t) {
         ++ran;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        TakeTime(std::chrono::microseconds(50));
       },
       [&](std::size_t done) {
         EXPECT_EQ(std::this_thread::get_id(), caller);

@@ -78,23 +78,28 @@ TEST(Platform, AGameFolderOfAnyNameIsListedExportedWrittenAndUndone) {
 
 TEST(Platform, TheNameOnDiskIsTheOneInItsFolder) {
   struct Case {
-    std::string onDisk;
+    std::vector<std::string> onDisk;
     std::string typed;
     std::string found;
   };
   const std::vector<Case> cases = {
-      {"ch.pac", "CH.PAC", "ch.pac"},
-      {"CH.PAC", "CH.PAC", "CH.PAC"},
-      {"Ch2.Pac", "ch2.pac", "Ch2.Pac"},
-      {"ch.pac", JoinPath(kGame, "CH.PAC"), JoinPath(kGame, "ch.pac")},
-      {"other.pac", "CH.PAC", "CH.PAC"},  // nothing like it: as typed, for the open to name
+      {{"ch.pac"}, "CH.PAC", "ch.pac"},
+      {{"CH.PAC"}, "CH.PAC", "CH.PAC"},
+      {{"Ch2.Pac"}, "ch2.pac", "Ch2.Pac"},
+      {{"ch.pac"}, JoinPath(kGame, "CH.PAC"), JoinPath(kGame, "ch.pac")},
+      {{"other.pac"}, "CH.PAC", "CH.PAC"},  // nothing like it: as typed, for the open to name
+      // Two that differ in case only: which one is meant, only the user knows.
+      {{"ch.pac", "Ch.Pac"}, "CH.PAC", "CH.PAC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ScratchFolder scratch;
     std::filesystem::create_directory(NativePath(kGame));
     const std::string folder = c.typed.find(kGame) == 0 ? kGame : ".";
-    test_support::WriteFile(NativePath(JoinPath(folder, c.onDisk)), ByteArray(4, 0));
+    for (const std::string& name : c.onDisk) test_support::WriteFile(NativePath(JoinPath(folder, name)), ByteArray(4, 0));
+    // A folder blind to letter case holds such names as one file.
+    const auto held = std::distance(std::filesystem::directory_iterator(NativePath(folder)), {});
+    if (static_cast<std::size_t>(held) < c.onDisk.size() + (folder == "." ? 1 : 0)) continue;
     EXPECT_EQ(OnDiskName(c.typed), c.found);
   }
 }

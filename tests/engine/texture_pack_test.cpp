@@ -17,6 +17,7 @@
 #include "commands/refresh_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
+#include "pack/pack_manifest.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -298,6 +299,30 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].name, listed.text + ".png");
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].bytes, ReadFile(listed.text + ".png"));
   }
+}
+
+// Cancel is heard while the pack's files are checked; once its rows are
+// being written, the pack goes in whole.
+TEST_F(TexturePack, ACancelOnceTheRowsAreBeingWrittenStillWritesThePackWhole) {
+  PackThenStartOver();
+  // Answers Cancel from the first report of the write on: the reports start
+  // over there.
+  class CancelsTheWrite : public RecordingMessages {
+   public:
+    bool Progress(int done, int) override {
+      writing_ = writing_ || done <= last_;
+      last_ = done;
+      return !writing_;
+    }
+
+   private:
+    int last_ = 0;
+    bool writing_ = false;
+  } messages;
+  const Outcome outcome = Apply("mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("3 rows written into CH.PAC from mod.zip")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
 }
 
 TEST_F(TexturePack, AppliedToAnUntouchedCopyGivesTheModdedBytesOnceAndOneUndoTakesItBack) {
@@ -603,7 +628,14 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
   ASSERT_FALSE(outcome.failed()) << outcome.message;
   EXPECT_EQ(outcome.message, "4 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
                                  "\nThe changes since CH.PAC.undo began: 2 commands.");
-  EXPECT_EQ(ReadFile("journal.zip"), ReadFile("copy.zip"));
+  // The same entries; only the times they were made at may differ.
+  const std::vector<ZipEntry> fromJournal = EntriesOf(ReadFile("journal.zip"));
+  const std::vector<ZipEntry> fromCopy = EntriesOf(ReadFile("copy.zip"));
+  ASSERT_EQ(fromJournal.size(), fromCopy.size());
+  for (std::size_t k = 0; k < fromCopy.size(); ++k) {
+    EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
+    EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
+  }
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
@@ -634,6 +666,53 @@ TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
     EXPECT_TRUE(Contains(outcome.message, c.reason)) << outcome.message;
     EXPECT_FALSE(test_support::Exists("journal.zip"));
   }
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// A pack's entry is a plain file name, or one inside one folder: nothing
+// that climbs out of the folder it is read into, or names a folder itself.
+TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view name;
+    bool passes;
+  } cases[] = {
+      {"3_face.png", true}, {"textures/3_face.png", true}, {"", false},          {".", false},
+      {"..", false},        {"../3_face.png", false},      {"textures/..", false}, {"./3_face.png", false},
+      {"a/b/3_face.png", false}, {"/3_face.png", false},   {"textures/", false},   {"a\\3_face.png", false},
+      {"3_face\0.png"sv, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPackEntryName(c.name), c.passes) << c.name;
+}
+
+}  // namespace
+}  // namespace pluckor
+
+namespace pluckor {
+namespace {
+
+// The modder's own archive serves as well, its undo journal holding the
+// records the pack was made from.
+TEST_F(RefreshedPack, TheJournalOfTheModdedArchiveStandsForTheUntouchedOne) {
+  RecordingMessages messages;
+  ASSERT_FALSE(Pack("untouched.pac", "mod.zip", messages).failed());
+  const DecodedPicture edited = EditFirstPng();
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), modded_);
+
+  fs::remove("CH.PAC.undo");
+  WriteFile("CH.PAC", original_);
+  ASSERT_FALSE(Apply("mod.zip", messages).failed());
+  test_support::Scanned scanned = test_support::Scan("CH.PAC");
+  ASSERT_FALSE(ExportSelected(scanned.list, {1}, scanned.archive, messages, ImageFormat::kPng).failed());
+  EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
 }  // namespace

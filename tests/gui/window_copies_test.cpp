@@ -1,4 +1,4 @@
-// The copies of a texture in the window: the list's tooltip, Select Copies,
+// The copies of a texture in the window: the row's tooltip, Select Copies,
 // and Import with Write Back → Every Copy.
 
 #include <gmock/gmock.h>
@@ -20,7 +20,9 @@ namespace pluckor::gui_test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CopiesTest : public WindowTest {
  protected:
@@ -60,9 +62,9 @@ class CopiesTest : public WindowTest {
 };
 
 TEST_F(CopiesTest, TheTooltipNamesARowsCopiesAndSelectCopiesSelectsThem) {
-  EXPECT_EQ(ToolTipOf("0_face"), "Copy: 9_face (row 4)");
-  EXPECT_EQ(ToolTipOf("9_face"), "Copy: 0_face (row 1)");
-  EXPECT_EQ(ToolTipOf("9_near"), "");
+  EXPECT_THAT(ToolTipOf("0_face"), EndsWith("\nCopy: 9_face (row 4)"));
+  EXPECT_THAT(ToolTipOf("9_face"), EndsWith("\nCopy: 0_face (row 1)"));
+  EXPECT_THAT(ToolTipOf("9_near"), Not(HasSubstr("Cop")));
 
   ClickRow(Shown("9_face"));
   ClickRow(Shown("0_checker"), Qt::ControlModifier);

@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +16,7 @@
 
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
+#include "ui/status_line.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -21,6 +24,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 QString CaptionFor(const QString& folder) {
   return "Tavrik Texture Pluckor v.01 \u2014 " + QDir::toNativeSeparators(QDir(folder).absolutePath());
@@ -122,6 +126,26 @@ TEST_F(FolderTest, ExportToPicksTheFolderOfExportAndImport) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(other_.toStdString()) / (std::string(texture.rowText) + ".bmp")))
         << texture.rowText;
   }
+}
+
+// A second window on the same archive: both status lines say so.
+TEST_F(FolderTest, ASecondWindowOnTheSameArchiveIsToldInBoth) {
+  MainWindow second(messages_);
+  second.show();
+  second.findChild<QComboBox*>("ArchiveName")->setEditText("CH.PAC");
+  second.findChild<QAction*>("GetTextures")->trigger();
+  const auto statusOf = [](const MainWindow& window) {
+    return window.findChild<pluckor::StatusLine*>("StatusLine")->whole();
+  };
+  EXPECT_EQ(statusOf(second),
+            "Another window (process " + QString::number(QCoreApplication::applicationPid()) +
+                ") lists CH.PAC too: what it writes shows here as a change on disk");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return statusOf(*window_).startsWith("Another window lists CH.PAC too"); }))
+      << StatusLine();
+  // Another archive is no one else's.
+  WriteCh2Archive();
+  GetTextures("CH2.PAC");
+  EXPECT_THAT(StatusLine(), Not(HasSubstr("Another window")));
 }
 
 }  // namespace

@@ -86,23 +86,23 @@ TEST_F(WindowTest, StartsInListModeWithEmptyListAndPlaceholderName) {
 TEST_F(WindowTest, Menus) {
   EXPECT_EQ(Captions(window_->menuBar()->actions()),
             QStringList({"Get Textures", "Export", "Import", "Write Back", "Save To Text", "Format", "View", "Undo",
-                         "Folder", "Quit"}));
+                         "Folder", "Help", "Quit"}));
   EXPECT_EQ(Captions(Find<QMenu>("FolderMenu")->actions()), QStringList({"Choose Folder\u2026", "Recent"}));
   auto* exportMenu = Find<QMenu>("Export");
   EXPECT_EQ(Captions(exportMenu->actions()), QStringList({"Selected Textures", "All Textures", "Texture Pack\u2026", "",
                                                          "Export To\u2026", "Edit in Editor"}));
   EXPECT_EQ(Find<QAction>("Import")->menu(), nullptr);  // one click imports
   EXPECT_EQ(Captions(Find<QMenu>("WriteBack")->actions()),
-            QStringList({"Watch Files", "Every Copy", "Apply Texture Pack\u2026"}));
+            QStringList({"Import From\u2026", "Watch Files", "Every Copy", "Apply Texture Pack\u2026"}));
   EXPECT_EQ(Captions(Find<QMenu>("View")->actions()),
-            QStringList({"List\tCtrl+G", "Gallery", "", "Select Copies", "", "Messages"}));
+            QStringList({"List\tCtrl+G", "Gallery", "", "Select Copies", "", "Messages", "History"}));
   EXPECT_EQ(Captions(Find<QMenu>("UndoMenu")->actions()),
             QStringList({"Undo Last Command", "Cut Damaged Journal\u2026"}));
   EXPECT_EQ(Find<QAction>("Undo")->shortcut(), QKeySequence(QKeySequence::Undo));
   for (const char* name : {"GetTextures", "Export", "SingleTexture", "AllTextures", "TexturePack", "ExportTo",
                            "EditInEditor", "Import", "ApplyTexturePack", "WatchFiles", "EveryCopy", "SaveToText",
                            "Format", "ViewList", "ViewGallery", "SelectCopies", "ViewMessages", "Undo",
-                           "CutDamagedJournal", "Folder", "Quit"}) {
+                           "CutDamagedJournal", "Folder", "ImportFrom", "Guide", "About", "Quit"}) {
     EXPECT_NE(window_->findChild<QAction*>(name), nullptr) << name;
   }
 }

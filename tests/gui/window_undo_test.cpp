@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QTest>
+#include <QPushButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "tests/fixture/canned_archives.h"
@@ -96,6 +98,55 @@ TEST_F(DamagedJournalTest, CutDamagedJournalAsksThenLetsTheCommandsBeforeBeUndon
   Undo();
   EXPECT_THAT(messages_.texts, IsEmpty());
   EXPECT_THAT(StatusLine(), StartsWith("Undone: \"alpha\" on 1 row of CH.PAC: " + std::string(kWide.rowText)));
+}
+
+// View → History (Ctrl+H) lists the journal's commands newest first, and
+// Undo to Here takes back every command from the last one to the chosen one,
+// in one step that opens no box.
+TEST_F(WindowTest, HistoryListsTheCommandsAndUndoesBackToTheChosenOne) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(1);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  const ByteArray afterFirst = ReadFile("CH.PAC");
+  ClickRow(2);
+  ClickChangeAlpha();
+  ClickRow(3);
+  ClickRow(2, Qt::ControlModifier);
+  TypeAlpha("20");
+  ClickChangeAlpha();
+  messages_.texts.clear();
+
+  PressKey(Qt::Key_H, Qt::ControlModifier);
+  auto* history = Find<QTreeWidget>("HistoryList");
+  ASSERT_TRUE(history->isVisible());
+  ASSERT_EQ(history->topLevelItemCount(), 3);
+  const struct {
+    const char* rows;
+    int number;
+  } listed[] = {{"2", 3}, {"1", 2}, {"1", 1}};
+  for (int at = 0; at < 3; ++at) {
+    const QTreeWidgetItem* item = history->topLevelItem(at);
+    EXPECT_EQ(item->text(0), "alpha");
+    EXPECT_EQ(item->text(1), listed[at].rows);
+    EXPECT_EQ(item->text(3), "finished");
+    EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), listed[at].number);
+  }
+  EXPECT_FALSE(Find<QPushButton>("UndoToHere")->isEnabled());
+
+  history->setCurrentItem(history->topLevelItem(1));
+  QTest::mouseClick(Find<QPushButton>("UndoToHere"), Qt::LeftButton);
+  EXPECT_EQ(ReadFile("CH.PAC"), afterFirst);
+  EXPECT_THAT(messages_.texts, IsEmpty());
+  EXPECT_THAT(StatusLine(), StartsWith("Undone 2 commands, back to command 2"));
+  ASSERT_EQ(history->topLevelItemCount(), 1);
+  EXPECT_EQ(history->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 1);
+
+  history->setCurrentItem(history->topLevelItem(0));
+  QTest::mouseClick(Find<QPushButton>("UndoToHere"), Qt::LeftButton);
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
+  EXPECT_EQ(history->topLevelItemCount(), 0);
 }
 
 // As much of the first line as the width holds in whole sentences, then

@@ -71,6 +71,8 @@ class WatchTest : public WindowTest {
 // its save comes back into the archive, the preview and the gallery; Undo
 // takes it back.
 TEST_F(WatchTest, EditInEditorOpensTheFilesAndWritesTheSaveBack) {
+  // BMP, chosen in this session.
+  ChooseMenu("Format", "BMP");
   std::ofstream("editor.py") << kEditorScript;
   qputenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str());
   // The modder's own work on the second file is kept.
@@ -113,6 +115,29 @@ TEST_F(WatchTest, EditInEditorOpensTheFilesAndWritesTheSaveBack) {
 
   Undo();
   EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+}
+
+// An editor that saves without an edit.
+constexpr const char* kSaveAsItIsScript = R"(import sys, time
+path = sys.argv[1]
+data = open(path, "rb").read()
+time.sleep(0.1)
+open(path, "wb").write(data)
+)";
+
+// Unless BMP was chosen in this session, Edit in Editor writes PNG, upright
+// and with the palette's alpha; a save that gives the texture it has is not
+// written and adds nothing to the journal.
+TEST_F(WatchTest, EditInEditorWritesPngAndASaveWithoutAnEditWritesNothing) {
+  std::ofstream("editor.py") << kSaveAsItIsScript;
+  qputenv("PLUCKOR_EDITOR", ("/usr/bin/python3 " + fs::absolute("editor.py").string()).c_str());
+  ClickRow(1);
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_TRUE(fs::exists("0_wide.png"));
+  EXPECT_FALSE(fs::exists("0_wide.bmp"));
+  ASSERT_TRUE(WaitForStatus("0_wide.png unchanged; nothing written")) << Status().toStdString();
+  EXPECT_EQ(ReadFile("CH.PAC"), built_.bytes);
+  EXPECT_FALSE(fs::exists("CH.PAC.undo"));
 }
 
 // Import → Watch Files on the selected row: a wrong save is refused in the

@@ -154,6 +154,26 @@ TEST_F(DurabilityOrderTest, UndoMarksTheEntryDurablyBeforeItWrites) {
 // exclusive lock; a change made by another program just before the lock was
 // taken is seen, even a same-size rewrite whose modification time was set
 // back.
+// The journal's name entering its folder is durable before the archive is
+// written, and its leaving is durable before undo says it is gone.
+TEST_F(DurabilityOrderTest, TheJournalsNameComesAndGoesDurably) {
+  const auto folderSync = [](const Call& call) { return call.name == "fsync" && call.path == "."; };
+  {
+    RecordingSystemCalls recorded;
+    ASSERT_FALSE(Alpha("11").failed());
+    const std::vector<Call>& calls = recorded.calls;
+    const auto synced = std::find_if(calls.begin(), calls.end(), folderSync);
+    EXPECT_LT(synced, std::find_if(calls.begin(), calls.end(), IsArchiveWrite)) << "the new journal's name was not made durable first";
+  }
+  RecordingSystemCalls recorded;
+  ASSERT_FALSE(Shown(messages_, UndoLastCommand(kArchive)).failed());
+  const std::vector<Call>& calls = recorded.calls;
+  const auto removed =
+      std::find_if(calls.begin(), calls.end(), [](const Call& call) { return call.name == "unlink" && call.path == kJournal; });
+  ASSERT_NE(removed, calls.end());
+  EXPECT_NE(std::find_if(removed, calls.end(), folderSync), calls.end()) << "the journal's removal was not made durable";
+}
+
 TEST_F(DurabilityOrderTest, TheIdentityIsCheckedUnderAnExclusiveLock) {
   {
     RecordingSystemCalls recorded;

@@ -1,14 +1,17 @@
-// The window's texture packs beyond Export → Texture Pack…: Apply Texture
-// Pack… with its plan, and the copies of a row.
+// The window's mods at scale: Apply Texture Pack… with its plan, the copies
+// of a row, and one command of the history undone alone.
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
 #include <map>
 
 #include "archive/failure.h"
 #include "commands/apply_command.h"
+#include "commands/undo_command.h"
+#include "ui/history_panel.h"
 #include "texture/texture_record.h"
 #include "ui/apply_packs_dialog.h"
 #include "ui/gallery_view.h"
@@ -38,6 +41,21 @@ QImage PlanPicture(const std::function<TextureRecord()>& record) {
 
 WriteBack MainWindow::WriteBackChosen() const {
   return everyCopyAction_->isChecked() ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
+}
+
+void MainWindow::AddUndoThisCommand() {
+  QPushButton* button = historyPanel_->AddButton(
+      "Undo This &Command", "UndoThisCommand",
+      "Takes back the chosen command alone and leaves the later ones, unless one of them wrote into its rows");
+  connect(button, &QPushButton::clicked, this, [this] {
+    if (const std::optional<int> number = historyPanel_->ChosenCommand()) UndoThisCommand(*number);
+  });
+}
+
+void MainWindow::UndoThisCommand(int number) {
+  const Outcome outcome = Execute([&](Messages&) { return UndoCommandNumber(ArchiveName(), number); });
+  if (!outcome.failed()) ListKeepingSelection();
+  ShowInLine(outcome);
 }
 
 void MainWindow::SelectCopies() {

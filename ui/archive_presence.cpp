@@ -1,0 +1,52 @@
+#include "ui/archive_presence.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace pluckor {
+
+void ArchivePresence::Follow(const QString& path, const QString& archiveName) {
+  // Listed again, the same archive has been told of.
+  if (path == path_) return;
+  path_ = path;
+  lock_.reset();
+  if (!knocks_.files().isEmpty()) knocks_.removePaths(knocks_.files());
+  knocks_.disconnect(this);
+  archiveName_ = archiveName;
+  if (path.isEmpty()) return;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  const QString key = QString::fromLatin1(
+      QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? path : canonical), QCryptographicHash::Sha1)
+          .toHex()
+          .left(20));
+  const QString base = QDir::temp().filePath("pluckor-window-" + key);
+  auto lock = std::make_unique<QLockFile>(base + ".lock");
+  const QString knock = base + ".knock";
+  if (lock->tryLock(0)) {
+    lock_ = std::move(lock);
+    QFile(knock).open(QIODevice::WriteOnly);
+    knocks_.addPath(knock);
+    connect(&knocks_, &QFileSystemWatcher::fileChanged, this, [this, knock] {
+      if (!knocks_.files().contains(knock) && QFile::exists(knock)) knocks_.addPath(knock);
+      emit otherWindow("Another window lists " + archiveName_ +
+                       " too: what it writes shows here as a change on disk");
+    });
+    return;
+  }
+  if (lock->error() != QLockFile::LockFailedError) return;
+  qint64 pid = 0;
+  QString host;
+  QString application;
+  lock->getLockInfo(&pid, &host, &application);
+  emit otherWindow("Another window (process " + QString::number(pid) + ") lists " + archiveName_ +
+                   " too: what it writes shows here as a change on disk");
+  QFile file(knock);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+  }
+}
+
+}  // namespace pluckor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace pluckor {
+
+// Tells a window that another window lists the same archive. The first
+// window to list it holds a lock file for it in the system's temporary
+// folder (a lock whose process is gone counts as free); a later one finds
+// the lock held, says so, and knocks on a file beside it that the first
+// one watches, so both say it.
+class ArchivePresence : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // The window now lists the archive at `path` (absolute), or none.
+  void Follow(const QString& path, const QString& archiveName);
+
+ signals:
+  void otherWindow(const QString& line);
+
+ private:
+  std::unique_ptr<QLockFile> lock_;
+  QFileSystemWatcher knocks_;
+  QString path_;
+  QString archiveName_;
+};
+
+}  // namespace pluckor
