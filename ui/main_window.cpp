@@ -305,21 +305,26 @@ void MainWindow::PlaceOnScreen() {
 
 // Once shown, the window and its frame are as large as they are: a window
 // that came out taller or wider than the screen's room is made to fit it.
+// A window manager frames the window a moment after it shows, so it is
+// fitted again then.
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  QTimer::singleShot(0, this, [this] {
-    const QRect available = screen()->availableGeometry();
-    const QSize over = (frameGeometry().size() - available.size()).expandedTo(QSize(0, 0));
-    if (!over.isNull()) resize(size() - over);
-    QRect frame(frameGeometry().topLeft(), frameGeometry().size() - over);
-    frame.moveRight(std::min(frame.right(), available.right()));
-    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
-    frame.moveLeft(std::max(frame.left(), available.left()));
-    frame.moveTop(std::max(frame.top(), available.top()));
-    if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
-  });
+  QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+  QTimer::singleShot(300, this, &MainWindow::FitIntoScreen);
+}
+
+void MainWindow::FitIntoScreen() {
+  const QRect available = screen()->availableGeometry();
+  const QSize over = (frameGeometry().size() - available.size()).expandedTo(QSize(0, 0));
+  if (!over.isNull()) resize(size() - over);
+  QRect frame(frameGeometry().topLeft(), frameGeometry().size() - over);
+  frame.moveRight(std::min(frame.right(), available.right()));
+  frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+  frame.moveLeft(std::max(frame.left(), available.left()));
+  frame.moveTop(std::max(frame.top(), available.top()));
+  if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
 }
 
 void MainWindow::ShowFolderInCaption() {

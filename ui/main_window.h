@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow {
   void CreateParts();
   void CreateActions();
   void PlaceOnScreen();
+  void FitIntoScreen();
   // What the window remembers (main_window_settings.cpp).
   void ReadSettings();
   void WriteSettings() const;

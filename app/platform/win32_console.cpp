@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/console.h"
 #include "archive/native_path.h"
@@ -13,8 +14,18 @@
 
 namespace pluckor::console {
 
+namespace {
+
+UINT codePageBefore = 0;
+
+// The console is the user's, and goes on after the program.
+void RestoreCodePage() { SetConsoleOutputCP(codePageBefore); }
+
+}  // namespace
+
 void Prepare() {
-  SetConsoleOutputCP(CP_UTF8);
+  codePageBefore = GetConsoleOutputCP();
+  if (codePageBefore != 0 && codePageBefore != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreCodePage);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
