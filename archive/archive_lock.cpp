@@ -39,8 +39,11 @@ ScopedArchiveLockWait::ScopedArchiveLockWait(std::chrono::milliseconds wait) : b
 
 ScopedArchiveLockWait::~ScopedArchiveLockWait() { lockWait.store(before_.count()); }
 
-LockedArchive::LockedArchive(const std::string& path)
-    : path_(path), file_(file_access::OpenRegularFile(path, {.write = true}, "cannot open for writing").file) {
+LockedArchive::LockedArchive(const std::string& path, ArchiveAccess access)
+    : path_(path),
+      file_(access == ArchiveAccess::kWrite
+                ? file_access::OpenRegularFile(path, {.write = true}, "cannot open for writing").file
+                : file_access::OpenRegularFile(path, {}, "cannot open").file) {
   Lock(path_, file_.get());
 }
 

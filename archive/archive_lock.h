@@ -29,15 +29,22 @@ class ScopedArchiveLockWait {
   std::chrono::milliseconds before_;
 };
 
-// An archive opened for writing in place and held under an exclusive advisory
-// lock until it is destroyed, so that two commands, or two copies of
-// the program, never write into it at once. A symbolic link named like the
-// archive is followed: modders link to the game's folder.
+// What a command does with the archive it locks: a reader of its journal
+// alone (history, a pack of the journal's changes) needs no write access, so
+// that an archive on a read-only medium or without write permission still
+// shows what its journal holds.
+enum class ArchiveAccess { kWrite, kRead };
+
+// An archive opened for writing in place (or only for reading) and held under
+// an exclusive advisory lock until it is destroyed, so that two commands, or
+// two copies of the program, never write into it at once nor read it while
+// another writes. A symbolic link named like the archive is followed: modders
+// link to the game's folder.
 class LockedArchive {
  public:
   // Refuses anything but a regular file, and refuses, naming the archive,
   // when another writer still holds the lock after ArchiveLockWait().
-  explicit LockedArchive(const std::string& path);
+  explicit LockedArchive(const std::string& path, ArchiveAccess access = ArchiveAccess::kWrite);
 
   const std::string& path() const { return path_; }
   FileHandle file() const { return file_.get(); }

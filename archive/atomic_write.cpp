@@ -148,6 +148,17 @@ std::optional<std::string_view> TemporaryTarget(std::string_view name) {
   return name.substr(0, name.size() - tail);
 }
 
+// Removes the temporary files that a NewFile of `path` killed before its
+// Commit left beside it: a pack written anew thus leaves no stale copy of an
+// earlier, interrupted one.
+void RemoveLeftoversOf(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string name = Utf8Path(NativePath(path).filename());
+  for (const LeftoverTemporary& leftover : FindLeftoverTemporaries(folder)) {
+    if (leftover.target == name) System().Remove(JoinPath(folder, leftover.name));  // best effort
+  }
+}
+
 }  // namespace
 
 WriteBytesCall SetWriteBytesCall(WriteBytesCall call) { return writeBytes.exchange(call ? call : &SystemWrite); }
@@ -194,6 +205,7 @@ NewFile::NewFile(std::string path) : path_(std::move(path)) {
   }
   const bool replacesFile = existed_ && found.kind == FileKind::kRegular;
   if (replacesFile && System().CheckWritable(path_) != 0) FailWithErrno(path_, "cannot write");
+  RemoveLeftoversOf(path_);
   TemporaryFile temporary = CreateBeside(path_, replacesFile ? &found : nullptr);
   temporary_ = std::move(temporary.name);
   file_ = std::move(temporary.file);

@@ -132,8 +132,15 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
   const FileIdentity now = archive.Identity();
   if (now != scanned.identity) throw ChangedOnDisk(scanned.name);
   RequireInsideAndApart(scanned.name, plan, now.size);
-  std::optional<UndoJournal> journal =
-      plan.empty() ? UndoJournal::OpenIfPresent(scanned.name, now) : UndoJournal::OpenOrCreate(scanned.name, now);
+  std::optional<UndoJournal> journal;
+  try {
+    journal = plan.empty() ? UndoJournal::OpenIfPresent(scanned.name, now) : UndoJournal::OpenOrCreate(scanned.name, now);
+  } catch (const FailureError& error) {
+    if (plan.empty()) throw;
+    Failure failure = error.failure();
+    failure.reason += "; nothing was written into " + scanned.name;
+    throw FailureError(failure);
+  }
   InPlaceReport result;
   if (journal) {
     if (!plan.empty()) journal->RequireUndamaged("nothing was written into " + scanned.name + "; the file is kept");

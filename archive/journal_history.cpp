@@ -6,9 +6,9 @@
 namespace pluckor {
 
 std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath) {
-  const LockedArchive archive(archivePath);
+  const LockedArchive archive(archivePath, ArchiveAccess::kRead);
   const std::optional<journal::UndoJournal> journal =
-      journal::UndoJournal::OpenIfPresent(archivePath, archive.Identity());
+      journal::UndoJournal::OpenIfPresent(archivePath, archive.Identity(), false);
   if (!journal) return std::nullopt;
   JournalHistory history;
   history.damage = journal->Damage();

@@ -7,9 +7,9 @@
 namespace pluckor {
 
 std::optional<ArchiveBeforeJournal> ArchiveBeforeJournal::Open(const std::string& archivePath) {
-  auto lock = std::make_unique<LockedArchive>(archivePath);
+  auto lock = std::make_unique<LockedArchive>(archivePath, ArchiveAccess::kRead);
   const FileIdentity now = lock->Identity();
-  std::optional<journal::UndoJournal> journal = journal::UndoJournal::OpenIfPresent(archivePath, now);
+  std::optional<journal::UndoJournal> journal = journal::UndoJournal::OpenIfPresent(archivePath, now, false);
   if (!journal) return std::nullopt;
   journal->RequireUndamaged("its commands' old bytes cannot be read");
   for (const journal::EntryHead& entry : journal->index().entries) {

@@ -92,11 +92,13 @@ void UndoJournal::WeighTornEntry(const FileIdentity& archiveNow) {
                : "its entry is torn before its head was whole, and no finished command shows what the archive held"};
 }
 
-std::optional<UndoJournal> UndoJournal::OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow) {
+std::optional<UndoJournal> UndoJournal::OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow,
+                                                      bool forWriting) {
   const std::string path = JournalPath(archivePath);
   FileStatus status;
   if (System().StatusOf(path, false, &status) != 0 && errno == ENOENT) return std::nullopt;
-  return UndoJournal(path, file_access::OpenRegularFile(path, {.write = true, .noFollow = true}, "cannot open").file,
+  return UndoJournal(path,
+                     file_access::OpenRegularFile(path, {.write = forWriting, .noFollow = true}, "cannot open").file,
                      archiveNow, false);
 }
 

@@ -25,7 +25,9 @@ class UndoJournal {
   // that begins an entry of its own counts as wrote-nothing only while the
   // archive is as that entry's head found it (or, where the head itself is
   // torn, as the last finished command left it); otherwise it is damage.
-  static std::optional<UndoJournal> OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow);
+  // `forWriting` false opens it only to be read.
+  static std::optional<UndoJournal> OpenIfPresent(const std::string& archivePath, const FileIdentity& archiveNow,
+                                                  bool forWriting = true);
   // The same, created empty when there is none.
   static UndoJournal OpenOrCreate(const std::string& archivePath, const FileIdentity& archiveNow);
 

@@ -7,6 +7,7 @@ enable_language(RC)
 
 if(CMAKE_CROSSCOMPILING)
   find_program(PLUCKOR_WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
+  find_program(PLUCKOR_WINESERVER wineserver PATHS /usr/lib/wine REQUIRED)
   set(dll_folders)
   foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
     if(IS_DIRECTORY "${root}/bin")

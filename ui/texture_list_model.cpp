@@ -92,9 +92,20 @@ QVariant TextureListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TextureListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section < 0 || section >= columnCount()) return {};
-  return QString::fromLatin1(kColumnCaptions[static_cast<std::size_t>(section)]);
+  // What each caption stands for, as its tooltip.
+  static constexpr std::array<const char*, kSubItemCount + 1> kMeanings = {
+      "The section's number, _ and the texture's name; a click sorts by it",
+      "The texture record's size in bytes",
+      "Where the record begins in the archive, in bytes from its start",
+      "The texture's width in pixels",
+      "The texture's height in pixels",
+      "Where the palette begins, in bytes from the record's byte 8",
+      "How many colours the palette holds: 16 or 256"};
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const auto column = static_cast<std::size_t>(section);
+  if (role == Qt::ToolTipRole) return QString::fromLatin1(kMeanings[column]);
+  if (role != Qt::DisplayRole) return {};
+  return QString::fromLatin1(kColumnCaptions[column]);
 }
 
 Qt::ItemFlags TextureListModel::flags(const QModelIndex& index) const {

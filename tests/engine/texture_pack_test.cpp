@@ -301,6 +301,21 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
   }
 }
 
+// A pack killed before its rename left its temporary file beside it; the
+// next pack of that name takes it away, and leaves other files' alone.
+TEST_F(TexturePack, APackWrittenAgainRemovesWhatAKilledOneLeft) {
+  const std::vector<std::string> theirs = {"mod.zip.tmp-a8ZQ0x", "mod.zip.tmp-000000"};
+  const std::vector<std::string> others = {"other.zip.tmp-a8ZQ0x", "mod.zip.tmp-a8ZQ0", "one.png.tmp-a8ZQ0x"};
+  for (const std::vector<std::string>* names : {&theirs, &others}) {
+    for (const std::string& name : *names) WriteFile(name, ByteArray(100, 7));
+  }
+  RecordingMessages messages;
+  const Outcome outcome = Pack("untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  for (const std::string& name : theirs) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+}
+
 // Cancel is heard while the pack's files are checked; once its rows are
 // being written, the pack goes in whole.
 TEST_F(TexturePack, ACancelOnceTheRowsAreBeingWrittenStillWritesThePackWhole) {

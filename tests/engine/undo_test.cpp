@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,8 @@
 
 #include "archive/file_access.h"
 #include "archive/journal_history.h"
+#include "archive/journal_origin.h"
+#include "archive/system_calls.h"
 #include "commands/alpha_command.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
@@ -203,6 +206,45 @@ TEST_F(Undo, TheJournalsHistoryListsEachCommandWithItsRowsTimeAndState) {
   EXPECT_LE(before, first.beganNanoseconds);
   EXPECT_LE(first.beganNanoseconds, second.beganNanoseconds);
   EXPECT_LE(second.beganNanoseconds, after);
+}
+
+// A game folder on a read-only medium, or an archive the user may not write:
+// every open for writing fails as the system refuses it.
+class ReadOnlyMedium : public SystemCalls {
+ public:
+  FileHandle Open(const std::string& path, OpenMode mode) override {
+    if (mode.write || mode.create) {
+      errno = EROFS;
+      return kNoFile;
+    }
+    return SystemCalls::Open(path, mode);
+  }
+};
+
+// Reading the journal writes nothing, so its history and the archive before
+// it are there to be read where nothing can be written.
+TEST_F(Undo, TheJournalIsReadWhereNothingCanBeWritten) {
+  const ByteArray original = ReadFile("CH.PAC");
+  ASSERT_FALSE(Alpha("11", {1, 2}, messages_).failed());
+  Rescan();
+  ASSERT_FALSE(Alpha("22", {2, 3}, messages_).failed());
+  const ByteArray archive = ReadFile("CH.PAC");
+  const ByteArray journal = ReadFile("CH.PAC.undo");
+
+  ReadOnlyMedium readOnly;
+  const ScopedSystemCalls installed(readOnly);
+  const std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC");
+  ASSERT_TRUE(history.has_value());
+  EXPECT_EQ(history->commands.size(), 2u);
+  const std::optional<ArchiveBeforeJournal> before = ArchiveBeforeJournal::Open("CH.PAC");
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->commands(), 2u);
+  const TextureRow& row = scanned_.list.Row(2);
+  EXPECT_EQ(before->Before(row.offset, std::span(archive).subspan(static_cast<std::size_t>(row.offset),
+                                                                  static_cast<std::size_t>(row.filesize))),
+            ByteArray(original.begin() + row.offset, original.begin() + row.offset + row.filesize));
+  EXPECT_EQ(ReadFile("CH.PAC"), archive);
+  EXPECT_EQ(ReadFile("CH.PAC.undo"), journal);
 }
 
 }  // namespace

@@ -26,11 +26,6 @@
 namespace pluckor::gui_test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::StartsWith;
-
 class DesktopTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -169,6 +164,10 @@ TEST_F(DesktopTest, ARowsTooltipGivesItsSizePaletteAndFile) {
             "40 \u00d7 30, 256 colours\nExported as 0_wide.bmp in " + QDir::toNativeSeparators(QDir::currentPath()));
   ChooseMenu("Format", "PNG");
   EXPECT_THAT(first.data(Qt::ToolTipRole).toString().toStdString(), HasSubstr("Exported as 0_wide.png in "));
+  // Every caption says what its column holds.
+  for (int column = 0; column < List()->model()->columnCount(); ++column) {
+    EXPECT_FALSE(List()->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty()) << column;
+  }
 }
 
 // Two hex digits and nothing else; Enter in it is Change Alpha.

@@ -173,7 +173,8 @@ TEST_F(InPlaceSafetyTest, TheJournalIsNeverReachedThroughALink) {
   file_access::WriteNew(outside, {1, 2, 3});
   fs::create_symlink(outside, "CH.PAC.undo");
   const Outcome outcome = ChangeAlpha();
-  EXPECT_EQ(outcome.message, "Error!\nCH.PAC.undo: is a symbolic link, not a regular file");
+  EXPECT_EQ(outcome.message,
+            "Error!\nCH.PAC.undo: is a symbolic link, not a regular file; nothing was written into CH.PAC");
   EXPECT_EQ(file_access::ReadWhole(outside), (ByteArray{1, 2, 3}));
   EXPECT_EQ(file_access::ReadWhole("CH.PAC"), built_.bytes);
   fs::remove(outside);
@@ -281,6 +282,31 @@ TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchiveAndLeavesThe
       EXPECT_FALSE(fs::exists("CH.PAC.undo")) << "the refused command left the journal it created";
     }
   }
+}
+
+// A disk so full that the journal's first bytes do not fit.
+TEST(InPlaceOnAFullDisk, AJournalThatCannotBeginStopsBeforeTheArchiveAndLeavesNoJournal) {
+  test_support::ScratchFolder folder;
+  const test_support::SmallDisk disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
+  ::close(archive);
+  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+  const int filler = ::open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const ByteArray page(4096, 1);
+  while (::write(filler, page.data(), page.size()) > 0) {
+  }
+  ::close(filler);
+  try {
+    WriteRecordPatches(scanned, "alpha", {{"0_row", 4096, ByteArray(10, 0xCD)}});
+    FAIL() << "the journal began";
+  } catch (const FailureError& error) {
+    EXPECT_THAT(error.what(), StartsWith("CH.PAC.undo: "));
+    EXPECT_THAT(error.what(), HasSubstr("No space left on device; nothing was written into CH.PAC"));
+  }
+  EXPECT_EQ(file_access::ReadWhole("CH.PAC"), ByteArray(1 << 20, 0));
+  EXPECT_FALSE(fs::exists("CH.PAC.undo"));
 }
 
 }  // namespace
