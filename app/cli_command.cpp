@@ -79,8 +79,11 @@ int CheckFolder(const FileOptions& files) {
   return kUsageError;
 }
 
-void AddEveryCopy(CLI::App* command, bool& everyCopy) {
-  command->add_flag("--every-copy", everyCopy,
+void AddWriteBackArguments(CLI::App* command, WriteBackArguments& arguments) {
+  AddFileOptions(command, arguments.files);
+  AddArchive(command, arguments.archive);
+  AddRows(command, arguments.rows, true);
+  command->add_flag("--every-copy", arguments.everyCopy,
                     "write each row's file into every other row of ARCHIVE that holds a copy of its texture too");
 }
 

@@ -11,6 +11,7 @@
 
 #include "archive/archive_bytes.h"
 #include "archive/texture_list.h"
+#include "commands/import_command.h"
 #include "commands/outcome.h"
 #include "texture/image_format.h"
 
@@ -45,8 +46,6 @@ void WarnOfUnknownName(const std::string& archive);
 
 void AddArchive(CLI::App* command, std::string& archive);
 void AddRows(CLI::App* command, std::vector<std::string>& rows, bool required);
-// --every-copy, of import and watch.
-void AddEveryCopy(CLI::App* command, bool& everyCopy);
 
 // --format and --dir: the kind and the folder of the rows' files.
 struct FileOptions {
@@ -61,6 +60,18 @@ void AddFileOptions(CLI::App* command, FileOptions& files);
 // usage error. Looked for only when the command runs, as it may be relative
 // to the folder of -C.
 int CheckFolder(const FileOptions& files);
+
+// What import and watch both take: the rows' files, ARCHIVE, the rows, and
+// --every-copy.
+struct WriteBackArguments {
+  FileOptions files;
+  std::string archive;
+  std::vector<std::string> rows;
+  bool everyCopy = false;
+
+  WriteBack Copies() const { return everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows; }
+};
+void AddWriteBackArguments(CLI::App* command, WriteBackArguments& arguments);
 
 // Scans `archive` under the name it has on disk and runs `command` on its
 // rows; a failed scan is reported instead.

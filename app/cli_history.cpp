@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/cli_subcommands.h"
@@ -16,7 +18,7 @@ void AddHistoryCommand(CLI::App& app, Invocation& invocation) {
   // The journal alone is read; the archive need not scan.
   Dispatch(command, invocation, [archive] {
     const ListedText history = JournalHistoryText(OnDiskName(*archive));
-    if (!console::WriteOut(history.text)) return Fail("cannot write the history");
+    if (!console::WriteOut(history.text)) return Fail(std::string("cannot write the history: ") + std::strerror(errno));
     return Finish(history.outcome);
   });
 }

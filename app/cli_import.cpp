@@ -6,31 +6,17 @@
 #include "commands/import_command.h"
 
 namespace pluckor::cli {
-namespace {
-
-struct ImportArguments {
-  FileOptions files;
-  std::string archive;
-  std::vector<std::string> rows;
-  bool everyCopy = false;
-};
-
-}  // namespace
 
 void AddImportCommand(CLI::App& app, Invocation& invocation) {
   CLI::App* command = app.add_subcommand("import", "Write the rows' BMP or PNG files back into ARCHIVE");
-  auto arguments = std::make_shared<ImportArguments>();
-  AddFileOptions(command, arguments->files);
-  AddArchive(command, arguments->archive);
-  AddRows(command, arguments->rows, true);
-  AddEveryCopy(command, arguments->everyCopy);
+  auto arguments = std::make_shared<WriteBackArguments>();
+  AddWriteBackArguments(command, *arguments);
   Dispatch(command, invocation, [arguments] {
     if (const int usage = CheckFolder(arguments->files)) return usage;
     const RowCommand run = [&](PlainTextureList& list, const std::vector<int>& rows, ArchiveBytes& bytes) {
       ConsoleMessages messages(std::cout);
-      const WriteBack writeBack = arguments->everyCopy ? WriteBack::kEveryCopy : WriteBack::kSelectedRows;
       return Finish(ImportSelected(list, rows, bytes, messages, arguments->files.Format(), arguments->files.folder,
-                                   nullptr, writeBack));
+                                   nullptr, arguments->Copies()));
     };
     return WithSelectedRows(arguments->archive, arguments->rows, run);
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include "commands/name_pattern.h"
@@ -17,9 +18,10 @@ struct NumberRange {
 std::optional<int> ParseNumber(std::string_view text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || text.front() == '-') {
-    return std::nullopt;
-  }
+  if (text.empty() || end != text.data() + text.size() || text.front() == '-') return std::nullopt;
+  // A number too large for any list is still a number: past the last row.
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<int>::max();
+  if (error != std::errc()) return std::nullopt;
   return value;
 }
 

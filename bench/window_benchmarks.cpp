@@ -103,6 +103,14 @@ Outcome FillWith(TextureList& list, const std::vector<TextureRow>& rows) {
   return Outcome::Completed();
 }
 
+// The rows argument of pluckor-cli that names every row of the archive.
+std::string EveryRowOf(const std::string& archiveName) {
+  PlainTextureList scanned;
+  ArchiveBytes archive;
+  Require(ScanArchive(archiveName, scanned, archive), "the scan");
+  return "1-" + std::to_string(scanned.RowCount());
+}
+
 }  // namespace
 
 std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetitions) {
@@ -170,10 +178,7 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
 std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, int repetitions) {
   WindowUnderTest window;
   const std::string folder = std::filesystem::current_path().string();
-  PlainTextureList scanned;
-  ArchiveBytes archive;
-  Require(ScanArchive(archiveName, scanned, archive), "the scan");
-  const std::string everyRow = "1-" + std::to_string(scanned.RowCount());
+  const std::string everyRow = EveryRowOf(archiveName);
 
   // Each window command starts from a list of every row, selected, of the
   // archive as the command before (in either front end) left it; each
@@ -228,10 +233,7 @@ std::vector<Result> BenchmarkWindowAgainstCli(const std::string& archiveName, in
 std::vector<Result> BenchmarkWindowUndo(const std::string& archiveName, int repetitions) {
   WindowUnderTest window;
   const std::string folder = std::filesystem::current_path().string();
-  PlainTextureList scanned;
-  ArchiveBytes archive;
-  Require(ScanArchive(archiveName, scanned, archive), "the scan");
-  const std::string everyRow = "1-" + std::to_string(scanned.RowCount());
+  const std::string everyRow = EveryRowOf(archiveName);
   const auto cli = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-C", folder});
     return RunChild(PLUCKOR_CLI_PATH, arguments).seconds;

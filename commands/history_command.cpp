@@ -6,6 +6,7 @@
 #include "archive/journal_history.h"
 
 namespace pluckor {
+
 const char* JournalStateName(journal::EntryState state) {
   switch (state) {
     case journal::EntryState::kFinished: return "finished";
@@ -20,9 +21,9 @@ const char* JournalStateName(journal::EntryState state) {
 namespace {
 
 // "2027-01-02T10:51:07Z"
-std::string UtcTime(std::int64_t nanoseconds) {
+std::string UtcTime(std::int64_t sinceEpoch) {
   using namespace std::chrono;
-  const sys_seconds seconds = floor<std::chrono::seconds>(sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(nanoseconds)));
+  const sys_seconds seconds = floor<std::chrono::seconds>(sys_time<nanoseconds>(nanoseconds(sinceEpoch)));
   const sys_days day = floor<days>(seconds);
   const year_month_day date(day);
   const hh_mm_ss time(seconds - day);

@@ -33,7 +33,8 @@ std::string AbsolutePath(const std::string& path) {
   return error ? path : Utf8Path(absolute.lexically_normal());
 }
 
-// The layout of the archive a pack is made of, or why there is none.
+// Why no pack is made of `archive` when its name gives no layout; nothing
+// when it does.
 std::optional<Outcome> RefuseUnknownName(const ArchiveBytes& archive) {
   if (LayoutOf(archive.name)) return std::nullopt;
   return Outcome::Refused("a texture pack is made of \"CH.PAC\" or \"CH2.PAC\"; \"" + archive.name +

@@ -52,7 +52,8 @@ ByteArray RecordFromPackPng(const PackZipReader& pack, const PackRow& packed, co
     if (!error.failure().file.empty()) throw;
     throw FailureError({pack.name(), std::nullopt, packed.file + " " + error.failure().reason, packed.name});
   }
-  // The header stays; the body must give the record the pack promises.
+  // The header stays; whether the body is what pack.json promises is for
+  // the caller to check.
   ByteArray record(static_cast<std::size_t>(kRecordHeaderSize) + body.bytes.size());
   std::copy_n(before.bytes().begin(), kRecordHeaderSize, record.begin());
   std::copy(body.bytes.begin(), body.bytes.end(), record.begin() + kRecordHeaderSize);

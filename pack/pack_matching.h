@@ -24,13 +24,13 @@ void RequireFilesHeld(const PackManifest& manifest, const PackZipReader& pack);
 
 // The record that the PNG of `packed` gives the texture `before`, read out
 // of the pack and checked as an Import checks it over `before`, whose header
-// it keeps; a refusal names the pack, the row and the file.
+// it keeps; a refusal names the pack, the row and the file. Its CRC-32 may
+// differ from the one pack.json promises (refresh reads edited PNG files).
 ByteArray RecordFromPackPng(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before);
 
-// The record that `packed` gives the texture `before`: its PNG read out of
-// the pack and checked as an Import checks it over `before`, whose header it
-// keeps. The result is exactly the record the pack promises, or a
-// FailureError names the pack, the row and the file.
+// The same, held to what pack.json promises: the result is exactly the
+// record of the row's crc32, or a FailureError names the pack, the row and
+// the file as edited.
 ByteArray PackedRecord(const PackZipReader& pack, const PackRow& packed, const TextureRecord& before);
 
 }  // namespace pluckor

@@ -225,6 +225,8 @@ TEST_F(CliTest, UsageErrorsRunNothing) {
       {"alpha CH.PAC 100 1", "HEX must be one or two hexadecimal digits"},
       {"alpha CH.PAC 3f 99", "row 99 does not exist"},
       {"import CH.PAC 2-1", "row 2-1 does not exist"},
+      {"import CH.PAC 1-99999999999", "row 1-99999999999 does not exist: the list has rows 1 to "},
+      {"alpha CH.PAC 3f 99999999999", "row 99999999999 does not exist"},
       {"import CH.PAC 'nothing_*'", "no row's name matches \"nothing_*\""},
       {"import CH.PAC", "ROW is required"},
       {"undo", "ARCHIVE is required"},

@@ -7,9 +7,13 @@ indented `pluckor-cli [-C DIR] COMMAND ...` lines). What undo takes back is said
 Usage: doc_synopsis_test.py CLI MANUAL MARKDOWN...
 """
 
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import failure_report  # noqa: E402
 
 CLI, MANUAL, MARKDOWN = sys.argv[1], sys.argv[2], sys.argv[3:]
 OPTION = re.compile(r"--[a-z][a-z-]*")
@@ -72,10 +76,7 @@ def main():
     with open(MANUAL, encoding="utf-8") as page:
         if not UNDO_TAKES_BACK.search(" ".join(page.read().split())):
             failures.append(MANUAL + ": undo is not said to take back the last import, alpha change or apply")
-    for failure in failures:
-        print(failure)
-    print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
-    return 1 if failures else 0
+    return failure_report.report(failures)
 
 
 if __name__ == "__main__":

@@ -147,15 +147,20 @@ def edit_colour(texture, fmt, path):
 
 # --- The editors ---------------------------------------------------------
 
-def pillow_indexed(texture, fmt, path):
-    """Paints with a palette index, as a pixel editor on an indexed image does."""
+def paint_with_index(texture, path):
+    """Paints the rectangle with a palette index the image shows other than at its first pixel; keeps tRNS."""
     with Image.open(path) as image:
         image.load()
         x0, y0, _, _ = texture.rectangle()
         first = image.getpixel((x0, y0))
         index = next(i for i in image.getdata() if i != first)
         ImageDraw.Draw(image).rectangle(texture.rectangle(), fill=index)
-        image.save(path)
+        image.save(path, **({"transparency": image.info["transparency"]} if "transparency" in image.info else {}))
+
+
+def pillow_indexed(texture, fmt, path):
+    """Paints with a palette index, as a pixel editor on an indexed image does."""
+    paint_with_index(texture, path)
 
 
 def pillow_truecolour(texture, fmt, path):
@@ -185,13 +190,7 @@ def permute_palette(path, size):
 def pillow_permuted(texture, fmt, path):
     """A reversed palette, then a rectangle painted with an index."""
     permute_palette(path, texture.colors)
-    with Image.open(path) as image:
-        image.load()
-        x0, y0, _, _ = texture.rectangle()
-        first = image.getpixel((x0, y0))
-        index = next(i for i in image.getdata() if i != first)
-        ImageDraw.Draw(image).rectangle(texture.rectangle(), fill=index)
-        image.save(path, **({"transparency": image.info["transparency"]} if "transparency" in image.info else {}))
+    paint_with_index(texture, path)
 
 
 RECOLOUR = (18, 154, 86)

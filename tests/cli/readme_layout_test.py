@@ -11,6 +11,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import failure_report  # noqa: E402
+
 ROOT = sys.argv[1]
 
 
@@ -51,10 +54,7 @@ def main():
             failures.append("the layout table does not name " + folder)
     for folder in sorted(named - folders):
         failures.append("the layout table names " + folder + ", which the tree does not hold")
-    for failure in failures:
-        print(failure)
-    print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
-    return 1 if failures else 0
+    return failure_report.report(failures)
 
 
 if __name__ == "__main__":

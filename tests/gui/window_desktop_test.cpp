@@ -26,11 +26,6 @@
 namespace pluckor::gui_test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::StartsWith;
-
 class DesktopTest : public WindowTest {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTreeView>
@@ -23,6 +24,12 @@ class QLineEdit;
 void PrintTo(const QString& text, std::ostream* out);
 
 namespace pluckor::gui_test {
+
+// The matchers that most of the window's suites check texts with.
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 // An item's caption as it shows, without the marks of its access key.
 QString Caption(const QAction& action);

@@ -22,11 +22,6 @@
 namespace pluckor::gui_test {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::StartsWith;
-
 // Every row of 30,000 selected, imported and undone: the window answers at
 // once, where a selection of one range per row took it minutes to rebuild
 // and to paint.

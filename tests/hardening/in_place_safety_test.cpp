@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,15 @@ class InPlaceSafetyTest : public InScratchDirectory {
   ArchiveBytes archive_;
   RecordingMessages messages_;
 };
+
+// CH.PAC of a mebibyte of zeros, taken as a scan of it.
+ArchiveBytes ZeroedArchive() {
+  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const bool made = archive >= 0 && ::ftruncate(archive, 1 << 20) == 0;
+  if (archive >= 0) ::close(archive);
+  if (!made) throw std::runtime_error("cannot make CH.PAC");
+  return test_support::ArchiveOf("CH.PAC");
+}
 
 void SetModified(const std::string& path, std::chrono::seconds later) {
   struct stat info {};
@@ -229,10 +239,7 @@ TEST(InPlaceOnAFullDisk, AWriteThatFailsMidwayPutsBackWhatWasWritten) {
   const test_support::SmallDisk disk(512 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
   constexpr std::int64_t kRecord = 100 * 1024;
-  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
-  ::close(archive);
-  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+  ArchiveBytes scanned = ZeroedArchive();
   std::vector<RecordPatch> patches;
   for (int k = 0; k < 3; ++k) patches.push_back({"0_row" + std::to_string(k), 3 * kRecord * k, ByteArray(kRecord, 0xAB)});
 
@@ -257,10 +264,7 @@ TEST(InPlaceOnAFullDisk, AJournalThatDoesNotFitStopsBeforeTheArchiveAndLeavesThe
     test_support::ScratchFolder folder;
     const test_support::SmallDisk disk(64 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
-    const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
-    ::close(archive);
-    ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+    ArchiveBytes scanned = ZeroedArchive();
     ByteArray expected(1 << 20, 0);
     if (journalBefore) {
       WriteRecordPatches(scanned, "alpha", {{"0_small", 100, ByteArray(10, 0x11)}});
@@ -289,10 +293,7 @@ TEST(InPlaceOnAFullDisk, AJournalThatCannotBeginStopsBeforeTheArchiveAndLeavesNo
   test_support::ScratchFolder folder;
   const test_support::SmallDisk disk(64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
-  const int archive = ::open("CH.PAC", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_EQ(::ftruncate(archive, 1 << 20), 0);
-  ::close(archive);
-  ArchiveBytes scanned = test_support::ArchiveOf("CH.PAC");
+  ArchiveBytes scanned = ZeroedArchive();
   const int filler = ::open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   const ByteArray page(4096, 1);
   while (::write(filler, page.data(), page.size()) > 0) {
