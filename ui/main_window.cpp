@@ -74,7 +74,10 @@ MainWindow::MainWindow(Messages& messages) : messages_(&messages) {
   ReadSettings();
 }
 
-MainWindow::~MainWindow() = default;
+// Closing hides the history panel while QWidget's destructor takes the
+// children down, when this is no longer a MainWindow: its visibility must no
+// longer reach UpdateUndo then.
+MainWindow::~MainWindow() { disconnect(historyPanel_, nullptr, this, nullptr); }
 
 void MainWindow::CreateParts() {
   setObjectName("MainWindow");
