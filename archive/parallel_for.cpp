@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -26,7 +27,7 @@ class Run {
   // Runs indices until none is left or the run halts. The calling thread
   // passes `between`, when it has one.
   void Work(const std::function<bool(std::size_t)>* between) {
-    while (!halted()) {
+    for (;;) {
       const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
       if (index >= count_ || !AwaitGrant(index)) return;
       try {
@@ -40,6 +41,7 @@ class Run {
       try {
         if (!(*between)(done)) Halt(true);
       } catch (...) {
+        Halt(false);
         Fail(index, std::current_exception());
         return;
       }
@@ -76,7 +78,10 @@ class Run {
     changed_.notify_all();
   }
 
-  bool halted() const { return halt_.load(std::memory_order_acquire); }
+  // Whether the run stopped or an index failed.
+  bool halted() const {
+    return halt_.load(std::memory_order_acquire) || failedBelow_.load(std::memory_order_acquire) < count_;
+  }
   std::size_t finished() const { return finished_.load(std::memory_order_acquire); }
 
   // Only once the threads are joined.
@@ -86,24 +91,32 @@ class Run {
   }
 
   // The failure of index `index`, or of the calling thread's `between` at
-  // index `count`.
+  // index `count`, which halts the run as well. Indices below the lowest
+  // failure still run, as a loop in index order would have run them first.
   void Fail(std::size_t index, std::exception_ptr failure) {
     const std::lock_guard lock(mutex_);
     if (!failure_ || index < failedIndex_) {
       failedIndex_ = index;
       failure_ = std::move(failure);
     }
-    halt_.store(true, std::memory_order_release);
+    if (index >= count_) halt_.store(true, std::memory_order_release);
+    failedBelow_.store(std::min(failedIndex_, count_), std::memory_order_release);
     changed_.notify_all();
   }
 
  private:
-  // Waits until index `index` may begin; false when the run halted instead.
+  // Whether index `index` may still begin: the run was not stopped, and no
+  // index below it or at it failed.
+  bool MayBegin(std::size_t index) const {
+    return !halt_.load(std::memory_order_acquire) && index < failedBelow_.load(std::memory_order_acquire);
+  }
+
+  // Waits until index `index` may begin; false when it may not begin at all.
   bool AwaitGrant(std::size_t index) {
-    if (index < granted_.load(std::memory_order_acquire)) return !halted();
+    if (index < granted_.load(std::memory_order_acquire)) return MayBegin(index);
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return index < granted_.load(std::memory_order_relaxed) || halted(); });
-    return !halted();
+    changed_.wait(lock, [&] { return index < granted_.load(std::memory_order_relaxed) || !MayBegin(index); });
+    return MayBegin(index);
   }
 
   const std::size_t count_;
@@ -111,7 +124,9 @@ class Run {
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> finished_{0};
   std::atomic<std::size_t> granted_;
-  std::atomic<bool> halt_{false};
+  std::atomic<bool> halt_{false};  // stopped: no index begins
+  // No index from the lowest failure on begins.
+  std::atomic<std::size_t> failedBelow_{std::numeric_limits<std::size_t>::max()};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t workersDone_ = 0;

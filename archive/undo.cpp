@@ -1,6 +1,7 @@
 #include "archive/undo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "archive/archive_lock.h"
 #include "archive/failure.h"
 #include "archive/journal_restore.h"
+#include "archive/system_calls.h"
 #include "archive/undo_journal.h"
 
 namespace pluckor {
@@ -28,13 +30,24 @@ std::string Describe(std::uint64_t device, std::uint64_t inode, std::int64_t siz
          " bytes";
 }
 
-UndoJournal OpenJournal(const LockedArchive& archive) {
-  const std::string& archivePath = archive.path();
-  std::optional<UndoJournal> journal = UndoJournal::OpenIfPresent(archivePath, archive.Identity());
-  if (!journal) {
-    throw FailureError({archivePath, std::nullopt,
-                        "nothing to undo: there is no undo journal " + journal::JournalPath(archivePath)});
+FailureError NoJournal(const std::string& archivePath) {
+  return FailureError(
+      {archivePath, std::nullopt, "nothing to undo: there is no undo journal " + journal::JournalPath(archivePath)});
+}
+
+// Looked for before the archive is opened for writing, so that an archive
+// that cannot be written (on a read-only medium) and has no journal is told
+// that there is nothing to undo.
+void RequireJournalPresent(const std::string& archivePath) {
+  FileStatus status;
+  if (System().StatusOf(journal::JournalPath(archivePath), false, &status) != 0 && errno == ENOENT) {
+    throw NoJournal(archivePath);
   }
+}
+
+UndoJournal OpenJournal(const LockedArchive& archive) {
+  std::optional<UndoJournal> journal = UndoJournal::OpenIfPresent(archive.path(), archive.Identity());
+  if (!journal) throw NoJournal(archive.path());
   return std::move(*journal);
 }
 
@@ -222,6 +235,7 @@ void RequireNoLaterOverlap(const UndoJournal& journal, std::size_t index, const 
 }  // namespace
 
 UndoneCommand RestoreLastCommand(const std::string& archivePath) {
+  RequireJournalPresent(archivePath);
   const LockedArchive archive(archivePath);
   UndoJournal journal = OpenJournal(archive);
   journal.RequireUndamaged("nothing undone; the file is kept");
@@ -229,6 +243,7 @@ UndoneCommand RestoreLastCommand(const std::string& archivePath) {
 }
 
 UndoneCommand RestoreCommand(const std::string& archivePath, int number) {
+  RequireJournalPresent(archivePath);
   const LockedArchive archive(archivePath);
   UndoJournal journal = OpenJournal(archive);
   journal.RequireUndamaged("nothing undone; the file is kept");

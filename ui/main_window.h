@@ -19,6 +19,8 @@
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QMenu;
+class QMimeData;
+class QTemporaryDir;
 
 namespace pluckor {
 
@@ -100,6 +102,7 @@ class MainWindow : public QMainWindow {
   void ChooseImportFolder();
   const std::string& ImportFolder() const;
   void ImportDropped(const QStringList& files);
+  QMimeData* DragRowsOut(const std::vector<int>& modelRows);
   void ShowFolderInCaption();
 
   // The commands.
@@ -217,6 +220,10 @@ class MainWindow : public QMainWindow {
     std::vector<int> numbers;  // by model row
   };
   std::optional<RowFiles> fileNames_;
+  // Where rows dragged out are exported, one folder per drag, until the
+  // window closes: the file manager copies from there after the drop.
+  std::unique_ptr<QTemporaryDir> dragFolders_;
+  int drags_ = 0;
 };
 
 }  // namespace pluckor

@@ -1,6 +1,7 @@
 // What every desktop program has: Help with the guide and About, the
 // clipboard, Show in Folder, files dropped on the window, tooltips on the
-// rows, and folders for Export and Import said on the status line.
+// rows, rows dragged out as files, and folders for Export and Import said
+// on the status line.
 
 #include <QAction>
 #include <QApplication>
@@ -17,12 +18,14 @@
 #include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <map>
 
 #include "app/version.h"
 #include "commands/command_text.h"
+#include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "texture/file_names.h"
 #include "ui/archive_bar.h"
@@ -82,6 +85,7 @@ void MainWindow::CreateDesktopActions() {
 
   setAcceptDrops(true);
   rowsArea_->rows().SetToolTips([this](int row) { return RowToolTip(row); });
+  rowsArea_->rows().SetDragData([this](const std::vector<int>& rows) { return DragRowsOut(rows); });
   // The numbers of the rows follow the sort and the listing.
   const auto forgetFiles = [this] { fileNames_.reset(); };
   connect(&rowsArea_->shown(), &QAbstractItemModel::modelReset, this, forgetFiles);
@@ -184,7 +188,8 @@ void MainWindow::ChooseImportFolder() {
 const std::string& MainWindow::ImportFolder() const { return importFolder_ ? *importFolder_ : exportFolder_; }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!event->mimeData()->hasUrls()) return;
+  // Rows dragged out and back in would be imported over themselves.
+  if (event->source() != nullptr || !event->mimeData()->hasUrls()) return;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (!url.isLocalFile() || !FormatOf(url.toLocalFile())) return;
   }
@@ -196,6 +201,41 @@ void MainWindow::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls()) files << url.toLocalFile();
   event->acceptProposedAction();
   ImportDropped(files);
+}
+
+// The rows' files as Export writes them in the chosen format, into a fresh
+// folder of the window's own, for the file manager to copy where they are
+// dropped.
+QMimeData* MainWindow::DragRowsOut(const std::vector<int>& modelRows) {
+  if (!dragFolders_) dragFolders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pluckor-drag-XXXXXX");
+  const QString folder = dragFolders_->filePath(QString::number(++drags_));
+  if (!dragFolders_->isValid() || !QDir().mkpath(folder)) {
+    Note("The rows cannot be dragged out: no folder could be made for their files in " +
+         QDir::toNativeSeparators(QDir::tempPath()));
+    return nullptr;
+  }
+  const ListedTextures& listed = rowsArea_->listed();
+  std::vector<int> numberOf(static_cast<std::size_t>(listed.RowCount()));
+  for (int number = 1; number <= listed.RowCount(); ++number) {
+    numberOf[static_cast<std::size_t>(listed.ModelRow(number))] = number;
+  }
+  std::vector<int> numbers;
+  for (int row : modelRows) numbers.push_back(numberOf.at(static_cast<std::size_t>(row)));
+  std::sort(numbers.begin(), numbers.end());
+  const Outcome outcome = Execute([&](Messages& messages) {
+    return ExportSelected(listed, numbers, archive_, messages, format_, folder.toStdString());
+  });
+  if (outcome.kind != Outcome::Kind::kCompleted) {
+    Show(outcome);
+    return nullptr;
+  }
+  QList<QUrl> urls;
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+    urls << QUrl::fromLocalFile(file.absoluteFilePath());
+  }
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  return data;
 }
 
 // Each file goes into the row whose file it is by name, with the checks of

@@ -37,6 +37,7 @@ RowsArea::RowsArea(const ArchiveBytes& archive, QWidget* parent)
   gallery_ = new GalleryView(archive, this);
   gallery_->setModel(shown_);
   gallery_->setSelectionModel(list_->selectionModel());
+  gallery_->setDragDropMode(QAbstractItemView::DragOnly);
   gallery_->hide();
   BuildPreview();
 
@@ -67,6 +68,7 @@ void RowsArea::BuildList() {
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setAllColumnsShowFocus(true);
+  list_->setDragDropMode(QAbstractItemView::DragOnly);
 
   QHeaderView* header = list_->header();
   header->setStretchLastSection(false);

@@ -2,6 +2,8 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QMimeData>
+#include <algorithm>
 
 namespace pluckor {
 namespace {
@@ -109,7 +111,18 @@ QVariant TextureListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags TextureListModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+QStringList TextureListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* TextureListModel::mimeData(const QModelIndexList& indexes) const {
+  if (!dragData_) return nullptr;
+  std::vector<int> rows;
+  for (const QModelIndex& index : indexes) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows.empty() ? nullptr : dragData_(rows);
 }
 
 }  // namespace pluckor

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QCollatorSortKey>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -33,6 +34,11 @@ class TextureListModel : public QAbstractTableModel {
   void SetToolTips(std::function<QString(int row)> toolTip) { toolTip_ = std::move(toolTip); }
   // Row `row` of the archive's order, from 0.
   const TextureRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+  // What rows dragged out of a view carry, asked for with the rows (the
+  // archive's order, each once) when the drag starts; null starts no drag.
+  void SetDragData(std::function<QMimeData*(const std::vector<int>& rows)> dragData) {
+    dragData_ = std::move(dragData);
+  }
 
   // What the sort compares: the names in a natural order, the numbers of
   // digits as numbers ("7_rings" before "60_gem"), worked out for the whole
@@ -49,6 +55,9 @@ class TextureListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
  private:
   class Filling;
@@ -56,6 +65,7 @@ class TextureListModel : public QAbstractTableModel {
 
   std::vector<TextureRow> rows_;
   std::function<QString(int row)> toolTip_;
+  std::function<QMimeData*(const std::vector<int>& rows)> dragData_;
   mutable std::vector<QCollatorSortKey> nameKeys_;
 };
 

@@ -247,5 +247,13 @@ TEST_F(Undo, TheJournalIsReadWhereNothingCanBeWritten) {
   EXPECT_EQ(ReadFile("CH.PAC.undo"), journal);
 }
 
+// Nothing to undo is said as such where the archive cannot be written either.
+TEST_F(Undo, NothingToUndoIsSaidWhereNothingCanBeWritten) {
+  ReadOnlyMedium readOnly;
+  const ScopedSystemCalls installed(readOnly);
+  const Outcome nothing = Shown(messages_, UndoLastCommand("CH.PAC"));
+  EXPECT_EQ(nothing.message, "CH.PAC: nothing to undo: there is no undo journal CH.PAC.undo");
+}
+
 }  // namespace
 }  // namespace pluckor

@@ -158,6 +158,32 @@ TEST_F(DesktopTest, DroppedPicturesAreImportedIntoTheirRowsAsOneCommand) {
   EXPECT_EQ(ReadFile("CH.PAC"), archive_.bytes);
 }
 
+// Rows dragged out carry the files that Export writes in the chosen format,
+// of the dragged rows alone, in a folder away from the export folder.
+TEST_F(DesktopTest, RowsDraggedOutCarryTheFilesThatExportWrites) {
+  struct Case {
+    QString format;
+    std::vector<int> rows;
+  };
+  for (const Case& drag : {Case{"BMP", {2}}, Case{"PNG", {1, 2}}}) {
+    ChooseMenu("Format", drag.format);
+    ClickRow(drag.rows.front());
+    for (std::size_t more = 1; more < drag.rows.size(); ++more) ClickRow(drag.rows[more], Qt::ControlModifier);
+    ASSERT_EQ(window_->RowSelection().selectedRows().size(), static_cast<qsizetype>(drag.rows.size()));
+    std::unique_ptr<QMimeData> data(window_->ShownRows().mimeData(window_->RowSelection().selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    ChooseMenu("Export", "Selected Textures");
+    ASSERT_EQ(data->urls().size(), static_cast<qsizetype>(drag.rows.size())) << drag.format.toStdString();
+    for (const QUrl& url : data->urls()) {
+      const std::filesystem::path dragged = url.toLocalFile().toStdString();
+      EXPECT_NE(dragged.parent_path(), std::filesystem::current_path());
+      EXPECT_EQ(dragged.extension(), "." + drag.format.toLower().toStdString());
+      ASSERT_TRUE(test_support::Exists(dragged.filename())) << dragged;
+      EXPECT_EQ(ReadFile(dragged), ReadFile(dragged.filename())) << dragged;
+    }
+  }
+}
+
 TEST_F(DesktopTest, ARowsTooltipGivesItsSizePaletteAndFile) {
   const QModelIndex first = List()->model()->index(0, 2);
   EXPECT_EQ(first.data(Qt::ToolTipRole).toString(),
