@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -246,12 +245,9 @@ TEST(Export, PngFilesOfOddWidthsShowTheirPicturesAndStayWhenExportedAgain) {
       EXPECT_EQ(picture.indices[4], 0);
     }
 
-    struct stat before {};
-    ASSERT_EQ(::stat(name.c_str(), &before), 0);
+    const std::uint64_t before = file_access::IdentityOf(name).inode;
     exportPng();
-    struct stat after {};
-    ASSERT_EQ(::stat(name.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "written again";
+    EXPECT_EQ(file_access::IdentityOf(name).inode, before) << "written again";
 
     // The last column counts.
     DecodedPicture changed = picture;
@@ -296,13 +292,10 @@ TEST(Export, BmpFilesThatHoldTheExportAreLeftAndOthersWrittenAnew) {
       ByteArray placed = exported;
       c.change(placed);
       test_support::WriteFile(name, placed);
-      struct stat before {};
-      ASSERT_EQ(::stat(name.c_str(), &before), 0);
+      const std::uint64_t before = file_access::IdentityOf(name).inode;
       exportBmp();
-      struct stat after {};
-      ASSERT_EQ(::stat(name.c_str(), &after), 0);
       EXPECT_EQ(ReadFile(name), exported);
-      EXPECT_EQ(after.st_ino == before.st_ino, placed == exported);
+      EXPECT_EQ(file_access::IdentityOf(name).inode == before, placed == exported);
     }
   }
 }
