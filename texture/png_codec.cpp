@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/failure.h"
+#include "archive/journal_format.h"
 #include "texture/packed_pixels.h"
 
 // libpng reports errors by longjmp. Every function below that calls setjmp
@@ -141,6 +142,9 @@ struct ReadJob : PictureFields {
   // it, and the picture is not kept.
   PackedRowSink* sink = nullptr;
   bool stopped = false;  // the sink stopped the reading
+  // Every chunk given to libpng was found to hold its CRC beforehand, so
+  // libpng need not compute them again.
+  bool crcsChecked = false;
 };
 
 // The palette with the alpha of tRNS, and the private chunk's bytes when
@@ -247,6 +251,7 @@ bool RunRead(ReadJob* job, std::span<const std::uint8_t> file) {
     return false;
   }
   png_set_progressive_read_fn(png, job, OnInfo, OnRow, nullptr);
+  if (job->crcsChecked) png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_set_read_user_chunk_fn(png, job, OnUnknownChunk);
   png_set_user_limits(png, job->width, job->height);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
@@ -308,6 +313,18 @@ ImageData FindImageData(std::span<const std::uint8_t> file) {
     at = chunkEnd;
   }
   return data;
+}
+
+// Whether every chunk that ends before `end` holds the CRC of its type and
+// data, computed at the speed of the journal's CRC rather than zlib's.
+bool ChunksHoldTheirCrcs(std::span<const std::uint8_t> file, std::int64_t end) {
+  for (std::int64_t at = kPngSignatureSize; at + 8 <= end;) {
+    const std::int64_t crcAt = at + 8 + png_get_uint_32(file.data() + at);
+    if (crcAt + 4 > end) break;  // cut short: the reading refuses it
+    if (journal::Crc32(0, file.data() + at + 4, crcAt - at - 4) != png_get_uint_32(file.data() + crcAt)) return false;
+    at = crcAt + 4;
+  }
+  return true;
 }
 
 std::string Kind(int colourType, int bitDepth) {
@@ -464,10 +481,12 @@ bool ReadPackedRows(std::span<const std::uint8_t> file, std::int64_t width, std:
   if (file[25] != PNG_COLOR_TYPE_PALETTE || file[28] != 0) {
     throw Refusal("is not a PNG file that can be read row by row: it is not an indexed file without interlacing");
   }
+  if (!ChunksHoldTheirCrcs(file, data.end)) throw Refusal("is not a PNG file that can be read: a chunk's CRC is wrong");
   ReadJob job;
   job.width = static_cast<png_uint_32>(width);
   job.height = static_cast<png_uint_32>(height);
   job.sink = &sink;
+  job.crcsChecked = true;
   return ReadToLastRow(job, file, data);
 }
 
