@@ -65,7 +65,9 @@ TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChang
   EXPECT_EQ(Shown(*import, HistoryPanel::kAfterColumn), ThumbnailOf(imported, rows[1]));
   EXPECT_NE(ThumbnailOf(archive.bytes, rows[1]), ThumbnailOf(imported, rows[1]));
   EXPECT_EQ(import->text(HistoryPanel::kAfterColumn), "");
+  // The alpha change shows in no thumbnail, and says so.
   EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kWide.rowText);
+  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kAfterColumn), "same colours");
 
   const auto waitFor = [&](const char* what, const std::function<bool()>& done) {
     EXPECT_TRUE(QTest::qWaitFor(done, 5000)) << what;
