@@ -207,6 +207,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 // folder of the window's own, for the file manager to copy where they are
 // dropped.
 QMimeData* MainWindow::DragRowsOut(const std::vector<int>& modelRows) {
+  // As Export, never from a list that no longer tells where the records lie.
+  if (RelistIfChanged()) return nullptr;
   if (!dragFolders_) dragFolders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pluckor-drag-XXXXXX");
   const QString folder = dragFolders_->filePath(QString::number(++drags_));
   if (!dragFolders_->isValid() || !QDir().mkpath(folder)) {
