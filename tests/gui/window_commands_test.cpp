@@ -151,7 +151,9 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
                   {"Change Alpha", [this] { ClickChangeAlpha(); }},
                   {"Drag Out", [this] {
                      const TemporaryFolderAt temporary(std::filesystem::current_path() / "tmp");
-                     EXPECT_EQ(DragSelectedRows(), nullptr);
+                     const std::unique_ptr<QMimeData> data = DragSelectedRows();
+                     ASSERT_NE(data, nullptr);
+                     EXPECT_THAT(data->formats(), IsEmpty());
                      EXPECT_THAT(temporary.Files(), IsEmpty());
                    }}};
   TypeAlpha("7f");

@@ -103,7 +103,10 @@ void WindowTest::TearDown() {
 }
 
 std::unique_ptr<QMimeData> WindowTest::DragSelectedRows() const {
-  return std::unique_ptr<QMimeData>(window_->ShownRows().mimeData(window_->RowSelection().selectedIndexes()));
+  std::unique_ptr<QMimeData> data(window_->ShownRows().mimeData(window_->RowSelection().selectedIndexes()));
+  // What the drag's own loop would run while the mouse moves.
+  QApplication::processEvents();
+  return data;
 }
 
 QLabel* WindowTest::Count() const { return Find<QLabel>("TextureCount"); }

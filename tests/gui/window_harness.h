@@ -116,8 +116,9 @@ class WindowTest : public ::testing::Test {
   void Undo();
   // Types the name and picks Get Textures, as a user lists an archive.
   void GetTextures(const QString& archiveName);
-  // What the list offers when a drag of its selected rows starts, or
-  // nothing when the window refuses the drag.
+  // What the list offers when a drag of its selected rows starts, once the
+  // events that the drag would run have run; nothing when the window
+  // refuses the drag.
   std::unique_ptr<QMimeData> DragSelectedRows() const;
   // The rows as the list shows them, text and sub-items.
   std::vector<TextureRow> ListedRows() const;
