@@ -1,6 +1,7 @@
 #include "texture/file_names.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,35 +29,41 @@ bool RecordBefore(const TextureRow& a, const TextureRow& b) {
 }  // namespace
 
 RowFileNames::RowFileNames(const TextureList& list, const std::string& extension) {
-  const int count = list.RowCount();
+  const auto count = static_cast<std::size_t>(list.RowCount());
   std::vector<std::string> stems;
-  stems.reserve(static_cast<std::size_t>(count));
+  stems.reserve(count);
+  // Rows of a name that no other row has, nearly all of them, cost one
+  // lookup each; only those that share one are grouped, by that name.
   std::unordered_map<std::string, std::vector<int>> rowsByStem;
-  for (int number = 1; number <= count; ++number) {
-    stems.push_back(MappedStem(list.Row(number).text));
-    rowsByStem[stems.back()].push_back(number);
-  }
-
-  names_.resize(stems.size());
-  renamed_.assign(stems.size(), false);
-  std::unordered_set<std::string> taken(stems.begin(), stems.end());
-  std::vector<std::vector<int>*> shared;
-  for (auto& [stem, rows] : rowsByStem) {
-    if (rows.size() > 1) shared.push_back(&rows);
-  }
-  for (std::vector<int>* rows : shared) {
-    std::stable_sort(rows->begin(), rows->end(), [&](int a, int b) { return RecordBefore(list.Row(a), list.Row(b)); });
-    const std::string& stem = stems[rows->front() - 1];
-    int suffix = 2;
-    for (auto row = rows->begin() + 1; row != rows->end(); ++row) {
-      std::string candidate;
-      do candidate = stem + "~" + std::to_string(suffix++);
-      while (!taken.insert(candidate).second);
-      stems[*row - 1] = candidate;
-      renamed_[*row - 1] = true;
+  {
+    std::unordered_map<std::string_view, int> firstWith;
+    firstWith.reserve(count);
+    for (int number = 1; number <= static_cast<int>(count); ++number) {
+      stems.push_back(MappedStem(list.Row(number).text));
+      const auto [first, alone] = firstWith.try_emplace(stems.back(), number);
+      if (alone) continue;
+      std::vector<int>& rows = rowsByStem[stems.back()];
+      if (rows.empty()) rows.push_back(first->second);
+      rows.push_back(number);
     }
   }
-  for (std::size_t i = 0; i < stems.size(); ++i) names_[i] = stems[i] + extension;
+  renamed_.assign(count, false);
+  if (!rowsByStem.empty()) {
+    std::unordered_set<std::string> taken(stems.begin(), stems.end());
+    for (auto& [stem, rows] : rowsByStem) {
+      std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return RecordBefore(list.Row(a), list.Row(b)); });
+      int suffix = 2;
+      for (auto row = rows.begin() + 1; row != rows.end(); ++row) {
+        std::string candidate;
+        do candidate = stem + "~" + std::to_string(suffix++);
+        while (!taken.insert(candidate).second);
+        stems[static_cast<std::size_t>(*row - 1)] = candidate;
+        renamed_[static_cast<std::size_t>(*row - 1)] = true;
+      }
+    }
+  }
+  for (std::string& stem : stems) stem += extension;
+  names_ = std::move(stems);
 }
 
 }  // namespace pluckor
