@@ -31,9 +31,4 @@ bool WritePackZip(const std::string& path, const PackManifest& manifest, const P
 // again.
 ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
 
-// The zip file `zip` with its entry `entry` holding `manifest`'s text
-// instead, deflated; every other entry is copied as it is, not compressed
-// again.
-ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
-
 }  // namespace pluckor
