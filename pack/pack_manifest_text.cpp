@@ -42,10 +42,14 @@ void AppendRow(std::string& text, const PackRow& row, bool first) {
 
 }  // namespace
 
-ManifestText::ManifestText(const PackManifest& manifest) : manifest_(manifest) {
+ManifestRows RowsOf(const PackManifest& manifest) {
+  return {manifest.archive, manifest.rows.size(), [&manifest](std::size_t index) { return manifest.rows[index]; }};
+}
+
+ManifestText::ManifestText(const ManifestRows& rows) : rows_(rows) {
   using ordered = nlohmann::ordered_json;
   const ordered head = {
-      {"format", kPackFormat}, {"version", kPackVersion}, {"archive", manifest.archive}, {"rows", ordered::array()}};
+      {"format", kPackFormat}, {"version", kPackVersion}, {"archive", rows.archive}, {"rows", ordered::array()}};
   head_ = head.dump(2);
   head_.resize(head_.rfind("[]"));  // up to the rows, the last field
   while (NextPiece()) size_ += piece_.size();
@@ -59,13 +63,13 @@ void ManifestText::Rewind() {
 }
 
 bool ManifestText::NextPiece() {
-  const std::size_t rows = manifest_.rows.size();
+  const std::size_t rows = rows_.count;
   piece_.clear();
   pieceRead_ = 0;
   if (pieces_ == 0) {
     piece_ = head_ + (rows == 0 ? "[]\n}\n" : "[");
   } else if (pieces_ <= rows) {
-    AppendRow(piece_, manifest_.rows[pieces_ - 1], pieces_ == 1);
+    AppendRow(piece_, rows_.row(pieces_ - 1), pieces_ == 1);
   } else if (pieces_ == rows + 1 && rows > 0) {
     piece_ = "\n  ]\n}\n";
   } else {
@@ -88,7 +92,8 @@ std::size_t ManifestText::Read(std::uint8_t* into, std::size_t length) {
 }
 
 std::string ManifestJson(const PackManifest& manifest) {
-  ManifestText text(manifest);
+  const ManifestRows rows = RowsOf(manifest);
+  ManifestText text(rows);
   std::string json(text.Size(), '\0');
   text.Read(reinterpret_cast<std::uint8_t*>(json.data()), json.size());
   return json;

@@ -2,11 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pack/pack_manifest.h"
 
 namespace pluckor {
+
+// A manifest's rows as its writers ask for them, one at a time, so that a
+// pack of many rows need not hold them all as PackRows.
+struct ManifestRows {
+  std::string archive;
+  std::size_t count = 0;
+  std::function<PackRow(std::size_t index)> row;
+};
+
+// The rows of `manifest`, which must outlive them.
+ManifestRows RowsOf(const PackManifest& manifest);
 
 // pack.json's text, made a piece at a time as it is read (the head, then one
 // row after another, then the end), so that the text of many rows is never
@@ -15,7 +27,7 @@ namespace pluckor {
 // text is made, which its constructor does once to learn its size.
 class ManifestText {
  public:
-  explicit ManifestText(const PackManifest& manifest);
+  explicit ManifestText(const ManifestRows& rows);
 
   std::uint64_t Size() const { return size_; }
   // Starts again from the first byte.
@@ -28,7 +40,7 @@ class ManifestText {
   // Makes the piece after the last into `piece_`; false past the end.
   bool NextPiece();
 
-  const PackManifest& manifest_;
+  const ManifestRows& rows_;
   std::string head_;
   std::string piece_;
   std::size_t pieceRead_ = 0;

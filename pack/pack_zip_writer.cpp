@@ -122,8 +122,8 @@ class Batches {
 // What the sources of one pack's entries share. libzip reads one entry at a
 // time, so one error serves them all.
 struct PackEntries {
-  PackEntries(const PackManifest& manifest, const PngBatch& next, std::time_t made)
-      : manifest(manifest), batches(next), made(made) {}
+  PackEntries(const ManifestRows& rows, const PngBatch& next, std::time_t made)
+      : manifest(rows), batches(next), made(made) {}
 
   ManifestText manifest;
   Batches batches;
@@ -283,11 +283,11 @@ ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>&
 
 }  // namespace
 
-bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next, std::time_t made) {
-  PackEntries pack(manifest, next, made);
+bool WritePackZip(const std::string& path, const ManifestRows& rows, const PngBatch& next, std::time_t made) {
+  PackEntries pack(rows, next, made);
   std::vector<PngEntry> pngs;
-  pngs.reserve(manifest.rows.size());
-  for (std::size_t k = 0; k < manifest.rows.size(); ++k) pngs.push_back({&pack, k});
+  pngs.reserve(rows.count);
+  for (std::size_t k = 0; k < rows.count; ++k) pngs.push_back({&pack, k});
   Output output;
   output.path = path;
   zip_error_init(&output.error);
@@ -304,8 +304,8 @@ bool WritePackZip(const std::string& path, const PackManifest& manifest, const P
   }
 
   Add(zip.get(), kManifestEntry, zip_source_function(zip.get(), ReadManifest, &pack), true);
-  for (std::size_t k = 0; k < manifest.rows.size(); ++k) {
-    Add(zip.get(), manifest.rows[k].file, zip_source_function(zip.get(), ReadPng, &pngs[k]), false);
+  for (std::size_t k = 0; k < rows.count; ++k) {
+    Add(zip.get(), rows.row(k).file, zip_source_function(zip.get(), ReadPng, &pngs[k]), false);
   }
   if (zip_close(zip.get()) == 0) {
     zip.release();

@@ -149,7 +149,7 @@ struct Batched {
 TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
   ScratchFolder folder;
   Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
   EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
@@ -176,7 +176,7 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     Batched batched(9);
     const auto write = [&] {
       return WritePackZip(
-          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+          "mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -241,7 +241,7 @@ TEST(PackZipWriter, StoresTheManifestTextWhole) {
   ScratchFolder folder;
   Batched batched(400);
   for (PackRow& row : batched.manifest.rows) row.name += std::string(row.offset % 97, '"');
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 401u);
   EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(batched.manifest)));
