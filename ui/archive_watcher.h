@@ -10,9 +10,10 @@ namespace pluckor {
 
 class CommandRunner;
 
-// Watches the listed archive for changes by other programs. Our own
-// commands leave the archive as the list knows it, so a change shows only
-// once no command is running, and once per listing.
+// Watches the listed archive and its undo journal for changes by other
+// programs. Our own commands leave the archive as the list knows it, so a
+// change shows only once no command is running, and once per listing; any
+// change to either file is told each time.
 class ArchiveWatcher : public QObject {
   Q_OBJECT
 
@@ -29,9 +30,13 @@ class ArchiveWatcher : public QObject {
  signals:
   // Another program changed the listed archive.
   void changedOnDisk(const QString& archiveName);
+  // The archive or its journal may have changed, by a command of ours or
+  // another program's.
+  void filesChanged();
 
  private:
   void Check();
+  void WatchFiles();
 
   const ArchiveBytes& archive_;
   const CommandRunner& runner_;

@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QImage>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/journal_history.h"
+#include "archive/texture_list.h"
 
 namespace pluckor {
+
+// A command's first row as thumbnails: before the command and after it.
+struct FirstRowPictures {
+  QImage before;
+  QImage after;
+  // Whether the after is what the command left; otherwise the range no
+  // longer holds it, and the after is the archive now.
+  bool afterChecked = false;
+  // Why there are no thumbnails; empty when there are.
+  QString missing;
+};
 
 // What the undo journal of an archive holds, read for the window's panels
 // and questions: its commands in the order they ran, and where it is
@@ -14,6 +28,8 @@ namespace pluckor {
 struct JournalEntries {
   std::string path;
   std::vector<JournalCommand> commands;  // the intact ones, oldest first
+  // One for each command when read with the listed rows.
+  std::vector<FirstRowPictures> pictures;
   // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")", and how
   // many commands a cut there loses.
   std::optional<std::string> damage;
@@ -22,7 +38,10 @@ struct JournalEntries {
   // is none.
   std::string failure;
 
-  static JournalEntries Read(const std::string& archiveName);
+  // With `listed`, the rows listed from the archive, each command's first
+  // row also as thumbnails of `thumbnailSide` pixels at most.
+  static JournalEntries Read(const std::string& archiveName, const TextureList* listed = nullptr,
+                             int thumbnailSide = 0);
   // The question before a cut: what it loses and what it keeps.
   std::string CutQuestion() const;
 };
