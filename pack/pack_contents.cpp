@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "archive/failure.h"
 #include "archive/parallel_for.h"
+#include "pack/pack_png_stream.h"
+#include "pack/pack_zip_writer.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/imported_body.h"
@@ -59,7 +63,9 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
 // Making and checking PNG files is most of a pack's time; eight threads, as
 // for the export's.
 constexpr int kPackThreads = 8;
-constexpr std::int64_t kBatchBytes = 8 << 20;
+// How far the making of PNG files may run ahead of the zip writer, in
+// bytes of records.
+constexpr std::int64_t kAheadBytes = 2 << 20;
 
 // Refuses the changed record unless its exported PNG file, applied over the
 // original record, gives it back exactly. The picture is the one that file
@@ -154,24 +160,57 @@ std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const Arch
   return changed;
 }
 
-std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
-                                   const RowProgress& progress) {
-  std::size_t end = first;
-  for (std::int64_t bytes = 0; end < changed.rows.size() && (end == first || bytes < kBatchBytes); ++end) {
-    bytes += changed.rows[end].row->filesize;
-  }
-  std::vector<ByteArray> pngs(end - first);
-  moddedArchive.RequireUnchanged();
-  const bool finished = ForEachInParallel(
-      pngs.size(), kPackThreads,
+bool WriteChangedRows(const std::string& path, const ChangedRows& changed, const ArchiveBytes& moddedArchive,
+                      std::time_t made, const RowProgress& progress) {
+  const std::size_t rows = changed.rows.size();
+  std::vector<std::int64_t> recordBytes;
+  recordBytes.reserve(rows);
+  for (const ChangedRow& row : changed.rows) recordBytes.push_back(row.row->filesize);
+  PngStream stream(recordBytes, kAheadBytes);
+  // Laid out here, so that libzip's record of each entry takes the place
+  // of what finding the rows let go.
+  PackZipWriter zip(
+      path, changed.Manifest(),
       [&](std::size_t index) {
-        pngs[index] =
-            BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[first + index].row));
+        const ByteArray* png = stream.Take(index);
+        // Once the last is made, all are: none read a changed archive.
+        if (png != nullptr && index + 1 == rows) moddedArchive.RequireUnchanged();
+        return png;
       },
-      [&](std::size_t done) { return Between(progress, done, first, changed.rows.size()); });
-  if (!finished) return {};
+      made);
+  bool written = false;
+  std::exception_ptr writeFailure;
   moddedArchive.RequireUnchanged();
-  return pngs;
+  {
+    // libzip writes on a thread of its own, taking each row's PNG file as
+    // soon as it is made, while this thread and the others make the next.
+    const std::jthread writer([&] {
+      try {
+        written = zip.Write();
+      } catch (...) {
+        writeFailure = std::current_exception();
+      }
+      stream.EndWriting();
+    });
+    try {
+      ForEachInParallel(
+          rows, kPackThreads,
+          [&](std::size_t index) {
+            if (!stream.AwaitRoom(index)) return;
+            ByteArray png =
+                BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[index].row));
+            png.shrink_to_fit();  // it waits for the writer: only its bytes
+            stream.Put(index, std::move(png));
+          },
+          [&](std::size_t done) { return !stream.writingEnded() && Between(progress, done, 0, rows); });
+    } catch (...) {
+      stream.Close();
+      throw;
+    }
+    stream.Close();
+  }
+  if (writeFailure) std::rethrow_exception(writeFailure);
+  return written;
 }
 
 }  // namespace pluckor

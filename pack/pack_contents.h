@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,11 +60,12 @@ std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const Arch
                                            const TextureList& original, const ArchiveBytes& originalArchive,
                                            const RowProgress& progress = {});
 
-// The PNG files of the rows from the manifest's row `first` on, as the
-// export writes them, made on several threads: a batch of about 8 MiB of
-// records, at least one row. `progress` hears how many of the manifest's
-// rows are made; when it answers false the batch comes back empty.
-std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
-                                   const RowProgress& progress = {});
+// Writes the texture pack of `changed` to `path` as PackZipWriter does, each
+// row's PNG file made as the export writes it, on several threads that keep
+// about 8 MiB of records ahead of the zip writer. `progress` hears how many
+// rows are made; when it answers false the pack stops, nothing is written
+// and false is returned.
+bool WriteChangedRows(const std::string& path, const ChangedRows& changed, const ArchiveBytes& moddedArchive,
+                      std::time_t made, const RowProgress& progress = {});
 
 }  // namespace pluckor
