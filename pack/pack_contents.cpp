@@ -26,6 +26,7 @@ using RowKey = std::pair<std::string, std::int32_t>;  // the row's text and its 
 RowKey KeyOf(const TextureRow& row) { return {row.text, row.offset}; }
 
 constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kHeight, kColors};
+const std::string kPngExtension = ".png";
 
 [[noreturn]] void RefuseRow(const ArchiveBytes& archive, const TextureRow& row, const std::string& reason) {
   throw FailureError({archive.name, row.offset, reason, row.text});
@@ -99,12 +100,17 @@ bool Between(const RowProgress& progress, std::size_t done, std::size_t offset, 
 
 }  // namespace
 
+std::string ChangedRows::File(std::size_t index) const {
+  const auto other = std::ranges::lower_bound(otherFiles, index, {}, &std::pair<std::size_t, std::string>::first);
+  return other != otherFiles.end() && other->first == index ? other->second : rows[index].row->text + kPngExtension;
+}
+
 ManifestRows ChangedRows::Manifest() const {
   return {archive, rows.size(), [this](std::size_t index) {
             const ChangedRow& changed = rows[index];
             const TexturePlacement texture = TexturePlacement::Of(*changed.row);
-            return PackRow{changed.row->text, texture.offset,        texture.filesize, texture.width, texture.height,
-                           texture.colors,    changed.file,          changed.originalCrc32, changed.crc32};
+            return PackRow{changed.row->text, texture.offset, texture.filesize,      texture.width, texture.height,
+                           texture.colors,    File(index),    changed.originalCrc32, changed.crc32};
           }};
 }
 
@@ -132,14 +138,16 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
   if (!finished) return std::nullopt;
   archive.RequireUnchanged();
 
-  const RowFileNames files(list, ".png");
+  const RowFileNames files(list, kPngExtension);
   ChangedRows changed;
   changed.archive = ManifestArchiveName(archive.name);
   changed.rows.reserve(static_cast<std::size_t>(std::ranges::count(looked, true, &Looked::changed)));
   for (std::size_t index = 0; index < numbers.size(); ++index) {
     if (!looked[index].changed) continue;
-    changed.rows.push_back({&list.Row(numbers[index]), files.For(numbers[index]), looked[index].originalCrc32,
-                            looked[index].crc32});
+    const TextureRow& row = list.Row(numbers[index]);
+    const std::string& file = files.For(numbers[index]);
+    if (file != row.text + kPngExtension) changed.otherFiles.emplace_back(changed.rows.size(), file);
+    changed.rows.push_back({&row, looked[index].originalCrc32, looked[index].crc32});
   }
   return changed;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/byte_array.h"
@@ -19,21 +20,25 @@
 namespace pluckor {
 
 // One row of a texture pack of one archive's changes: the row of the changed
-// archive whose exported PNG file goes into the pack, that file's name, and
-// the CRC-32 of its record before and after the change.
+// archive whose exported PNG file goes into the pack, and the CRC-32 of its
+// record before and after the change.
 struct ChangedRow {
   const TextureRow* row;
-  std::string file;
   std::uint32_t originalCrc32 = 0;
   std::uint32_t crc32 = 0;
 };
 
 // The rows that a texture pack of one archive's changes holds, as little as
-// the manifest is made from: the list's own rows are not copied.
+// the manifest is made from: the list's own rows are not copied, nor the
+// names of files that are just a row's text and ".png".
 struct ChangedRows {
   std::string archive;  // as the manifest names it
   std::vector<ChangedRow> rows;
+  // The other files, by their rows' indices in `rows`, in order.
+  std::vector<std::pair<std::size_t, std::string>> otherFiles;
 
+  // The PNG file of `rows[index]`.
+  std::string File(std::size_t index) const;
   // The manifest's rows, made from these as they are asked for.
   ManifestRows Manifest() const;
 };

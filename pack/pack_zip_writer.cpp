@@ -108,6 +108,7 @@ struct PackEntries {
   PngOfRow png;
   std::time_t made;
   bool stopped = false;
+  std::size_t read = 0;  // of the entry being read: libzip reads one at a time
   zip_error_t error{};
   std::exception_ptr failure;
 };
@@ -117,7 +118,6 @@ struct PackEntries {
 struct PngEntry {
   PackEntries* pack;
   std::size_t index;
-  std::size_t read = 0;
 };
 
 zip_int64_t Supported() {
@@ -174,13 +174,13 @@ zip_int64_t ReadPng(void* state, void* data, zip_uint64_t length, zip_source_cmd
         const ByteArray* png = pack.Png(entry.index);
         return png == nullptr ? Cancelled(pack) : Stat(pack, data, length, png->size());
       }
-      case ZIP_SOURCE_OPEN: entry.read = 0; return 0;
+      case ZIP_SOURCE_OPEN: pack.read = 0; return 0;
       case ZIP_SOURCE_READ: {
         const ByteArray* png = pack.Png(entry.index);
         if (png == nullptr) return Cancelled(pack);
-        const std::size_t count = std::min<std::size_t>(length, png->size() - entry.read);
-        std::memcpy(data, png->data() + entry.read, count);
-        entry.read += count;
+        const std::size_t count = std::min<std::size_t>(length, png->size() - pack.read);
+        std::memcpy(data, png->data() + pack.read, count);
+        pack.read += count;
         return static_cast<zip_int64_t>(count);
       }
       case ZIP_SOURCE_CLOSE:

@@ -394,6 +394,31 @@ TEST_F(TexturePack, AStopOrAFailureWhileItsFilesAreWrittenWritesNothing) {
   }
 }
 
+// A row's file in the pack is the one the export gives it, also when that
+// is not its name and ".png": a name shared by two rows, or with a slash.
+TEST(TexturePackFiles, AreTheExportsNamesForRowsThatShareANameOrHoldASlash) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = test_support::WriteAndScan(
+      fixture::Build(test_support::OneSection(Layout::kCh, 0,
+                                              {fixture::Picture(Pattern::kGradient, "twin", 8, 8, 256),
+                                               fixture::Picture(Pattern::kChecker, "a/b", 8, 8, 16),
+                                               fixture::Picture(Pattern::kRings, "twin", 8, 8, 16),
+                                               fixture::Picture(Pattern::kStripes, "plain", 8, 8, 256)})),
+      Layout::kCh);
+  WriteFile("untouched.pac", ReadFile("CH.PAC"));
+  RecordingMessages messages;
+  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {1, 2, 3, 4}, "40", scanned.archive, messages).failed());
+  scanned = test_support::Scan("CH.PAC");
+  const Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, "untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"pack.json", "0_twin.png", "0_a_b.png", "0_twin~2.png", "0_plain.png"}));
+  const json manifest = json::parse(entries[0].bytes);
+  for (std::size_t k = 1; k < names.size(); ++k) EXPECT_EQ(manifest["rows"][k - 1]["file"], names[k]);
+}
+
 // A pack killed before its rename left its temporary file beside it; the
 // next pack of that name takes it away, and leaves other files' alone.
 TEST_F(TexturePack, APackWrittenAgainRemovesWhatAKilledOneLeft) {
