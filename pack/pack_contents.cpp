@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <map>
-#include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -21,9 +20,32 @@
 namespace pluckor {
 namespace {
 
-using RowKey = std::pair<std::string, std::int32_t>;  // the row's text and its Offset
+using RowKey = std::pair<std::string_view, std::int32_t>;  // the row's text and its Offset
 
 RowKey KeyOf(const TextureRow& row) { return {row.text, row.offset}; }
+
+// A list's rows by name and Offset, without copying a name: their numbers
+// in the order of their keys, those of one key in list order. `list` must
+// outlive it.
+class RowsByKey {
+ public:
+  explicit RowsByKey(const TextureList& list) : list_(list), numbers_(static_cast<std::size_t>(list.RowCount())) {
+    for (std::size_t k = 0; k < numbers_.size(); ++k) numbers_[k] = static_cast<int>(k) + 1;
+    std::ranges::stable_sort(numbers_, {}, [&](int number) { return KeyOf(list.Row(number)); });
+  }
+
+  // The number of the first row listed with `row`'s name and Offset; 0
+  // when there is none.
+  int First(const TextureRow& row) const {
+    const RowKey key = KeyOf(row);
+    const auto found = std::ranges::lower_bound(numbers_, key, {}, [&](int number) { return KeyOf(list_.Row(number)); });
+    return found != numbers_.end() && KeyOf(list_.Row(*found)) == key ? *found : 0;
+  }
+
+ private:
+  const TextureList& list_;
+  std::vector<int> numbers_;
+};
 
 constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kHeight, kColors};
 const std::string kPngExtension = ".png";
@@ -34,16 +56,15 @@ const std::string kPngExtension = ".png";
 
 // The rows of `original` by name and Offset, once both scans are known to
 // list the same rows alike.
-std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& moddedArchive, const TextureList& original,
-                                const ArchiveBytes& originalArchive) {
-  std::map<RowKey, int> originalRows;
-  for (int number = 1; number <= original.RowCount(); ++number) originalRows.emplace(KeyOf(original.Row(number)), number);
-  std::set<RowKey> seen;
+RowsByKey MatchRows(const TextureList& modded, const ArchiveBytes& moddedArchive, const TextureList& original,
+                    const ArchiveBytes& originalArchive) {
+  RowsByKey originalRows(original);
+  std::vector<bool> seen(static_cast<std::size_t>(original.RowCount()) + 1, false);
   for (int number = 1; number <= modded.RowCount(); ++number) {
     const TextureRow& row = modded.Row(number);
-    const auto found = originalRows.find(KeyOf(row));
-    if (found == originalRows.end()) RefuseRow(moddedArchive, row, "not listed by " + originalArchive.name);
-    const TextureRow& twin = original.Row(found->second);
+    const int found = originalRows.First(row);
+    if (found == 0) RefuseRow(moddedArchive, row, "not listed by " + originalArchive.name);
+    const TextureRow& twin = original.Row(found);
     for (const SubItem item : kComparedValues) {
       if (row.Value(item) != twin.Value(item)) {
         RefuseRow(moddedArchive, row,
@@ -51,10 +72,10 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
                       std::to_string(twin.Value(item)) + " in " + originalArchive.name);
       }
     }
-    seen.insert(found->first);
+    seen[static_cast<std::size_t>(found)] = true;
   }
   for (int number = 1; number <= original.RowCount(); ++number) {
-    if (!seen.contains(KeyOf(original.Row(number)))) {
+    if (!seen[static_cast<std::size_t>(originalRows.First(original.Row(number)))]) {
       RefuseRow(originalArchive, original.Row(number), "not listed by " + moddedArchive.name);
     }
   }
@@ -118,10 +139,12 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
                                                 const RecordBefore& before, const RowProgress& progress) {
   // Rows listed twice with one name and Offset are the same record.
   std::vector<int> numbers;
-  std::set<RowKey> visited;
   const auto total = static_cast<std::size_t>(list.RowCount());
-  for (int number = 1; number <= list.RowCount(); ++number) {
-    if (visited.insert(KeyOf(list.Row(number))).second) numbers.push_back(number);
+  {
+    const RowsByKey rows(list);
+    for (int number = 1; number <= list.RowCount(); ++number) {
+      if (rows.First(list.Row(number)) == number) numbers.push_back(number);
+    }
   }
   std::vector<Looked> looked(numbers.size());
   archive.RequireUnchanged();
@@ -155,13 +178,13 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
 std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
                                            const TextureList& original, const ArchiveBytes& originalArchive,
                                            const RowProgress& progress) {
-  const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
+  const RowsByKey originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
   originalArchive.RequireUnchanged();
   std::optional<ChangedRows> changed = FindRowsChangedSince(
       modded, moddedArchive,
       [&](int number, const TextureRecord&) {
         return TextureRecord::ReadFromCheckedArchive(originalArchive,
-                                                     original.Row(originalRows.at(KeyOf(modded.Row(number)))));
+                                                     original.Row(originalRows.First(modded.Row(number))));
       },
       progress);
   originalArchive.RequireUnchanged();
