@@ -600,6 +600,29 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
+// Through a symbolic link, the pack the link names is refreshed in its
+// folder, and the link stays.
+TEST_F(RefreshedPack, ThroughALinkThePackItNamesIsRefreshed) {
+  PackThenStartOver();
+  EditFirstPng();
+  fs::create_directory("packs");
+  fs::rename("mod.zip", "packs/mod-2.zip");
+  std::error_code noLinks;
+  fs::create_symlink("packs/mod-2.zip", "mod.zip", noLinks);
+  if (noLinks) GTEST_SKIP() << "the system lets no test make a link";
+  const ByteArray before = ReadFile("packs/mod-2.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_TRUE(fs::is_symlink("mod.zip"));
+  EXPECT_EQ(fs::read_symlink("mod.zip"), "packs/mod-2.zip");
+  EXPECT_NE(ReadFile("packs/mod-2.zip"), before);
+  EXPECT_EQ(test_support::PackSchemaComplaints("packs/mod-2.zip"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("packs"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Refresh(messages).message.starts_with("mod.zip is up to date")) << "the link's pack was written";
+}
+
 TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
   PackThenStartOver();
   EditFirstPng();
