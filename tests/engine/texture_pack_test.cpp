@@ -676,6 +676,53 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
   }
 }
 
+// An alpha change over row 4, cut from the journal as damaged, wrote outside
+// the commands the journal keeps: the pack from the journal says that it
+// leaves that row out, before the next command and after it, and a pack of
+// nothing does not claim the archive untouched.
+TEST_F(TexturePack, APackFromACutJournalSaysWhatTheCutCommandsWroteIsNotInIt) {
+  RecordingMessages messages;
+  const auto alpha = [&](int row, const std::string& value) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {row}, value, scanned.archive, messages).failed());
+  };
+  const auto packedRows = [] {
+    for (const ZipEntry& entry : EntriesOf(ReadFile("journal.zip"))) {
+      if (entry.name != "pack.json") continue;
+      const json manifest = json::parse(entry.bytes);
+      std::vector<std::string> names;
+      for (const json& row : manifest["rows"]) names.push_back(row["name"]);
+      return names;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string outside =
+      " in CH.PAC.undo. CH.PAC was also written outside them (by commands cut from a damaged journal, or by another "
+      "program): rows that only those writes changed are not in the pack.";
+  alpha(4, "33");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  ASSERT_FALSE(CutDamagedUndoJournal("CH.PAC").failed());
+  for (const char* commands : {"1 command", "2 commands"}) {
+    SCOPED_TRACE(commands);
+    fs::remove("journal.zip");
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                   "\nThe changes of the " + commands + outside);
+    EXPECT_EQ(packedRows(), (std::vector<std::string>{rows_[0].text, rows_[1].text, rows_[2].text}));
+    alpha(1, "44");
+  }
+
+  // Another program puts the untouched bytes back.
+  test_support::OverwriteFile("CH.PAC", 0, original_);
+  fs::remove("journal.zip");
+  EXPECT_EQ(PackFromJournal("journal.zip", messages).message,
+            "nothing to pack: the rows that the 3 commands in CH.PAC.undo wrote hold what they held before; "
+            "CH.PAC was also written outside them (by commands cut from a damaged journal, or by another program), "
+            "which the journal cannot tell");
+  EXPECT_FALSE(test_support::Exists("journal.zip"));
+}
+
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
   ByteArray damaged = ReadFile("CH.PAC.undo");
   damaged[damaged.size() - 3] ^= 0xFF;
