@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <vector>
 
 #include "archive/failure.h"
 #include "archive/journal_format.h"
@@ -27,17 +28,24 @@ void ArchiveWatcher::Follow() {
   told_ = false;
   if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
   if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
-  if (!archive_.isOpen()) return;
   // The folder tells when the journal appears or goes, the file itself when
   // a command appends to it or rewrites a state in place.
   watcher_.addPath(QDir::currentPath());
   WatchFiles();
 }
 
+void ArchiveWatcher::WatchJournalOf(const std::string& archiveName) {
+  named_ = archiveName;
+  WatchFiles();
+}
+
 void ArchiveWatcher::WatchFiles() {
   // A file replaced by a rename drops out of the watcher, and the journal
   // comes and goes.
-  for (const std::string& name : {archive_.name, journal::JournalPath(archive_.name)}) {
+  std::vector<std::string> names = {journal::JournalPath(named_)};
+  if (archive_.isOpen()) names.insert(names.end(), {archive_.name, journal::JournalPath(archive_.name)});
+  for (const std::string& name : names) {
+    if (name == journal::JournalPath({})) continue;
     const QString path = QDir::current().absoluteFilePath(QString::fromStdString(name));
     if (QFile::exists(path) && !watcher_.files().contains(path)) watcher_.addPath(path);
   }
@@ -54,7 +62,6 @@ bool ArchiveWatcher::ChangedOnDisk() const {
 }
 
 void ArchiveWatcher::Check() {
-  if (!archive_.isOpen()) return;
   WatchFiles();
   // A command of ours may be writing; the archive is as the list knows it
   // once the command has ended.

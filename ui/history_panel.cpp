@@ -25,13 +25,24 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
       "The commands of the undo journal, newest first, with their first row before and after it; "
       "\"now\" where the row no longer holds what the command wrote");
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The pictures come first, where a narrow panel still shows them; then
+  // what the command was, its first row right after its rows.
+  QHeaderView* header = list_->header();
+  for (const auto& [column, place] : {std::pair(kBeforeColumn, 0), std::pair(kAfterColumn, 1), std::pair(kFirstRowColumn, 4)}) {
+    header->moveSection(header->visualIndex(column), place);
+  }
   damage_ = new QLabel(content);
   damage_->setObjectName("HistoryDamage");
   damage_->setWordWrap(true);
   damage_->hide();
+  note_ = new QLabel(content);
+  note_->setObjectName("HistoryNote");
+  note_->setWordWrap(true);
+  note_->hide();
   buttons_ = new QHBoxLayout;
   auto* layout = new QVBoxLayout(content);
   layout->addWidget(list_);
+  layout->addWidget(note_);
   layout->addWidget(damage_);
   layout->addLayout(buttons_);
   setWidget(content);
@@ -74,13 +85,16 @@ void HistoryPanel::Show(const JournalEntries& journal) {
   const QString failure = QString::fromStdString(journal.damage ? *journal.damage : journal.failure);
   damage_->setText(failure);
   damage_->setVisible(!failure.isEmpty());
+  note_->setText(QString::fromStdString(journal.noPictures));
+  note_->setVisible(!journal.commands.empty() && !journal.noPictures.empty());
   UpdateButtons();
 }
 
 void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& pictures) {
   if (!pictures.missing.isEmpty()) {
-    item.setText(kBeforeColumn, "no picture: " + pictures.missing);
-    item.setToolTip(kBeforeColumn, pictures.missing);
+    // The reason is too long for the column: the whole line tells it.
+    item.setText(kBeforeColumn, "no picture");
+    for (int column = 0; column < item.columnCount(); ++column) item.setToolTip(column, "No picture: " + pictures.missing);
     return;
   }
   item.setData(kBeforeColumn, Qt::DecorationRole, QPixmap::fromImage(pictures.before));
@@ -90,6 +104,12 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
   // it was undone: the archive now is all there is to show.
   if (pictures.afterChecked) {
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) + " as the command left it");
+    if (pictures.lookAlike) {
+      item.setText(kAfterColumn, "same colours");
+      item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
+                                        " as the command left it: it changed what a thumbnail does not show, "
+                                        "such as the palette's alpha");
+    }
   } else {
     item.setText(kAfterColumn, "now");
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +

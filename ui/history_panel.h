@@ -44,6 +44,7 @@ class HistoryPanel : public QDockWidget {
   static void ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& pictures);
 
   QTreeWidget* list_;
+  QLabel* note_;
   QLabel* damage_;
   QHBoxLayout* buttons_;
   std::vector<QPushButton*> commandButtons_;

@@ -32,6 +32,7 @@ FirstRowPictures PicturesOf(const JournalCommand& command, const TextureList& li
     pictures.before = Thumbnail(command.firstRecord->before, row, archiveName, side);
     pictures.after = Thumbnail(command.firstRecord->after, row, archiveName, side);
     pictures.afterChecked = command.firstRecord->afterChecked;
+    pictures.lookAlike = pictures.before == pictures.after && command.firstRecord->before != command.firstRecord->after;
     if (pictures.before.isNull()) pictures.missing = QString("a texture of %1 colours is not shown").arg(row.colors);
   } catch (const FailureError& error) {
     pictures = {};
@@ -61,8 +62,11 @@ JournalEntries JournalEntries::Read(const std::string& archiveName, const Textur
     if (!history) return read;
     read.commands = std::move(history->commands);
     // The thumbnails are all that is kept of the records' bytes.
+    if (thumbnailSide > 0 && !listed) {
+      read.noPictures = "Get Textures lists " + archiveName + ", and the commands' first rows show";
+    }
     for (JournalCommand& command : read.commands) {
-      if (!listed) break;
+      if (!listed || thumbnailSide == 0) break;
       read.pictures.push_back(PicturesOf(command, *listed, *rows, archiveName, thumbnailSide));
       command.firstRecord.reset();
     }

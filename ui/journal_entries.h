@@ -18,6 +18,9 @@ struct FirstRowPictures {
   // Whether the after is what the command left; otherwise the range no
   // longer holds it, and the after is the archive now.
   bool afterChecked = false;
+  // The command changed bytes that the thumbnails do not show (a palette's
+  // alpha), so they look alike.
+  bool lookAlike = false;
   // Why there are no thumbnails; empty when there are.
   QString missing;
 };
@@ -28,8 +31,10 @@ struct FirstRowPictures {
 struct JournalEntries {
   std::string path;
   std::vector<JournalCommand> commands;  // the intact ones, oldest first
-  // One for each command when read with the listed rows.
+  // One for each command when read with the listed rows, or why there are
+  // none.
   std::vector<FirstRowPictures> pictures;
+  std::string noPictures;
   // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")", and how
   // many commands a cut there loses.
   std::optional<std::string> damage;
@@ -38,8 +43,9 @@ struct JournalEntries {
   // is none.
   std::string failure;
 
-  // With `listed`, the rows listed from the archive, each command's first
-  // row also as thumbnails of `thumbnailSide` pixels at most.
+  // With `thumbnailSide`, each command's first row also as thumbnails of
+  // that many pixels at most, found in `listed`, the rows listed from the
+  // archive.
   static JournalEntries Read(const std::string& archiveName, const TextureList* listed = nullptr,
                              int thumbnailSide = 0);
   // The question before a cut: what it loses and what it keeps.

@@ -147,6 +147,7 @@ void MainWindow::CreateParts() {
   presence_ = new ArchivePresence(this);
   connect(presence_, &ArchivePresence::otherWindow, this, &MainWindow::Note);
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
+  archiveWatcher_->Follow();
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     Note(name + " changed on disk: the next command or Get Textures lists it again");
   });
@@ -166,7 +167,10 @@ void MainWindow::CreateParts() {
   statusBar()->addWidget(statusLine_, 1);
   // What a command changed on disk may be the journal.
   connect(runner_, &CommandRunner::idle, this, &MainWindow::UpdateUndo);
-  connect(bar_, &ArchiveBar::archiveTextChanged, this, &MainWindow::UpdateUndo);
+  connect(bar_, &ArchiveBar::archiveTextChanged, this, [this] {
+    archiveWatcher_->WatchJournalOf(ArchiveName());
+    UpdateUndo();
+  });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::UpdateUndo);
   connect(archiveWatcher_, &ArchiveWatcher::filesChanged, this, &MainWindow::UpdateUndo);
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -65,7 +66,9 @@ TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChang
   EXPECT_EQ(Shown(*import, HistoryPanel::kAfterColumn), ThumbnailOf(imported, rows[1]));
   EXPECT_NE(ThumbnailOf(archive.bytes, rows[1]), ThumbnailOf(imported, rows[1]));
   EXPECT_EQ(import->text(HistoryPanel::kAfterColumn), "");
+  // The alpha change shows in no thumbnail, and says so.
   EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kWide.rowText);
+  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kAfterColumn), "same colours");
 
   const auto waitFor = [&](const char* what, const std::function<bool()>& done) {
     EXPECT_TRUE(QTest::qWaitFor(done, 5000)) << what;
@@ -89,6 +92,25 @@ TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChang
   ASSERT_FALSE(ChangePaletteAlpha(list, {3}, "20", scanned, elsewhere).failed());
   waitFor("a new journal", [&] { return history->topLevelItemCount() == 1 && undo->isEnabled(); });
   EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kChecks.rowText);
+}
+
+// With nothing listed, History follows the journal of the archive the box
+// names, and says what brings the pictures.
+TEST_F(WindowTest, HistoryFollowsTheNamedArchivesJournalBeforeItIsListed) {
+  WriteChArchive();
+  TypeArchiveName("CH.PAC");
+  ChooseMenu("View", "History");
+  auto* history = Find<QTreeWidget>("HistoryList");
+  ASSERT_EQ(history->topLevelItemCount(), 0);
+
+  PlainTextureList list;
+  ArchiveBytes scanned;
+  test_support::RecordingMessages elsewhere;
+  ASSERT_FALSE(ScanArchive("CH.PAC", list, scanned).failed());
+  ASSERT_FALSE(ChangePaletteAlpha(list, {2}, "20", scanned, elsewhere).failed());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return history->topLevelItemCount() == 1; }, 5000));
+  EXPECT_TRUE(window_->findChild<QAction*>("Undo")->isEnabled());
+  EXPECT_EQ(Find<QLabel>("HistoryNote")->text(), "Get Textures lists CH.PAC, and the commands' first rows show");
 }
 
 // Three alpha changes, the third on the first one's row: the second goes
