@@ -19,6 +19,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -149,7 +150,7 @@ struct Batched {
 TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
   ScratchFolder folder;
   Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
   EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
@@ -176,7 +177,7 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     Batched batched(9);
     const auto write = [&] {
       return WritePackZip(
-          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+          "mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -192,6 +193,60 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
   }
+}
+
+// pack.json's text, to the byte: the same changes must give the same pack,
+// whatever made its text.
+TEST(PackManifestText, IsIndentedJsonWithTheFieldsInOrder) {
+  PackManifest manifest{"CH.PAC", {}};
+  EXPECT_EQ(ManifestJson(manifest), "{\n  \"format\": \"pluckor-pack\",\n  \"version\": 1,\n  \"archive\": \"CH.PAC\",\n"
+                                    "  \"rows\": []\n}\n");
+  manifest.rows = {{"a\"b\\c\n\xc3\xa9", 4096, 1056, 32, 32, 16, "a\"b\\c\n\xc3\xa9.png", 0x0a1b2c3d, 0xffffffff},
+                   {"two", 8589934592, 2, 0, 1, 256, "sub/two.png", 0, 1}};
+  EXPECT_EQ(ManifestJson(manifest), R"({
+  "format": "pluckor-pack",
+  "version": 1,
+  "archive": "CH.PAC",
+  "rows": [
+    {
+      "name": "a\"b\\c\n)" "\xc3\xa9" R"(",
+      "offset": 4096,
+      "filesize": 1056,
+      "width": 32,
+      "length": 32,
+      "colors": 16,
+      "file": "a\"b\\c\n)" "\xc3\xa9" R"(.png",
+      "original_crc32": "0a1b2c3d",
+      "crc32": "ffffffff"
+    },
+    {
+      "name": "two",
+      "offset": 8589934592,
+      "filesize": 2,
+      "width": 0,
+      "length": 1,
+      "colors": 256,
+      "file": "sub/two.png",
+      "original_crc32": "00000000",
+      "crc32": "00000001"
+    }
+  ]
+}
+)");
+}
+
+// The writer makes pack.json's text as libzip reads it, a few KiB at a time;
+// what lands in the zip is the text whole, however the reads fall on its
+// rows.
+TEST(PackZipWriter, StoresTheManifestTextWhole) {
+  ScratchFolder folder;
+  Batched batched(400);
+  for (PackRow& row : batched.manifest.rows) row.name += std::string(row.offset % 97, '"');
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 401u);
+  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(batched.manifest)));
+  EXPECT_GT(entries[0].bytes.size(), 100'000u);
 }
 
 // Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and
