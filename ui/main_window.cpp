@@ -94,6 +94,10 @@ void MainWindow::CreateParts() {
   connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
   AddUndoThisCommand();
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
+  // The panel widens the window, which must stay inside the screen.
+  connect(historyPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+  });
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
