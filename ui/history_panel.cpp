@@ -117,6 +117,11 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
   }
 }
 
+void HistoryPanel::ShowBusy(const QString& archiveName) {
+  note_->setText(archiveName + " is being written by another command; History shows it once that has finished");
+  note_->show();
+}
+
 std::optional<int> HistoryPanel::ChosenCommand() const {
   const QTreeWidgetItem* item = list_->currentItem();
   if (!item) return std::nullopt;
