@@ -107,12 +107,23 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
 }
 
 // Which of the benchmarks a run times.
-enum class Subset { kAll, kWrites, kList, kPacks, kUndo };
+enum class Subset { kAll, kWrites, kList, kPacks, kUndo, kWindow };
 
 void Collect(const PackBenchmark& packs, std::vector<Result>& results, std::vector<MemoryResult>& memory) {
   results.insert(results.end(), packs.results.begin(), packs.results.end());
   memory.insert(memory.end(), packs.memory.begin(), packs.memory.end());
 }
+
+#ifdef PLUCKOR_BENCH_WINDOW
+// The window's list, its commands and Undo against pluckor-cli, and the
+// gallery, in the archive's work folder.
+void RunWindowBenchmarks(const std::string& name, int repetitions, std::vector<Result>& results) {
+  for (const auto& benchmark : {BenchmarkWindow, BenchmarkWindowAgainstCli, BenchmarkWindowUndo, BenchmarkGallery}) {
+    const std::vector<Result> measured = benchmark(name, repetitions);
+    results.insert(results.end(), measured.begin(), measured.end());
+  }
+}
+#endif
 
 int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large,
            const std::optional<fs::path>& manyRows, int repetitions, Subset subset) {
@@ -124,10 +135,14 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
 #ifdef PLUCKOR_BENCH_WINDOW
-    if (subset == Subset::kUndo) {
+    if (subset == Subset::kUndo || subset == Subset::kWindow) {
       ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
-      const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
-      results.insert(results.end(), undo.begin(), undo.end());
+      if (subset == Subset::kWindow) {
+        RunWindowBenchmarks(name, repetitions, results);
+      } else {
+        const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
+        results.insert(results.end(), undo.begin(), undo.end());
+      }
       ChangeInto(start);
       continue;
     }
@@ -152,14 +167,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     const std::vector<Result> engine = BenchmarkEngine(name, repetitions);
     results.insert(results.end(), engine.begin(), engine.end());
 #ifdef PLUCKOR_BENCH_WINDOW
-    const std::vector<Result> window = BenchmarkWindow(name, repetitions);
-    results.insert(results.end(), window.begin(), window.end());
-    const std::vector<Result> againstCli = BenchmarkWindowAgainstCli(name, repetitions);
-    results.insert(results.end(), againstCli.begin(), againstCli.end());
-    const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
-    results.insert(results.end(), undo.begin(), undo.end());
-    const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
-    results.insert(results.end(), gallery.begin(), gallery.end());
+    RunWindowBenchmarks(name, repetitions, results);
 #endif
     const std::vector<Result> watch = BenchmarkWatch(name, repetitions);
     results.insert(results.end(), watch.begin(), watch.end());
@@ -185,7 +193,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
                          "per row at " + std::to_string(chPacks->rows)});
     }
   }
-  if (large && subset != Subset::kPacks && subset != Subset::kUndo) {
+  if (large && subset != Subset::kPacks && subset != Subset::kUndo && subset != Subset::kWindow) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
@@ -245,6 +253,10 @@ int main(int argc, char** argv) {
       ->excludes("--writes-only", "--list-only");
   app.add_flag("--undo-only", undoOnly, "Time only the window's Undo of an import against pluckor-cli undo")
       ->excludes("--writes-only", "--list-only", "--packs-only");
+  bool windowOnly = false;
+  app.add_flag("--window-only", windowOnly,
+               "Time only the window: its list, its commands and Undo against pluckor-cli, and the gallery")
+      ->excludes("--writes-only", "--list-only", "--packs-only", "--undo-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -279,6 +291,7 @@ int main(int argc, char** argv) {
                                   : listOnly   ? pluckor::bench::Subset::kList
                                   : packsOnly  ? pluckor::bench::Subset::kPacks
                                   : undoOnly   ? pluckor::bench::Subset::kUndo
+                                  : windowOnly ? pluckor::bench::Subset::kWindow
                                                : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';
