@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -148,7 +150,7 @@ struct Batched {
 TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
   ScratchFolder folder;
   Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
   EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
@@ -175,7 +177,7 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     Batched batched(9);
     const auto write = [&] {
       return WritePackZip(
-          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+          "mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -191,6 +193,60 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
   }
+}
+
+// pack.json's text, to the byte: the same changes must give the same pack,
+// whatever made its text.
+TEST(PackManifestText, IsIndentedJsonWithTheFieldsInOrder) {
+  PackManifest manifest{"CH.PAC", {}};
+  EXPECT_EQ(ManifestJson(manifest), "{\n  \"format\": \"pluckor-pack\",\n  \"version\": 1,\n  \"archive\": \"CH.PAC\",\n"
+                                    "  \"rows\": []\n}\n");
+  manifest.rows = {{"a\"b\\c\n\xc3\xa9", 4096, 1056, 32, 32, 16, "a\"b\\c\n\xc3\xa9.png", 0x0a1b2c3d, 0xffffffff},
+                   {"two", 8589934592, 2, 0, 1, 256, "sub/two.png", 0, 1}};
+  EXPECT_EQ(ManifestJson(manifest), R"({
+  "format": "pluckor-pack",
+  "version": 1,
+  "archive": "CH.PAC",
+  "rows": [
+    {
+      "name": "a\"b\\c\n)" "\xc3\xa9" R"(",
+      "offset": 4096,
+      "filesize": 1056,
+      "width": 32,
+      "length": 32,
+      "colors": 16,
+      "file": "a\"b\\c\n)" "\xc3\xa9" R"(.png",
+      "original_crc32": "0a1b2c3d",
+      "crc32": "ffffffff"
+    },
+    {
+      "name": "two",
+      "offset": 8589934592,
+      "filesize": 2,
+      "width": 0,
+      "length": 1,
+      "colors": 256,
+      "file": "sub/two.png",
+      "original_crc32": "00000000",
+      "crc32": "00000001"
+    }
+  ]
+}
+)");
+}
+
+// The writer makes pack.json's text as libzip reads it, a few KiB at a time;
+// what lands in the zip is the text whole, however the reads fall on its
+// rows.
+TEST(PackZipWriter, StoresTheManifestTextWhole) {
+  ScratchFolder folder;
+  Batched batched(400);
+  for (PackRow& row : batched.manifest.rows) row.name += std::string(row.offset % 97, '"');
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 401u);
+  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(batched.manifest)));
+  EXPECT_GT(entries[0].bytes.size(), 100'000u);
 }
 
 // Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and
@@ -461,6 +517,12 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const Rgba palette[4] = {};
   const std::uint8_t indices[4] = {};
   const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
+  // Stored, so that its text can be changed in the zip: the first brace
+  // made a letter, behind the CRC-32's back.
+  ByteArray manifestSpoiled = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  *std::find(manifestSpoiled.begin() + 30, manifestSpoiled.end(), '{') = 'x';
+  ByteArray manifestGrowing = parts.Zip();
+  DeclareSize(manifestGrowing, "pack.json", 40);
   std::string deep(5000, '[');
   deep += std::string(5000, ']');
 
@@ -498,6 +560,10 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
        firstPng + " unpacks to more than the"},
       {"entry larger than declared", growing, firstPng + " unpacks to more bytes than its zip entry declares"},
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
+      // The entry's own fault is told, not the JSON it spoils.
+      {"pack.json of a wrong CRC", manifestSpoiled, "pack.json: CRC error"},
+      {"pack.json larger than declared", manifestGrowing,
+       "pack.json unpacks to more bytes than its zip entry declares"},
       {"more rows than the archive",
        changed([](PackParts& p) {
          json& rows = p.manifest["rows"];
@@ -600,6 +666,29 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
+// Through a symbolic link, the pack the link names is refreshed in its
+// folder, and the link stays.
+TEST_F(RefreshedPack, ThroughALinkThePackItNamesIsRefreshed) {
+  PackThenStartOver();
+  EditFirstPng();
+  fs::create_directory("packs");
+  fs::rename("mod.zip", "packs/mod-2.zip");
+  std::error_code noLinks;
+  fs::create_symlink("packs/mod-2.zip", "mod.zip", noLinks);
+  if (noLinks) GTEST_SKIP() << "the system lets no test make a link";
+  const ByteArray before = ReadFile("packs/mod-2.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_TRUE(fs::is_symlink("mod.zip"));
+  EXPECT_EQ(fs::read_symlink("mod.zip"), "packs/mod-2.zip");
+  EXPECT_NE(ReadFile("packs/mod-2.zip"), before);
+  EXPECT_EQ(test_support::PackSchemaComplaints("packs/mod-2.zip"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("packs"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Refresh(messages).message.starts_with("mod.zip is up to date")) << "the link's pack was written";
+}
+
 TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
   PackThenStartOver();
   EditFirstPng();
@@ -653,6 +742,53 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
   }
 }
 
+// An alpha change over row 4, cut from the journal as damaged, wrote outside
+// the commands the journal keeps: the pack from the journal says that it
+// leaves that row out, before the next command and after it, and a pack of
+// nothing does not claim the archive untouched.
+TEST_F(TexturePack, APackFromACutJournalSaysWhatTheCutCommandsWroteIsNotInIt) {
+  RecordingMessages messages;
+  const auto alpha = [&](int row, const std::string& value) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {row}, value, scanned.archive, messages).failed());
+  };
+  const auto packedRows = [] {
+    for (const ZipEntry& entry : EntriesOf(ReadFile("journal.zip"))) {
+      if (entry.name != "pack.json") continue;
+      const json manifest = json::parse(entry.bytes);
+      std::vector<std::string> names;
+      for (const json& row : manifest["rows"]) names.push_back(row["name"]);
+      return names;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string outside =
+      " in CH.PAC.undo. CH.PAC was also written outside them (by commands cut from a damaged journal, or by another "
+      "program): rows that only those writes changed are not in the pack.";
+  alpha(4, "33");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  ASSERT_FALSE(CutDamagedUndoJournal("CH.PAC").failed());
+  for (const char* commands : {"1 command", "2 commands"}) {
+    SCOPED_TRACE(commands);
+    fs::remove("journal.zip");
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                   "\nThe changes of the " + commands + outside);
+    EXPECT_EQ(packedRows(), (std::vector<std::string>{rows_[0].text, rows_[1].text, rows_[2].text}));
+    alpha(1, "44");
+  }
+
+  // Another program puts the untouched bytes back.
+  test_support::OverwriteFile("CH.PAC", 0, original_);
+  fs::remove("journal.zip");
+  EXPECT_EQ(PackFromJournal("journal.zip", messages).message,
+            "nothing to pack: the rows that the 3 commands in CH.PAC.undo wrote hold what they held before; "
+            "CH.PAC was also written outside them (by commands cut from a damaged journal, or by another program), "
+            "which the journal cannot tell");
+  EXPECT_FALSE(test_support::Exists("journal.zip"));
+}
+
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
   ByteArray damaged = ReadFile("CH.PAC.undo");
   damaged[damaged.size() - 3] ^= 0xFF;
@@ -691,6 +827,64 @@ namespace {
 
 // A pack's entry is a plain file name, or one inside one folder: nothing
 // that climbs out of the folder it is read into, or names a folder itself.
+// The rows are read as the parser ends each one, their repeats found after
+// the whole text; what is refused must still be the first fault a reader of
+// the whole document, row after row, would meet.
+TEST(PackManifest, RefusesTheFirstFaultInRowOrderWhetherReadWholeOrAsItComes) {
+  const auto row = [](int k, const std::string& extra = "") {
+    return "{\"name\": \"0_t" + std::to_string(k) + "\", \"offset\": " + std::to_string(64 * k) +
+           ", \"filesize\": 1152, \"width\": 8, \"length\": 8, \"colors\": 256, \"file\": \"" +
+           std::to_string(k) + ".png\", \"original_crc32\": \"f9252562\", \"crc32\": \"aa7def10\"" + extra + "}";
+  };
+  const auto manifest = [](const std::string& rows, const std::string& head = "\"format\": \"pluckor-pack\"") {
+    return "{" + head + ", \"version\": 1, \"archive\": \"CH.PAC\", \"rows\": [" + rows + "]}";
+  };
+  const std::string badWidth = ", \"width\": \"8\"";
+  const std::string fileOf1 = ", \"file\": \"1.png\"";
+  const std::string recordOf1 = ", \"name\": \"0_t1\", \"offset\": 64";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string outcome;  // the reason, or the rows read
+  } cases[] = {
+      {"a malformed row before a repeat", manifest(row(1) + "," + row(2, badWidth) + "," + row(3, recordOf1)),
+       "pack.json: row 2 \"width\" is not an integer"},
+      {"a repeat before a malformed row", manifest(row(1) + "," + row(2, recordOf1) + "," + row(3, badWidth)),
+       "pack.json: row 0_t1 at offset 64 is listed twice"},
+      {"a file named twice before a repeated record",
+       manifest(row(1) + "," + row(2, fileOf1) + "," + row(3, recordOf1)),
+       "pack.json: the file 1.png is named by two rows"},
+      {"a row repeated whole", manifest(row(1) + "," + row(2) + "," + row(1)),
+       "pack.json: row 0_t1 at offset 64 is listed twice"},
+      {"a row that is no object", manifest(row(1) + ", 7"), "pack.json: row 2 is not an object"},
+      {"a malformed row of an unknown format", manifest(row(1, badWidth), "\"format\": \"zip\""),
+       "pack.json: has the format \"zip\", not \"pluckor-pack\""},
+      {"a malformed row, then text that is not JSON", manifest(row(1, badWidth)) + "}",
+       "pack.json: is not valid JSON"},
+      {"rows given twice, the later ones counting",
+       manifest(row(1, badWidth)).insert(1, "\"rows\": [" + row(1) + "], "),
+       "pack.json: row 1 \"width\" is not an integer"},
+      {"rows given twice, the later good",
+       "{\"rows\": [" + row(3) + "," + row(4, badWidth) + "], " + manifest(row(1) + "," + row(2)).substr(1),
+       "rows 0_t1 0_t2"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::istringstream stream(test.text);
+    for (const auto& read : std::vector<std::function<PackManifest()>>{
+             [&] { return ParseManifest(test.text, "p.zip"); }, [&] { return ParseManifest(stream, "p.zip"); }}) {
+      std::string outcome;
+      try {
+        outcome = "rows";
+        for (const PackRow& packed : read().rows) outcome += " " + packed.name;
+      } catch (const FailureError& error) {
+        outcome = error.failure().reason;
+      }
+      EXPECT_TRUE(outcome.starts_with(test.outcome)) << outcome;
+    }
+  }
+}
+
 TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
   using namespace std::string_view_literals;
   const struct {
