@@ -94,6 +94,14 @@ void MainWindow::CreateParts() {
   connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
   AddUndoThisCommand();
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
+  historyRetry_ = new QTimer(this);
+  historyRetry_->setSingleShot(true);
+  historyRetry_->setInterval(kHistoryRetry);
+  connect(historyRetry_, &QTimer::timeout, this, &MainWindow::UpdateUndo);
+  // The panel widens the window, which must stay inside the screen.
+  connect(historyPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+  });
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
@@ -580,8 +588,16 @@ void MainWindow::UpdateUndo() {
   // lies and how to paint it.
   const std::string archive = ArchiveName();
   const bool listed = archive_.isOpen() && archive_.name == archive;
-  historyPanel_->Show(
-      JournalEntries::Read(archive, listed ? &rowsArea_->listed() : nullptr, HistoryPanel::kThumbnailSide));
+  // Another program's command holds the lock while it writes, maybe for
+  // seconds: History keeps what it shows, says so, and looks again soon.
+  const JournalEntries entries =
+      JournalEntries::Read(archive, listed ? &rowsArea_->listed() : nullptr, HistoryPanel::kThumbnailSide, false);
+  if (entries.busy) {
+    historyPanel_->ShowBusy(QString::fromStdString(archive));
+    historyRetry_->start();
+    return;
+  }
+  historyPanel_->Show(entries);
 }
 
 // Every command from the last one back to `number`, as one step of the
