@@ -147,9 +147,11 @@ class MainWindow : public QMainWindow {
   bool RefusesForeignArchive();
   void RepaintWrittenRow(const QString& rowText);
   void AfterListing();
-  // Lists the archive again without a box of its own, the rows selected
-  // before selected again.
+  // After an undo: lists the archive again without a box of its own, the
+  // rows selected before selected again, or keeps the list as it is when
+  // the archive still lists as it shows.
   void ListKeepingSelection();
+  bool ListsAsShown();
   // Before a command: when another program changed the listed archive, lists
   // it again and returns true; the command then does not run.
   bool RelistIfChanged();
