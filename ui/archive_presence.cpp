@@ -19,7 +19,7 @@ void ArchivePresence::Follow(const QString& path, const QString& archiveName) {
   if (path.isEmpty()) return;
   const QString canonical = QFileInfo(path).canonicalFilePath();
   const QString key = QString::fromLatin1(
-      QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? path : canonical), QCryptographicHash::Sha1)
+      QCryptographicHash::hash((canonical.isEmpty() ? path : canonical).toUtf8(), QCryptographicHash::Sha1)
           .toHex()
           .left(20));
   const QString base = QDir::temp().filePath("pluckor-window-" + key);
