@@ -4,9 +4,10 @@
 # prefix, a virtual display with a window manager, the demo archives in the
 # game folder it starts in. The window has to open with its caption naming
 # that folder, list CH.PAC and show a texture in its own colours. Then Edit in
-# Editor on the first row, with a Windows program for the editor that saves
-# an edited picture over the file it is given, has to bring that picture into
-# the archive. The screenshots stay in WINDOWS_BUILD/window-check/.
+# Editor on the first row, with the export folder remembered inside the game
+# folder and a Windows program for the editor that saves an edited picture
+# over the file it is given, has to bring that picture into the archive. The
+# screenshots stay in WINDOWS_BUILD/window-check/.
 #
 # Usage: scripts/windows-window-check.sh [WINDOWS_BUILD [LINUX_BUILD]]
 # (build-windows/ and build/ by default; the Linux build makes the demo
@@ -72,6 +73,10 @@ zip="$(ls "$windows"/pluckor-*-windows-x86_64.zip)"
 rm -rf "$out"
 mkdir -p "$out/Jörg's Mods/game" "$out/textures"
 unzip -q "$zip" -d "$out/Jörg's Mods"
+# Where Export To... pointed in an earlier session, as the window remembers it.
+mkdir "$out/Jörg's Mods/game/Bearbeitet" "$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor"
+printf '[export]\r\nfolder=Z:%s\r\n' "$out/Jörg's Mods/game/Bearbeitet" \
+  >"$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor/pluckor.ini"
 "$linux/tests/fixture/pluckor-forge" --demo "$out/Jörg's Mods/game" >/dev/null
 "$linux/app/pluckor-cli" -C "$out/Jörg's Mods/game" export --format png --dir "$out/textures" CH.PAC >/dev/null
 first="$("$linux/app/pluckor-cli" -C "$out/Jörg's Mods/game" list CH.PAC | sed -n 2p | cut -f 1)"
