@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,14 +45,41 @@ enum class WriteResult { kWritten, kUnchanged };
 // one. A regular file that already holds exactly `data` is left untouched.
 WriteResult WriteNew(const std::string& path, const ByteArray& data);
 
-// The same, but the bytes are made only when they are needed: an existing
-// regular file of at most `largestHeld` bytes is first handed to `holds`,
-// and when that answers true the file is left untouched and `make` is never
-// called; otherwise `make` gives the bytes to write, which must live until
-// this returns.
+// Whether the bytes of an existing file are those it should hold.
 using HeldTest = std::function<bool(std::span<const std::uint8_t> held)>;
-WriteResult WriteNewUnlessHeld(const std::string& path, const HeldTest& holds, std::int64_t largestHeld,
-                               const std::function<const ByteArray&()>& make);
+
+// A folder that files are written into by name, opened once: each file's
+// calls look up its name in the folder alone, not the folder's path again,
+// and all of them write into the same folder even if it is renamed
+// meanwhile. Its WriteNew is the one above for a name in the folder;
+// messages name the file by the folder's path and the name, or the name
+// alone in the working folder. WriteNewUnlessHeld makes the bytes only when
+// they are needed: an existing regular file of at most `largestHeld` bytes
+// is first handed to `holds`, and when that answers true the file is left
+// untouched and `make` is never called; otherwise `make` gives the bytes to
+// write, which must live until this returns.
+class WriteFolder {
+ public:
+  // The working folder when `path` is empty. Throws FailureError when it
+  // cannot be opened: naming `file`, which could not be `what`, when given;
+  // the folder, which cannot be opened, otherwise.
+  explicit WriteFolder(std::string path, const std::string& file = {}, const std::string& what = {});
+  ~WriteFolder();
+  WriteFolder(const WriteFolder&) = delete;
+  WriteFolder& operator=(const WriteFolder&) = delete;
+
+  std::string PathOf(const std::string& name) const;
+  WriteResult WriteNew(const std::string& name, const ByteArray& data) const;
+  WriteResult WriteNewUnlessHeld(const std::string& name, const HeldTest& holds, std::int64_t largestHeld,
+                                 const std::function<const ByteArray&()>& make) const;
+  // Removes the file `name`; false when it could not.
+  bool Remove(const std::string& name) const;
+  const FolderHandle& handle() const { return folder_; }
+
+ private:
+  std::string path_;
+  FolderHandle folder_;
+};
 
 // A file written piece by piece that appears under `path` whole or not at
 // all, as WriteNew's files do: it is written to a temporary file beside the
@@ -71,6 +99,8 @@ class NewFile {
 
  private:
   std::string path_;
+  std::optional<WriteFolder> folder_;
+  std::string name_;
   std::string temporary_;
   bool existed_ = false;
   OwnedFile file_;

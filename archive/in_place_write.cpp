@@ -164,6 +164,9 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
           at.push_back(length);
           length += plan[k].length;
         }
+        // Grown to a larger batch from empty, so that it takes that batch's
+        // size rather than twice what it held.
+        if (newBytes.capacity() < static_cast<std::size_t>(length)) newBytes = ByteArray();
         newBytes.resize(static_cast<std::size_t>(length));
         ForEachInParallel(next - first, threads, [&](std::size_t row) {
           const std::size_t k = first + row;

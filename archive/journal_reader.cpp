@@ -320,6 +320,40 @@ std::vector<JournalRow> JournalReader::Rows(const EntryHead& head) const {
   return rows;
 }
 
+void JournalReader::ForEachRow(const EntryHead& head, const std::function<bool(const JournalRow&)>& visit) const {
+  // The walk checked every block; only a file changed since then fails.
+  const auto changed = [&](std::int64_t at) {
+    return FailureError({path_, at, "the entry changed since it was checked"});
+  };
+  for (const BlockSpan& block : head.blocks) {
+    const std::int64_t bodyEnd = block.end - kCrcSize;
+    std::int64_t at = block.start + kBlockFixedSize;
+    for (std::int64_t k = 0; k < block.rows; ++k) {
+      std::uint8_t fields[kRowFixedSize];
+      if (!RangeFits(at, 2, bodyEnd)) throw changed(at);
+      file_access::ReadAt(path_, fd_, fields, 2, at);
+      JournalRow row;
+      const auto textLength = static_cast<std::int64_t>(GetLE(fields, 2));
+      if (!RangeFits(at + 2, textLength + kRowFixedSize - 2, bodyEnd)) throw changed(at);
+      row.text.resize(static_cast<std::size_t>(textLength));
+      file_access::ReadAt(path_, fd_, reinterpret_cast<std::uint8_t*>(row.text.data()), textLength, at + 2);
+      file_access::ReadAt(path_, fd_, fields, kRowFixedSize - 2, at + 2 + textLength);
+      const std::uint64_t offset = GetLE(fields, 8);
+      const std::uint64_t length = GetLE(fields + 8, 8);
+      row.newBytesCrc = static_cast<std::uint32_t>(GetLE(fields + 16, 4));
+      row.oldBytesAt = at + textLength + kRowFixedSize;
+      if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+          length > static_cast<std::uint64_t>(bodyEnd - row.oldBytesAt)) {
+        throw changed(at);
+      }
+      row.offset = static_cast<std::int64_t>(offset);
+      row.length = static_cast<std::int64_t>(length);
+      at = row.oldBytesAt + row.length;
+      if (!visit(row)) return;
+    }
+  }
+}
+
 void JournalReader::ReadOldBytes(const JournalRow& row, std::int64_t from, std::uint8_t* out,
                                  std::int64_t length) const {
   if (!RangeFits(from, length, row.length)) {

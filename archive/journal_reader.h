@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ class JournalReader {
 
   // The rows of the entry's counted blocks, in the order it wrote them.
   std::vector<JournalRow> Rows(const EntryHead& head) const;
+
+  // Each row of the entry's counted blocks in the order it wrote them, its
+  // fields only: the old bytes are passed over, not read. Stops when `visit`
+  // returns false.
+  void ForEachRow(const EntryHead& head, const std::function<bool(const JournalRow&)>& visit) const;
 
   // `length` bytes of the row's old bytes, from the `from`th on.
   void ReadOldBytes(const JournalRow& row, std::int64_t from, std::uint8_t* out, std::int64_t length) const;

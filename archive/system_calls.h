@@ -40,6 +40,16 @@ struct FolderEntry {
   FileKind kind = FileKind::kOther;
 };
 
+// A folder opened once, in which the *In calls below look up names: on
+// POSIX a descriptor, so that each call walks only the name and a folder
+// renamed meanwhile is still the one written into; on Windows, whose calls
+// take whole paths, no handle, and the path does the work. `path` is the
+// folder's UTF-8 path as given ("." for the working folder).
+struct FolderHandle {
+  FileHandle handle = kNoFile;
+  std::string path;
+};
+
 // The system calls through which the file helpers, the in-place writer and
 // the undo journal reach the disk, one implementation per system. Paths are
 // UTF-8; each implementation hands them to its system in the system's own
@@ -81,14 +91,23 @@ class SystemCalls {
   // Gives the file at `from` the name `to` at once, replacing what `to`
   // named, durably where the system can say so.
   virtual int Replace(const std::string& from, const std::string& to);
-  // A new file in `folder` without a name, to be named by LinkUnnamed once
-  // complete; EOPNOTSUPP where the system or its file system has none.
-  virtual FileHandle OpenUnnamed(const std::string& folder);
+  // Opens the folder at `path` for the *In calls, and closes it again.
+  virtual int OpenFolder(const std::string& path, FolderHandle* folder);
+  virtual int CloseFolder(const FolderHandle& folder);
+  // Open and StatusOf (the link itself, never followed) of `name` in `folder`.
+  virtual FileHandle OpenIn(const FolderHandle& folder, const std::string& name, OpenMode mode);
+  virtual int StatusIn(const FolderHandle& folder, const std::string& name, FileStatus* status);
+  virtual int RemoveIn(const FolderHandle& folder, const std::string& name);
+  // Replace of `from` by `to`, both in `folder`.
+  virtual int ReplaceIn(const FolderHandle& folder, const std::string& from, const std::string& to);
+  // A new file in `folder` without a name, to be named by LinkUnnamedIn
+  // once complete; EOPNOTSUPP where the system or its file system has none.
+  virtual FileHandle OpenUnnamedIn(const FolderHandle& folder);
   // EEXIST when the name was taken meanwhile; EOPNOTSUPP where the unnamed
   // file cannot be named after all.
-  virtual int LinkUnnamed(FileHandle file, const std::string& path);
-  // Whether this user may write into the file at `path`: 0 or -1.
-  virtual int CheckWritable(const std::string& path);
+  virtual int LinkUnnamedIn(FileHandle file, const FolderHandle& folder, const std::string& name);
+  // Whether this user may write into the file `name` in `folder`: 0 or -1.
+  virtual int CheckWritableIn(const FolderHandle& folder, const std::string& name);
   virtual int SetPermissions(FileHandle file, std::uint32_t permissions);
   // The names in `folder` (not "." and ".."), in the order the system gives
   // them.

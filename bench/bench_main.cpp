@@ -107,7 +107,7 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
 }
 
 // Which of the benchmarks a run times.
-enum class Subset { kAll, kWrites, kList, kPacks, kUndo };
+enum class Subset { kAll, kWrites, kList, kPacks, kUndo, kExport };
 
 void Collect(const PackBenchmark& packs, std::vector<Result>& results, std::vector<MemoryResult>& memory) {
   results.insert(results.end(), packs.results.begin(), packs.results.end());
@@ -136,6 +136,13 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
       const PackBenchmark packs = BenchmarkPacks(archives, work, name, name, repetitions, true);
       Collect(packs, results, memory);
       if (name == kChArchiveName) chPacks = packs;
+      continue;
+    }
+    if (subset == Subset::kExport) {
+      ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
+      const std::vector<Result> exports = BenchmarkExportAlone(name, repetitions);
+      results.insert(results.end(), exports.begin(), exports.end());
+      ChangeInto(start);
       continue;
     }
     if (subset == Subset::kWrites) {
@@ -185,7 +192,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
                          "per row at " + std::to_string(chPacks->rows)});
     }
   }
-  if (large && subset != Subset::kPacks && subset != Subset::kUndo) {
+  if (large && subset != Subset::kPacks && subset != Subset::kUndo && subset != Subset::kExport) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
@@ -227,7 +234,7 @@ int main(int argc, char** argv) {
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
   std::string archives, work, large, manyRows, commandsOnce;
-  bool writesOnly = false, listOnly = false, packsOnly = false, undoOnly = false;
+  bool writesOnly = false, listOnly = false, packsOnly = false, undoOnly = false, exportOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
@@ -245,6 +252,9 @@ int main(int argc, char** argv) {
       ->excludes("--writes-only", "--list-only");
   app.add_flag("--undo-only", undoOnly, "Time only the window's Undo of an import against pluckor-cli undo")
       ->excludes("--writes-only", "--list-only", "--packs-only");
+  app.add_flag("--export-only", exportOnly,
+               "Time only the export of every row, BMP and PNG, into an empty folder and over its own files")
+      ->excludes("--writes-only", "--list-only", "--packs-only", "--undo-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -279,6 +289,7 @@ int main(int argc, char** argv) {
                                   : listOnly   ? pluckor::bench::Subset::kList
                                   : packsOnly  ? pluckor::bench::Subset::kPacks
                                   : undoOnly   ? pluckor::bench::Subset::kUndo
+                                  : exportOnly ? pluckor::bench::Subset::kExport
                                                : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {
     std::cerr << "pluckor-bench: " << error.what() << '\n';

@@ -138,6 +138,12 @@ std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int rep
   return BenchmarkWrites(scanned.list, scanned.archive, repetitions);
 }
 
+std::vector<Result> BenchmarkExportAlone(const std::string& archiveName, int repetitions) {
+  Scanned scanned;
+  ScanInto(archiveName, scanned);
+  return BenchmarkExport(scanned.list, scanned.archive, repetitions);
+}
+
 void RunEngineSession(const std::string& archiveName) {
   ConfirmingMessages messages;
   Scanned scanned;

@@ -31,6 +31,9 @@ std::vector<Result> BenchmarkEngine(const std::string& archiveName, int repetiti
 // baselines, after an untimed export of the files that they read.
 std::vector<Result> BenchmarkWritesAlone(const std::string& archiveName, int repetitions);
 
+// Only the export of every row, BMP and PNG, against its baselines.
+std::vector<Result> BenchmarkExportAlone(const std::string& archiveName, int repetitions);
+
 // Every command once, as in one sitting with the batch front end: the scan,
 // the export of every row, the report, the previews, the import and the
 // alpha change of every row, and a second scan.

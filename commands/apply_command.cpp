@@ -87,6 +87,86 @@ std::string Tally(const std::vector<PlannedRow>& plan) {
   return text.empty() ? text : " (" + text + ")";
 }
 
+// Writes the stack's plan, the lines of which are made once it is done: they
+// would take as much memory again as the rows while the batches are written.
+Outcome WritePlan(const TextureList& list, ArchiveBytes& scanned, const LoadedPacks& packs,
+                  const std::vector<PlannedRow>& plan, const ApplyOptions& options, Messages& messages) {
+  const std::string from = PackList(packs);
+
+  std::vector<Failure> conflicts;
+  std::vector<std::size_t> writes;
+  std::vector<int> numbers;
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    if (plan[k].action == PlanAction::kConflict) conflicts.push_back(ConflictOf(plan[k], list, scanned, packs));
+    if (plan[k].action != PlanAction::kWrite) continue;
+    writes.push_back(k);
+    numbers.push_back(plan[k].number);
+  }
+  if (!conflicts.empty() && !options.skipConflicts) {
+    return Outcome::Failed(std::move(conflicts), "", "Nothing was written into " + scanned.name + ".");
+  }
+  std::vector<std::string> skipped;
+  for (const Failure& conflict : conflicts) skipped.push_back("Skipped: " + FailureLine(conflict));
+  if (plan.empty()) return Outcome::Completed(from + " holds no rows: nothing was written into " + scanned.name);
+  if (writes.empty()) {
+    const bool allApplied = std::all_of(plan.begin(), plan.end(),
+                                        [](const PlannedRow& row) { return row.action == PlanAction::kAlready; });
+    return Outcome::Completed(
+        "Nothing written into " + scanned.name + ": " +
+            (allApplied ? (plan.size() == 1 ? "the row" : "all " + std::to_string(plan.size()) + " rows") +
+                              " of " + from + " already applied"
+                        : "nothing of " + from + " to write" + Tally(plan)),
+        skipped);
+  }
+  RequireRecordsApart(list, numbers);
+
+  // Every row's new record is made and checked on the pool before the
+  // first write, so that a row the pack cannot give writes nothing; only
+  // the rows' places are kept. Each batch's records are made again while
+  // it is written. The writer keeps the bodies' old bytes, as the records'
+  // headers stay as they are.
+  std::vector<PlannedWrite> places;
+  places.reserve(writes.size());
+  for (const std::size_t k : writes) {
+    const TextureRow& listed = list.Row(plan[k].number);
+    const TexturePlacement placement = TexturePlacement::Of(listed);
+    places.push_back({listed.text, placement.offset + kRecordHeaderSize, placement.filesize - kRecordHeaderSize});
+  }
+  const auto recordOf = [&](std::size_t k) { return RecordAfter(plan, writes[k], list, scanned, packs); };
+  const auto total = static_cast<int>(writes.size());
+  const bool checked = ForEachInParallel(
+      writes.size(), kRowThreads, [&](std::size_t k) { recordOf(k); },
+      [&](std::size_t done) { return messages.Progress(static_cast<int>(done), total); });
+  if (!checked) {
+    return Outcome::Cancelled("Applying " + from + " stopped before writing: nothing was written into " +
+                              scanned.name + ".");
+  }
+  const auto bodyOf = [&](std::size_t k, std::span<const std::uint8_t>, std::span<std::uint8_t> out) {
+    const ByteArray record = recordOf(k);
+    if (record.size() != out.size() + kRecordHeaderSize) {
+      throw FailureError(
+          {scanned.name, places[k].offset, "the pack gives a record of another length", places[k].rowText});
+    }
+    std::copy(record.begin() + kRecordHeaderSize, record.end(), out.begin());
+  };
+  // A stack goes in whole, so the writer is not stopped halfway; it still
+  // shows how far it is.
+  InPlaceReport report;
+  const int written = WriteInPlace(
+      scanned, "apply", places, bodyOf,
+      [&](int done, int all) {
+        messages.Progress(done, all);
+        return true;
+      },
+      &report, kWriteBatchBytes, kRowThreads);
+  std::vector<std::string> notes = report.notices;
+  notes.insert(notes.end(), skipped.begin(), skipped.end());
+  return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +
+                                scanned.name + " from " + from + Tally(plan) + "; " +
+                                JournalSizeLine(report.journal),
+                            notes);
+}
+
 }  // namespace
 
 Outcome PlanTexturePacks(const TextureList& list, const ArchiveBytes& scanned, const std::vector<std::string>& packPaths,
@@ -114,81 +194,18 @@ Outcome ApplyTexturePacks(const TextureList& list, ArchiveBytes& scanned, const 
     const LoadedPacks packs = LoadedPacks::Open(packPaths, list);
     const std::vector<PlannedRow> plan = PlanPackStack(packs.manifests, packs.names, list, scanned, options.match);
     packs.RequireFilesHeld();
-    if (lines) *lines = LinesOf(plan, list, packs);
-    const std::string from = PackList(packs);
-
-    std::vector<Failure> conflicts;
-    std::vector<std::size_t> writes;
-    std::vector<int> numbers;
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-      if (plan[k].action == PlanAction::kConflict) conflicts.push_back(ConflictOf(plan[k], list, scanned, packs));
-      if (plan[k].action != PlanAction::kWrite) continue;
-      writes.push_back(k);
-      numbers.push_back(plan[k].number);
-    }
-    if (!conflicts.empty() && !options.skipConflicts) {
-      return Outcome::Failed(std::move(conflicts), "", "Nothing was written into " + scanned.name + ".");
-    }
-    std::vector<std::string> skipped;
-    for (const Failure& conflict : conflicts) skipped.push_back("Skipped: " + FailureLine(conflict));
-    if (plan.empty()) return Outcome::Completed(from + " holds no rows: nothing was written into " + scanned.name);
-    if (writes.empty()) {
-      const bool allApplied = std::all_of(plan.begin(), plan.end(),
-                                          [](const PlannedRow& row) { return row.action == PlanAction::kAlready; });
-      return Outcome::Completed(
-          "Nothing written into " + scanned.name + ": " +
-              (allApplied ? (plan.size() == 1 ? "the row" : "all " + std::to_string(plan.size()) + " rows") +
-                                " of " + from + " already applied"
-                          : "nothing of " + from + " to write" + Tally(plan)),
-          skipped);
-    }
-    RequireRecordsApart(list, numbers);
-
-    // Every row's new record is made and checked on the pool before the
-    // first write, so that a row the pack cannot give writes nothing; only
-    // the rows' places are kept. Each batch's records are made again while
-    // it is written. The writer keeps the bodies' old bytes, as the records'
-    // headers stay as they are.
-    std::vector<PlannedWrite> places;
-    places.reserve(writes.size());
-    for (const std::size_t k : writes) {
-      const TextureRow& listed = list.Row(plan[k].number);
-      const TexturePlacement placement = TexturePlacement::Of(listed);
-      places.push_back({listed.text, placement.offset + kRecordHeaderSize, placement.filesize - kRecordHeaderSize});
-    }
-    const auto recordOf = [&](std::size_t k) { return RecordAfter(plan, writes[k], list, scanned, packs); };
-    const auto total = static_cast<int>(writes.size());
-    const bool checked = ForEachInParallel(
-        writes.size(), kRowThreads, [&](std::size_t k) { recordOf(k); },
-        [&](std::size_t done) { return messages.Progress(static_cast<int>(done), total); });
-    if (!checked) {
-      return Outcome::Cancelled("Applying " + from + " stopped before writing: nothing was written into " +
-                                scanned.name + ".");
-    }
-    const auto bodyOf = [&](std::size_t k, std::span<const std::uint8_t>, std::span<std::uint8_t> out) {
-      const ByteArray record = recordOf(k);
-      if (record.size() != out.size() + kRecordHeaderSize) {
-        throw FailureError(
-            {scanned.name, places[k].offset, "the pack gives a record of another length", places[k].rowText});
-      }
-      std::copy(record.begin() + kRecordHeaderSize, record.end(), out.begin());
+    const auto tell = [&] {
+      if (lines) *lines = LinesOf(plan, list, packs);
     };
-    // A stack goes in whole, so the writer is not stopped halfway; it still
-    // shows how far it is.
-    InPlaceReport report;
-    const int written = WriteInPlace(
-        scanned, "apply", places, bodyOf,
-        [&](int done, int all) {
-          messages.Progress(done, all);
-          return true;
-        },
-        &report, kWriteBatchBytes, kRowThreads);
-    std::vector<std::string> notes = report.notices;
-    notes.insert(notes.end(), skipped.begin(), skipped.end());
-    return Outcome::Completed(CountOf(static_cast<std::size_t>(written), "row", "rows") + " written into " +
-                                  scanned.name + " from " + from + Tally(plan) + "; " +
-                                  JournalSizeLine(report.journal),
-                              notes);
+    Outcome outcome;
+    try {
+      outcome = WritePlan(list, scanned, packs, plan, options, messages);
+    } catch (...) {
+      tell();
+      throw;
+    }
+    tell();
+    return outcome;
   });
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -63,10 +64,10 @@ class SharedTemplates {
 // export's own and is written anew unread.
 constexpr std::int64_t kLargestPngPerRecordByte = 2;
 
-void WritePng(const std::string& path, const TextureRecord& record) {
+void WritePng(const file_access::WriteFolder& folder, const std::string& name, const TextureRecord& record) {
   ByteArray png;
-  file_access::WriteNewUnlessHeld(
-      path, [&record](std::span<const std::uint8_t> held) { return PngShowsRecord(held, record); },
+  folder.WriteNewUnlessHeld(
+      name, [&record](std::span<const std::uint8_t> held) { return PngShowsRecord(held, record); },
       kLargestPngPerRecordByte * static_cast<std::int64_t>(record.bytes().size()) + kPngOverhead,
       [&]() -> const ByteArray& {
         png = BuildExportedPng(record);
@@ -74,22 +75,36 @@ void WritePng(const std::string& path, const TextureRecord& record) {
       });
 }
 
+// A BMP file already there is compared piece by piece with the record, and
+// the file is made only when it differs.
+void WriteBmp(const file_access::WriteFolder& folder, const std::string& name, const TextureRecord& record,
+              const ByteArray& headerTemplate) {
+  ByteArray bmp;
+  folder.WriteNewUnlessHeld(
+      name,
+      [&](std::span<const std::uint8_t> held) { return BmpShowsRecord(held, record, headerTemplate); },
+      ExportedBmpSize(record), [&]() -> const ByteArray& {
+        bmp = BuildExportedBmp(record, headerTemplate);
+        return bmp;
+      });
+}
+
 // Exports the rows numbered `numbers`, each row's file written whole by one
 // of the workers. The archive's identity is checked before the first row and
 // after the last, not per record.
 void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
-                const RowFileNames& files, ImageFormat format, const std::string& folder, Messages& messages,
-                ExportTally& tally) {
+                const RowFileNames& files, ImageFormat format, const file_access::WriteFolder& folder,
+                Messages& messages, ExportTally& tally) {
   if (numbers.empty()) return;
   archive.RequireUnchanged();
   // The workers touch neither the list nor `files`, only what they hold now.
   struct Job {
     const TextureRow* row;
-    std::string path;
+    std::string name;
   };
   std::vector<Job> jobs;
   jobs.reserve(numbers.size());
-  for (const int number : numbers) jobs.push_back({&list.Row(number), PathInFolder(folder, files.For(number))});
+  for (const int number : numbers) jobs.push_back({&list.Row(number), std::string(files.For(number))});
   SharedTemplates templates;
   tally.stopped = VisitRowsInParallel(jobs.size(), kExportWorkers, messages, [&](std::size_t index) {
                     const TextureRow& row = *jobs[index].row;
@@ -100,9 +115,9 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
                     }
                     const TextureRecord record = TextureRecord::ReadFromCheckedArchive(archive, row);
                     if (format == ImageFormat::kPng) {
-                      WritePng(jobs[index].path, record);
+                      WritePng(folder, jobs[index].name, record);
                     } else {
-                      file_access::WriteNew(jobs[index].path, BuildExportedBmp(record, templates.For(colors)));
+                      WriteBmp(folder, jobs[index].name, record, templates.For(colors));
                     }
                     ++tally.written;
                   }).stopped;
@@ -113,14 +128,14 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
 // temporary files of the rows' own file names. The rows' names are gathered
 // only when the folder holds a file of the temporary files' pattern at all.
 int RemoveLeftovers(const std::vector<file_access::LeftoverTemporary>& found, const TextureList& list,
-                    const RowFileNames& files, const std::string& folder) {
+                    const RowFileNames& files, const file_access::WriteFolder& folder) {
   if (found.empty()) return 0;
   std::unordered_set<std::string_view> names;
   names.reserve(static_cast<std::size_t>(list.RowCount()));
   for (int number = 1; number <= list.RowCount(); ++number) names.insert(files.For(number));
   int removed = 0;
   for (const file_access::LeftoverTemporary& leftover : found) {
-    if (names.contains(leftover.target) && System().Remove(PathInFolder(folder, leftover.name)) == 0) ++removed;
+    if (names.contains(leftover.target) && folder.Remove(leftover.name)) ++removed;
   }
   return removed;
 }
@@ -148,10 +163,14 @@ Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, co
     std::future<std::vector<file_access::LeftoverTemporary>> found = std::async(
         std::launch::async, [&] { return file_access::FindLeftoverTemporaries(folder.empty() ? "." : folder); });
     const RowFileNames files(list, FileExtension(format));
-    const int leftovers = RemoveLeftovers(found.get(), list, files, folder);
+    const std::vector<file_access::LeftoverTemporary> leftoverFiles = found.get();
+    // Every file is written relative to the folder, opened once.
+    std::optional<file_access::WriteFolder> target;
+    if (!numbers.empty() || !leftoverFiles.empty()) target.emplace(folder);
+    const int leftovers = target ? RemoveLeftovers(leftoverFiles, list, files, *target) : 0;
     ExportTally tally;
     try {
-      ExportRows(list, archive, numbers, files, format, folder, messages, tally);
+      if (target) ExportRows(list, archive, numbers, files, format, *target, messages, tally);
     } catch (const FailureError& error) {
       if (tally.written == 0) throw;
       throw CutShort(error.failure(), tally.written, numbers.size(), folder);

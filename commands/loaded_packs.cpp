@@ -1,6 +1,6 @@
 #include "commands/loaded_packs.h"
 
-#include <string_view>
+#include <istream>
 
 #include "archive/native_path.h"
 #include "pack/pack_matching.h"
@@ -11,9 +11,9 @@ LoadedPacks LoadedPacks::Open(const std::vector<std::string>& paths, const Textu
   LoadedPacks packs;
   for (const std::string& path : paths) {
     PackZipReader zip = PackZipReader::Open(path);
-    const ByteArray json = zip.ReadEntry(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest");
-    PackManifest manifest =
-        ParseManifest(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), path);
+    PackManifest manifest;
+    zip.ReadEntryAsStream(kManifestEntry, MostManifestBytes(list.RowCount()), "the manifest",
+                          [&](std::istream& json) { manifest = ParseManifest(json, path); });
     packs.zips.push_back(std::move(zip));
     packs.manifests.push_back(std::move(manifest));
     packs.names.push_back(Utf8Path(NativePath(path).filename()));

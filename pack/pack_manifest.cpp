@@ -1,9 +1,13 @@
 #include "pack/pack_manifest.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <istream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
+#include <numeric>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "archive/failure.h"
@@ -100,6 +104,113 @@ PackRow ReadRow(const ManifestReader& reader, const json& row, std::size_t index
   return result;
 }
 
+// Takes each row of "rows" as the parser ends it and drops it from the
+// document, so that the document never holds more than one row: a tree of
+// every row would take several times the text. A row refused is kept to be
+// refused after the document's other fields, which are checked first, and
+// the rows after it are no longer read.
+class RowReader {
+ public:
+  explicit RowReader(const ManifestReader& reader) : reader_(reader) {}
+
+  // The parser's callback: false drops what the event ends.
+  bool operator()(int depth, json::parse_event_t event, json& parsed) {
+    if (depth > kDeepestNesting) reader_.Refuse("nests deeper than a manifest does");
+    using Event = json::parse_event_t;
+    if (depth == 1) {
+      // A field of the document; of two "rows", the later one counts.
+      if (event == Event::key) rowsNext_ = parsed.get_ref<const std::string&>() == "rows";
+      if (event == Event::array_start && rowsNext_) {
+        inRows_ = true;
+        rows_.clear();
+        refused_.reset();
+        count_ = 0;
+      }
+      if (event == Event::array_end) inRows_ = false;
+      return true;
+    }
+    const bool rowEnds = event == Event::value || event == Event::object_end || event == Event::array_end;
+    if (depth != 2 || !inRows_ || !rowEnds) return true;
+    const std::size_t index = count_++;
+    if (refused_) return false;
+    try {
+      rows_.push_back(ReadRow(reader_, parsed, index));
+    } catch (const FailureError& error) {
+      refused_ = error;
+    }
+    return false;
+  }
+
+  // The rows, refused as a loop over them in order refuses the first that
+  // is malformed or repeats an earlier row's record or file.
+  std::vector<PackRow> Rows() && {
+    const std::optional<std::size_t> twice = FirstRepeat(rows_, [](const PackRow& a, const PackRow& b) {
+      return std::tie(a.name, a.offset) < std::tie(b.name, b.offset);
+    });
+    const std::optional<std::size_t> fileTwice =
+        FirstRepeat(rows_, [](const PackRow& a, const PackRow& b) { return a.file < b.file; });
+    if (twice && (!fileTwice || *twice <= *fileTwice)) {
+      const PackRow& row = rows_[*twice];
+      reader_.Refuse("row " + row.name + " at offset " + std::to_string(row.offset) + " is listed twice");
+    }
+    if (fileTwice) reader_.Refuse("the file " + rows_[*fileTwice].file + " is named by two rows");
+    if (refused_) throw *refused_;
+    return std::move(rows_);
+  }
+
+ private:
+  // The first row, in row order, that equals an earlier one under `less`.
+  template <typename Less>
+  static std::optional<std::size_t> FirstRepeat(const std::vector<PackRow>& rows, Less less) {
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Stable: among equal rows the earliest comes first, the others repeat it.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(rows[a], rows[b]); });
+    std::optional<std::size_t> first;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      if (!less(rows[order[k - 1]], rows[order[k]]) && (!first || order[k] < *first)) first = order[k];
+    }
+    return first;
+  }
+
+  const ManifestReader& reader_;
+  bool rowsNext_ = false;
+  bool inRows_ = false;
+  std::size_t count_ = 0;
+  std::vector<PackRow> rows_;
+  std::optional<FailureError> refused_;
+};
+
+template <typename Text>
+PackManifest Parse(Text&& text, const std::string& packName) {
+  const ManifestReader reader(packName);
+  RowReader rows(reader);
+  json document;
+  try {
+    document = json::parse(std::forward<Text>(text), [&](int depth, json::parse_event_t event, json& parsed) {
+      return rows(depth, event, parsed);
+    });
+  } catch (const json::exception& error) {
+    reader.Refuse(std::string("is not valid JSON (") + error.what() + ")");
+  }
+  if (!document.is_object()) reader.Refuse("is not a JSON object");
+  const std::string format = reader.Text(document, "format", "");
+  if (format != kPackFormat) reader.Refuse("has the format \"" + format + "\", not \"" + kPackFormat + "\"");
+  const std::int64_t version =
+      reader.Integer(document, "version", "", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (version > kPackVersion) {
+    reader.Refuse("is of version " + std::to_string(version) + ", made by a newer Pluckor; this one reads version " +
+                  std::to_string(kPackVersion));
+  }
+  if (version < 1) reader.Refuse("has the version " + std::to_string(version) + ", which no Pluckor writes");
+
+  PackManifest manifest;
+  manifest.archive = reader.Text(document, "archive", "");
+  reader.Field(document, "rows", json::value_t::array, "");
+  manifest.rows = std::move(rows).Rows();
+  return manifest;
+}
+
 }  // namespace
 
 std::uint32_t RecordCrc32(std::span<const std::uint8_t> record) {
@@ -166,43 +277,8 @@ std::string ManifestJson(const PackManifest& manifest) {
   return text;
 }
 
-PackManifest ParseManifest(std::string_view text, const std::string& packName) {
-  const ManifestReader reader(packName);
-  json document;
-  try {
-    document = json::parse(text, [&](int depth, json::parse_event_t, json&) {
-      if (depth > kDeepestNesting) reader.Refuse("nests deeper than a manifest does");
-      return true;
-    });
-  } catch (const json::exception& error) {
-    reader.Refuse(std::string("is not valid JSON (") + error.what() + ")");
-  }
-  if (!document.is_object()) reader.Refuse("is not a JSON object");
-  const std::string format = reader.Text(document, "format", "");
-  if (format != kPackFormat) reader.Refuse("has the format \"" + format + "\", not \"" + kPackFormat + "\"");
-  const std::int64_t version =
-      reader.Integer(document, "version", "", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-  if (version > kPackVersion) {
-    reader.Refuse("is of version " + std::to_string(version) + ", made by a newer Pluckor; this one reads version " +
-                  std::to_string(kPackVersion));
-  }
-  if (version < 1) reader.Refuse("has the version " + std::to_string(version) + ", which no Pluckor writes");
+PackManifest ParseManifest(std::string_view text, const std::string& packName) { return Parse(text, packName); }
 
-  PackManifest manifest;
-  manifest.archive = reader.Text(document, "archive", "");
-  const json& rows = reader.Field(document, "rows", json::value_t::array, "");
-  manifest.rows.reserve(rows.size());
-  std::set<std::pair<std::string, std::int64_t>> records;
-  std::set<std::string> files;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    PackRow row = ReadRow(reader, rows[k], k);
-    if (!records.emplace(row.name, row.offset).second) {
-      reader.Refuse("row " + row.name + " at offset " + std::to_string(row.offset) + " is listed twice");
-    }
-    if (!files.insert(row.file).second) reader.Refuse("the file " + row.file + " is named by two rows");
-    manifest.rows.push_back(std::move(row));
-  }
-  return manifest;
-}
+PackManifest ParseManifest(std::istream& text, const std::string& packName) { return Parse(text, packName); }
 
 }  // namespace pluckor

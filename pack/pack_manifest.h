@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ std::string ManifestJson(const PackManifest& manifest);
 // malformed JSON, a missing or mistyped field, an unknown format, a higher
 // version, a file name that is not a plain one, a row or a file named twice.
 PackManifest ParseManifest(std::string_view json, const std::string& packName);
+// The same, read from `json` as it comes, never held whole.
+PackManifest ParseManifest(std::istream& json, const std::string& packName);
 
 // A name with no folder in it: not empty, no "/", "\" or NUL, not "." or "..".
 bool IsPlainEntryName(std::string_view name);

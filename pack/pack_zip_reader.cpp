@@ -1,6 +1,9 @@
 #include "pack/pack_zip_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <istream>
+#include <streambuf>
 #include <set>
 #include <utility>
 #include <vector>
@@ -105,38 +108,107 @@ bool PackZipReader::Holds(const std::string& entry) const {
   return zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
+// One entry open for reading, its declared size within bounds. Its bytes
+// are read in order, at most one past the declared size, which shows an
+// entry that gives more than it declares; reading to the end lets libzip
+// check its CRC-32. As a stream buffer, it gives them a buffer at a time.
+class PackZipReader::EntryFile : public std::streambuf {
+ public:
+  EntryFile(const PackZipReader& pack, const std::string& entry, std::int64_t mostBytes, const std::string& what)
+      : pack_(pack), entry_(entry) {
+    const zip_int64_t index = zip_name_locate(pack.zip_, pack.ZipName(entry).c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) pack.Refuse("the zip file holds no " + entry + " (" + what + ")");
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(pack.zip_, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+      pack.Refuse(entry + ": " + Reason(zip_get_error(pack.zip_)));
+    }
+    if (stat.size > static_cast<zip_uint64_t>(mostBytes)) {
+      pack.Refuse(entry + " unpacks to more than the " + std::to_string(mostBytes) + " bytes that " + what +
+                  " can need; it was not read");
+    }
+    size_ = stat.size;
+    file_ = zip_fopen_index(pack.zip_, at, 0);
+    if (file_ == nullptr) pack.Refuse(entry + ": " + Reason(zip_get_error(pack.zip_)));
+  }
+  ~EntryFile() { zip_fclose(file_); }
+  EntryFile(const EntryFile&) = delete;
+  EntryFile& operator=(const EntryFile&) = delete;
+
+  std::uint64_t size() const { return size_; }
+
+  // Up to `length` bytes more; 0 at the end, after a failure or one byte
+  // past the declared size.
+  std::size_t Read(std::uint8_t* into, std::size_t length) {
+    if (ended_) return 0;
+    const zip_int64_t got = zip_fread(file_, into, std::min<std::uint64_t>(length, size_ + 1 - read_));
+    if (got < 0) failure_ = Reason(zip_file_get_error(file_));
+    ended_ = got <= 0;
+    if (got <= 0) return 0;
+    read_ += static_cast<std::uint64_t>(got);
+    ended_ = read_ > size_;
+    return static_cast<std::size_t>(got);
+  }
+
+  // Reads what is left and refuses an entry that failed to read or gave
+  // other than its declared size.
+  void RequireWhole() {
+    std::uint8_t rest[4096];
+    while (Read(rest, sizeof rest) > 0) {
+    }
+    if (!failure_.empty()) pack_.Refuse(entry_ + ": " + failure_);
+    if (read_ > size_) pack_.Refuse(entry_ + " unpacks to more bytes than its zip entry declares; it was not read");
+    if (read_ < size_) pack_.Refuse(entry_ + " unpacks to fewer bytes than its zip entry declares");
+  }
+
+ protected:
+  int_type underflow() override {
+    buffer_.resize(64 << 10);
+    const std::size_t got = Read(reinterpret_cast<std::uint8_t*>(buffer_.data()), buffer_.size());
+    if (got == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  const PackZipReader& pack_;
+  const std::string& entry_;
+  zip_file_t* file_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t read_ = 0;
+  bool ended_ = false;
+  std::string failure_;
+  std::vector<char> buffer_;
+};
+
 ByteArray PackZipReader::ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const {
   const std::lock_guard lock(*reading_);
-  const zip_int64_t index = zip_name_locate(zip_, ZipName(entry).c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) Refuse("the zip file holds no " + entry + " (" + what + ")");
-  const auto at = static_cast<zip_uint64_t>(index);
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip_, at, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-    Refuse(entry + ": " + Reason(zip_get_error(zip_)));
-  }
-  const std::string tooLong = entry + " unpacks to more than the " + std::to_string(mostBytes) + " bytes that " +
-                              what + " can need; it was not read";
-  if (stat.size > static_cast<zip_uint64_t>(mostBytes)) Refuse(tooLong);
-
-  zip_file_t* file = zip_fopen_index(zip_, at, 0);
-  if (file == nullptr) Refuse(entry + ": " + Reason(zip_get_error(zip_)));
-  // One byte more than allowed shows an entry that gives more than it
-  // declares; reading to the end lets libzip check its CRC-32.
-  ByteArray bytes(static_cast<std::size_t>(stat.size) + 1);
+  EntryFile file(*this, entry, mostBytes, what);
+  ByteArray bytes(static_cast<std::size_t>(file.size()) + 1);
   std::size_t filled = 0;
-  zip_int64_t got = 0;
-  while (filled < bytes.size() &&
-         (got = zip_fread(file, bytes.data() + filled, bytes.size() - filled)) > 0) {
-    filled += static_cast<std::size_t>(got);
+  for (std::size_t got = 1; filled < bytes.size() && got > 0; filled += got) {
+    got = file.Read(bytes.data() + filled, bytes.size() - filled);
   }
-  const std::string failure = got < 0 ? Reason(zip_file_get_error(file)) : std::string();
-  zip_fclose(file);
-  if (!failure.empty()) Refuse(entry + ": " + failure);
-  if (filled > stat.size) Refuse(entry + " unpacks to more bytes than its zip entry declares; it was not read");
-  if (filled < stat.size) Refuse(entry + " unpacks to fewer bytes than its zip entry declares");
+  file.RequireWhole();
   bytes.resize(filled);
   return bytes;
+}
+
+void PackZipReader::ReadEntryAsStream(const std::string& entry, std::int64_t mostBytes, const std::string& what,
+                                      const std::function<void(std::istream&)>& read) const {
+  const std::lock_guard lock(*reading_);
+  EntryFile file(*this, entry, mostBytes, what);
+  std::istream stream(&file);
+  try {
+    read(stream);
+  } catch (...) {
+    // What is wrong with the entry itself comes first, as ReadEntry
+    // refuses it before its bytes are looked at.
+    file.RequireWhole();
+    throw;
+  }
+  file.RequireWhole();
 }
 
 }  // namespace pluckor

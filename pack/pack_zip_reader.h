@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +40,14 @@ class PackZipReader {
   // entry is for ("the texture 3_face"). Safe to call from several threads
   // at once: they read one at a time.
   ByteArray ReadEntry(const std::string& entry, std::int64_t mostBytes, const std::string& what) const;
+  // The same entry handed to `read` as a stream while it is unpacked, never
+  // whole in memory. Whatever `read` throws, an entry that ReadEntry would
+  // refuse is refused in its place.
+  void ReadEntryAsStream(const std::string& entry, std::int64_t mostBytes, const std::string& what,
+                         const std::function<void(std::istream&)>& read) const;
 
  private:
+  class EntryFile;
   PackZipReader(struct zip* archive, std::string name);
   [[noreturn]] void Refuse(const std::string& reason) const;
   // Also finds the folder the pack is in.

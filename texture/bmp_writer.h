@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "archive/byte_array.h"
 #include "texture/texture_record.h"
 
@@ -11,5 +14,12 @@ namespace pluckor {
 // The row's Colors must be 256 or 16. A record too small for its header and
 // palette throws FailureError.
 ByteArray BuildExportedBmp(const TextureRecord& record, const ByteArray& headerTemplate);
+
+// The length of that file.
+std::int64_t ExportedBmpSize(const TextureRecord& record);
+
+// Whether `file` holds exactly the bytes of that file, compared piece by
+// piece with the record's without making the file.
+bool BmpShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record, const ByteArray& headerTemplate);
 
 }  // namespace pluckor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/failure.h"
+#include "archive/journal_format.h"
 #include "texture/packed_pixels.h"
 
 // libpng reports errors by longjmp. Every function below that calls setjmp
@@ -55,9 +56,27 @@ struct PictureFields {
 struct WriteJob : PictureFields {
   const png_byte* chunk = nullptr;
   std::size_t chunkLength = 0;
-  png_bytepp rows = nullptr;
+  const std::uint8_t* rows = nullptr;
+  std::size_t stride = 0;
+  // A row as PNG packs it, for the rows that cannot be handed over as they
+  // are: those shorter than PNG's, and those with bits past the last pixel.
+  png_bytep scratch = nullptr;
+  std::size_t rowBytes = 0;
   ByteArray* out = nullptr;
 };
+
+// Row `y` of the picture as PNG packs it: the bits past the last pixel, and
+// a row shorter than PNG's, written as zero.
+png_const_bytep PngRow(const WriteJob& job, png_uint_32 y) {
+  const std::uint8_t* row = job.rows + std::size_t{y} * job.stride;
+  const unsigned spare = (8 - job.width * static_cast<unsigned>(job.bitDepth) % 8) % 8;
+  if (job.stride >= job.rowBytes && spare == 0) return row;
+  const std::size_t kept = std::min(job.stride, job.rowBytes);
+  std::memcpy(job.scratch, row, kept);
+  std::memset(job.scratch + kept, 0, job.rowBytes - kept);
+  job.scratch[job.rowBytes - 1] &= static_cast<png_byte>(0xFF << spare);
+  return job.scratch;
+}
 
 void Append(png_structp png, png_bytep data, png_size_t length) {
   auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
@@ -93,7 +112,7 @@ bool RunWrite(WriteJob* job) {
   if (job->chunkLength > 0) {
     png_write_chunk(png, reinterpret_cast<png_const_bytep>(kArchiveAlphaChunk), job->chunk, job->chunkLength);
   }
-  png_write_image(png, job->rows);
+  for (png_uint_32 y = 0; y < job->height; ++y) png_write_row(png, PngRow(*job, y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -118,7 +137,45 @@ struct ReadJob : PictureFields {
   std::size_t capacity = 0;
   png_bytepp rows = nullptr;  // room for `height` row pointers
   bool complete = false;      // every row of the picture is in
+
+  // Reading packed rows instead: each row goes to `sink` as the file packs
+  // it, and the picture is not kept.
+  PackedRowSink* sink = nullptr;
+  bool stopped = false;  // the sink stopped the reading
+  // Every chunk given to libpng was found to hold its CRC beforehand, so
+  // libpng need not compute them again.
+  bool crcsChecked = false;
 };
+
+// The palette with the alpha of tRNS, and the private chunk's bytes when
+// there are as many as palette entries.
+void TakePalette(const ReadJob& job, DecodedPicture* picture) {
+  for (int i = 0; i < job.paletteCount; ++i) {
+    const png_color& entry = job.palette[i];
+    const png_byte alpha = i < job.transCount ? job.trans[i] : png_byte{255};
+    picture->palette.push_back({entry.red, entry.green, entry.blue, alpha});
+  }
+  if (job.chunkSeen && job.chunkLength == static_cast<std::size_t>(job.paletteCount)) {
+    picture->archiveAlpha = ByteArray(job.chunk, job.chunk + job.chunkLength);
+  }
+}
+
+// Whether the sink takes the file's palette; the picture handed to it is
+// gone before the caller can raise an error.
+bool SinkTakesPalette(ReadJob& job) {
+  DecodedPicture palette;
+  palette.width = job.width;
+  palette.height = job.height;
+  palette.kind = std::to_string(job.bitDepth) + "-bit indexed PNG";
+  palette.indexed = true;
+  TakePalette(job, &palette);
+  return job.sink->Palette(palette);
+}
+
+[[noreturn]] void Stop(png_structp png, ReadJob& job) {
+  job.stopped = true;
+  png_error(png, "stopped");
+}
 
 int OnUnknownChunk(png_structp png, png_unknown_chunkp chunk) {
   auto* job = static_cast<ReadJob*>(png_get_user_chunk_ptr(png));
@@ -148,7 +205,7 @@ void OnInfo(png_structp png, png_infop info) {
     if (png_get_tRNS(png, info, &trans, &job->transCount, nullptr) == 0 || trans == nullptr) job->transCount = 0;
     job->transCount = std::min(job->transCount, 256);
     std::copy_n(trans, job->transCount, job->trans);
-    png_set_packing(png);
+    if (job->sink == nullptr) png_set_packing(png);
   } else {
     const bool alpha = (job->colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
@@ -158,6 +215,10 @@ void OnInfo(png_structp png, png_infop info) {
   }
   job->lastPass = png_set_interlace_handling(png) - 1;
   png_read_update_info(png, info);
+  if (job->sink != nullptr) {
+    if (!SinkTakesPalette(*job)) Stop(png, *job);
+    return;
+  }
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   if (rowBytes > job->capacity / job->height) png_error(png, "a pixel row is longer than expected");
   for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->pixels + y * rowBytes;
@@ -168,7 +229,12 @@ void OnInfo(png_structp png, png_infop info) {
 void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
   auto* job = static_cast<ReadJob*>(png_get_progressive_ptr(png));
   if (number >= job->height) return;
-  if (row != nullptr) png_progressive_combine_row(png, job->rows[number], row);
+  if (job->sink != nullptr) {
+    // Only files without interlacing are read this way: each row comes once, whole.
+    if (row == nullptr || !job->sink->Row(number, row)) Stop(png, *job);
+  } else if (row != nullptr) {
+    png_progressive_combine_row(png, job->rows[number], row);
+  }
   if (number == job->height - 1 && pass == job->lastPass) job->complete = true;
 }
 
@@ -185,6 +251,7 @@ bool RunRead(ReadJob* job, std::span<const std::uint8_t> file) {
     return false;
   }
   png_set_progressive_read_fn(png, job, OnInfo, OnRow, nullptr);
+  if (job->crcsChecked) png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_set_read_user_chunk_fn(png, job, OnUnknownChunk);
   png_set_user_limits(png, job->width, job->height);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
@@ -248,6 +315,18 @@ ImageData FindImageData(std::span<const std::uint8_t> file) {
   return data;
 }
 
+// Whether every chunk that ends before `end` holds the CRC of its type and
+// data, computed at the speed of the journal's CRC rather than zlib's.
+bool ChunksHoldTheirCrcs(std::span<const std::uint8_t> file, std::int64_t end) {
+  for (std::int64_t at = kPngSignatureSize; at + 8 <= end;) {
+    const std::int64_t crcAt = at + 8 + png_get_uint_32(file.data() + at);
+    if (crcAt + 4 > end) break;  // cut short: the reading refuses it
+    if (journal::Crc32(0, file.data() + at + 4, crcAt - at - 4) != png_get_uint_32(file.data() + crcAt)) return false;
+    at = crcAt + 4;
+  }
+  return true;
+}
+
 std::string Kind(int colourType, int bitDepth) {
   switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE: return std::to_string(bitDepth) + "-bit indexed PNG";
@@ -260,7 +339,7 @@ std::string Kind(int colourType, int bitDepth) {
 
 }  // namespace
 
-ByteArray EncodeIndexedPng(const IndexedPng& picture) {
+ByteArray EncodePackedPng(const PackedPng& picture) {
   WriteJob job;
   job.width = static_cast<png_uint_32>(picture.width);
   job.height = static_cast<png_uint_32>(picture.height);
@@ -274,24 +353,11 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
   }
   job.chunk = picture.archiveAlpha.data();
   job.chunkLength = picture.archiveAlpha.size();
-
-  // Rows as PNG packs them.
-  const auto width = static_cast<std::size_t>(picture.width);
-  const std::size_t rowBytes = picture.bitDepth == 4 ? (width + 1) / 2 : width;
-  ByteArray packed(rowBytes * static_cast<std::size_t>(picture.height), 0);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-  for (std::size_t y = 0; y < rows.size(); ++y) {
-    rows[y] = packed.data() + y * rowBytes;
-    const std::uint8_t* index = picture.indices.data() + y * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      if (picture.bitDepth == 4) {
-        SetPackedIndex(rows[y], static_cast<std::int64_t>(x), LowNibble(index[x]));
-      } else {
-        rows[y][x] = index[x];
-      }
-    }
-  }
-  job.rows = rows.data();
+  job.rows = picture.rows.data();
+  job.stride = static_cast<std::size_t>(picture.stride);
+  job.rowBytes = PackedRowBytes(picture.width, picture.bitDepth);
+  ByteArray scratch(job.rowBytes);
+  job.scratch = scratch.data();
 
   ByteArray out;
   job.out = &out;
@@ -301,7 +367,31 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture) {
   return out;
 }
 
-DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height) {
+ByteArray EncodeIndexedPng(const IndexedPng& picture) {
+  const auto width = static_cast<std::size_t>(picture.width);
+  const std::size_t rowBytes = PackedRowBytes(picture.width, picture.bitDepth);
+  ByteArray packed(rowBytes * static_cast<std::size_t>(picture.height), 0);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+    std::uint8_t* row = packed.data() + y * rowBytes;
+    const std::uint8_t* index = picture.indices.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (picture.bitDepth == 4) {
+        SetPackedIndex(row, static_cast<std::int64_t>(x), LowNibble(index[x]));
+      } else {
+        row[x] = index[x];
+      }
+    }
+  }
+  return EncodePackedPng({picture.width, picture.height, picture.bitDepth, packed,
+                          static_cast<std::int64_t>(rowBytes), picture.palette, picture.archiveAlpha});
+}
+
+namespace {
+
+// The checks made before any pixel is read: the signature, IHDR's size and
+// how much compressed image data the file holds. Gives where the image data
+// ends.
+ImageData CheckBeforeReading(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height) {
   // The signature and IHDR come first in every PNG file; their size is
   // checked here so that nothing is allocated for a picture of another size.
   static constexpr std::uint8_t kSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -331,6 +421,29 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
                   std::to_string(width) + " × " + std::to_string(height) + " picture can need (at most " +
                   std::to_string(allowed) + "): save it again");
   }
+  return data;
+}
+
+// Runs the reading of `job` over the image data up to `data` and refuses a
+// file that could not be read to its last row, or not past that row's
+// checksum. False when the job's sink stopped it.
+bool ReadToLastRow(ReadJob& job, std::span<const std::uint8_t> file, const ImageData& data) {
+  if (!RunRead(&job, file.first(static_cast<std::size_t>(data.end)))) {
+    if (job.stopped) return false;
+    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message);
+  }
+  // Rows complete in a chunk cut short have not passed its CRC.
+  if (!data.whole || (!job.complete && data.end == static_cast<std::int64_t>(file.size()))) {
+    throw Refusal("is not a PNG file that can be read: the file ends early", FailureKind::kLength);
+  }
+  if (!job.complete) throw Refusal("is not a PNG file that can be read: its image data ends before its last row");
+  return true;
+}
+
+}  // namespace
+
+DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height) {
+  const ImageData data = CheckBeforeReading(file, width, height);
   const bool palette = file[25] == PNG_COLOR_TYPE_PALETTE;
   const auto pixelCount = static_cast<std::size_t>(width * height);
 
@@ -342,14 +455,7 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   job.pixels = pixels.data();
   job.capacity = pixels.size();
   job.rows = rows.data();
-  if (!RunRead(&job, file.first(static_cast<std::size_t>(data.end)))) {
-    throw Refusal(std::string("is not a PNG file that can be read: ") + job.error.message);
-  }
-  // Rows complete in a chunk cut short have not passed its CRC.
-  if (!data.whole || (!job.complete && data.end == static_cast<std::int64_t>(file.size()))) {
-    throw Refusal("is not a PNG file that can be read: the file ends early", FailureKind::kLength);
-  }
-  if (!job.complete) throw Refusal("is not a PNG file that can be read: its image data ends before its last row");
+  ReadToLastRow(job, file, data);
 
   DecodedPicture picture;
   picture.width = width;
@@ -358,19 +464,30 @@ DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, s
   if (job.colourType == PNG_COLOR_TYPE_PALETTE) {
     picture.indexed = true;
     picture.indices = std::move(pixels);
-    for (int i = 0; i < job.paletteCount; ++i) {
-      const png_color& entry = job.palette[i];
-      const png_byte alpha = i < job.transCount ? job.trans[i] : png_byte{255};
-      picture.palette.push_back({entry.red, entry.green, entry.blue, alpha});
-    }
-    if (job.chunkSeen && job.chunkLength == static_cast<std::size_t>(job.paletteCount)) {
-      picture.archiveAlpha = ByteArray(job.chunk, job.chunk + job.chunkLength);
-    }
+    TakePalette(job, &picture);
   } else {
     picture.colours.resize(pixelCount);
     std::memcpy(picture.colours.data(), pixels.data(), pixels.size());
   }
   return picture;
+}
+
+bool IsPackedPng(std::span<const std::uint8_t> file, int bitDepth) {
+  return file.size() >= 33 && file[24] == bitDepth && file[25] == PNG_COLOR_TYPE_PALETTE && file[28] == 0;
+}
+
+bool ReadPackedRows(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height, PackedRowSink& sink) {
+  const ImageData data = CheckBeforeReading(file, width, height);
+  if (file[25] != PNG_COLOR_TYPE_PALETTE || file[28] != 0) {
+    throw Refusal("is not a PNG file that can be read row by row: it is not an indexed file without interlacing");
+  }
+  if (!ChunksHoldTheirCrcs(file, data.end)) throw Refusal("is not a PNG file that can be read: a chunk's CRC is wrong");
+  ReadJob job;
+  job.width = static_cast<png_uint_32>(width);
+  job.height = static_cast<png_uint_32>(height);
+  job.sink = &sink;
+  job.crcsChecked = true;
+  return ReadToLastRow(job, file, data);
 }
 
 }  // namespace pluckor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,27 @@ struct IndexedPng {
 
 ByteArray EncodeIndexedPng(const IndexedPng& picture);
 
+// The bytes of one row of `width` pixels of `bitDepth` bits, as PNG packs
+// them: the leftmost pixel in the highest bits, the last byte filled out.
+constexpr std::size_t PackedRowBytes(std::int64_t width, int bitDepth) {
+  return static_cast<std::size_t>((width * bitDepth + 7) / 8);
+}
+
+// The same picture with its rows already packed as PNG packs them, each
+// `stride` bytes after the one before. A row's bytes past its last pixel,
+// and those that a stride shorter than PNG's row lacks, are written as zero.
+struct PackedPng {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int bitDepth = 8;
+  std::span<const std::uint8_t> rows;
+  std::int64_t stride = 0;
+  std::span<const Rgba> palette;
+  std::span<const std::uint8_t> archiveAlpha;
+};
+
+ByteArray EncodePackedPng(const PackedPng& picture);
+
 // Reads any PNG file that libpng reads. Palette files of any bit depth give
 // their indices and palette, with the alpha of tRNS (255 for entries it does
 // not hold) and the private chunk's bytes when there are as many as palette
@@ -39,5 +61,29 @@ ByteArray EncodeIndexedPng(const IndexedPng& picture);
 // at the picture's last row: nothing after it is inflated or read. A file
 // that cannot be read throws a FailureError without a file name.
 DecodedPicture ReadPng(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height);
+
+// Whether `file` claims to be an indexed PNG of `bitDepth` bits per pixel
+// without interlacing, which ReadPackedRows reads.
+bool IsPackedPng(std::span<const std::uint8_t> file, int bitDepth);
+
+// Takes an indexed PNG file's palette, then each of its rows, top first,
+// packed as the file holds them (PackedRowBytes of them, the bits past the
+// last pixel as the file has them). Answering false stops the reading.
+class PackedRowSink {
+ public:
+  // A picture without pixels: the file's palette and private chunk, as
+  // ReadPng gives them.
+  virtual bool Palette(const DecodedPicture& palette) = 0;
+  virtual bool Row(std::int64_t y, const std::uint8_t* row) = 0;
+
+ protected:
+  ~PackedRowSink() = default;
+};
+
+// Reads an indexed PNG file without interlacing as ReadPng does, with the
+// same checks and refusals, but hands its palette and rows to `sink` instead
+// of keeping the picture. True when every row went to the sink and the file
+// passed its checks up to the last one, false when the sink stopped it.
+bool ReadPackedRows(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height, PackedRowSink& sink);
 
 }  // namespace pluckor

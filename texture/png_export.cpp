@@ -1,5 +1,7 @@
 #include "texture/png_export.h"
 
+#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,84 +18,135 @@ namespace pluckor {
 
 namespace {
 
-// What the exported PNG of a record holds, before libpng encodes it.
-struct ExportedPicture {
-  int bitDepth = 8;
-  ByteArray indices;          // one per pixel, rows top first
-  std::vector<Rgba> palette;  // PLTE, with the alpha of tRNS
-  ByteArray archiveAlpha;     // the private chunk's bytes; empty when tRNS tells them all
+// The palette of the exported PNG of a record, with the alpha of tRNS, and
+// the private chunk's bytes (empty when tRNS tells them all).
+struct ExportedPalette {
+  std::vector<Rgba> palette;
+  ByteArray archiveAlpha;
 };
 
-ExportedPicture PictureOf(const TextureRecord& record) {
+ExportedPalette PaletteOf(const TextureRecord& record) {
+  const std::span<const std::uint8_t> palette = record.BodyPalette();
+  ExportedPalette exported;
+  exported.palette = ShownPalette(palette, ImageFormat::kPng);
+  exported.archiveAlpha.resize(exported.palette.size());
+  bool alphaLost = false;
+  for (std::size_t i = 0; i < exported.palette.size(); ++i) {
+    exported.archiveAlpha[i] = palette[4 * i + 3];
+    alphaLost = alphaLost || ArchiveAlpha(exported.palette[i].alpha) != exported.archiveAlpha[i];
+  }
+  if (!alphaLost) exported.archiveAlpha.clear();
+  return exported;
+}
+
+int BitDepthOf(const TexturePlacement& texture) { return texture.colors == 16 ? 4 : 8; }
+
+// The record's pixel rows as the exported PNG holds them: the record's rows
+// are PNG's rows, top first, 16 colours packed high nibble first as in PNG.
+// A 16-colour row of odd width may be a byte shorter than PNG's, its last
+// column missing: that column shows index 0.
+struct RecordRows {
+  std::span<const std::uint8_t> pixels;
+  std::int64_t stride = 0;
+};
+
+RecordRows RowsOf(const TextureRecord& record) {
   RequirePictureLayout(record);
   const TexturePlacement& texture = record.placement();
-  const std::span<const std::uint8_t> pixels = record.BodyPixels();
-  const std::span<const std::uint8_t> palette = record.BodyPalette();
-  const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
-
-  ExportedPicture picture;
-  picture.bitDepth = texture.colors == 16 ? 4 : 8;
-  picture.indices.resize(static_cast<std::size_t>(std::int64_t{texture.width} * texture.height));
-  for (std::int64_t y = 0; y < texture.height; ++y) {
-    const std::uint8_t* row = pixels.data() + y * rowBytes;
-    std::uint8_t* out = picture.indices.data() + y * texture.width;
-    for (std::int64_t x = 0; x < texture.width; ++x) {
-      if (texture.colors == 256) {
-        out[x] = row[x];
-      } else if (x / 2 < rowBytes) {  // an odd width may hold one column fewer than it says
-        out[x] = PackedIndex(row, x);
-      }
-    }
-  }
-
-  picture.palette = ShownPalette(palette, ImageFormat::kPng);
-  picture.archiveAlpha.resize(picture.palette.size());
-  bool alphaLost = false;
-  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
-    picture.archiveAlpha[i] = palette[4 * i + 3];
-    alphaLost = alphaLost || ArchiveAlpha(picture.palette[i].alpha) != picture.archiveAlpha[i];
-  }
-  if (!alphaLost) picture.archiveAlpha.clear();
-  return picture;
+  return {record.BodyPixels(), TextureRecord::RowBytes(texture.width, texture.colors)};
 }
+
+// Whether a row of the file, as PNG packs it, shows the record's row: the
+// bits past the last pixel do not count.
+bool SameRow(const std::uint8_t* file, const std::uint8_t* record, std::int64_t stride, std::int64_t width,
+             int bitDepth) {
+  if (bitDepth == 8) return std::memcmp(file, record, static_cast<std::size_t>(width)) == 0;
+  const auto whole = static_cast<std::size_t>(width / 2);
+  if (std::memcmp(file, record, whole) != 0) return false;
+  if (width % 2 == 0) return true;
+  const std::uint8_t last = stride > width / 2 ? HighNibble(record[whole]) : 0;
+  return HighNibble(file[whole]) == last;
+}
+
+// Compares an exported PNG file of the record's own depth with the record,
+// row by row as libpng inflates it, and stops at the first difference.
+class RecordComparison : public PackedRowSink {
+ public:
+  explicit RecordComparison(const TextureRecord& record)
+      : record_(record), rows_(RowsOf(record)), depth_(BitDepthOf(record.placement())) {}
+
+  bool Palette(const DecodedPicture& file) override {
+    const ExportedPalette expected = PaletteOf(record_);
+    return file.palette == expected.palette &&
+           file.archiveAlpha == (expected.archiveAlpha.empty() ? std::nullopt : std::optional(expected.archiveAlpha));
+  }
+
+  bool Row(std::int64_t y, const std::uint8_t* row) override {
+    return SameRow(row, rows_.pixels.data() + y * rows_.stride, rows_.stride, record_.placement().width, depth_);
+  }
+
+ private:
+  const TextureRecord& record_;
+  RecordRows rows_;
+  int depth_;
+};
 
 }  // namespace
 
 ByteArray BuildExportedPng(const TextureRecord& record) {
-  const ExportedPicture picture = PictureOf(record);
+  const RecordRows rows = RowsOf(record);
+  const ExportedPalette palette = PaletteOf(record);
   const TexturePlacement& texture = record.placement();
   try {
-    return EncodeIndexedPng(
-        {texture.width, texture.height, picture.bitDepth, picture.indices, picture.palette, picture.archiveAlpha});
+    return EncodePackedPng({texture.width, texture.height, BitDepthOf(texture), rows.pixels, rows.stride,
+                            palette.palette, palette.archiveAlpha});
   } catch (const FailureError& error) {
     record.Fail(error.failure().reason);
   }
 }
 
 DecodedPicture ExportedPngPicture(const TextureRecord& record) {
-  ExportedPicture exported = PictureOf(record);
+  const RecordRows rows = RowsOf(record);
+  ExportedPalette palette = PaletteOf(record);
   const TexturePlacement& texture = record.placement();
   DecodedPicture picture;
   picture.width = texture.width;
   picture.height = texture.height;
-  picture.kind = std::to_string(exported.bitDepth) + "-bit indexed PNG";
+  picture.kind = std::to_string(BitDepthOf(texture)) + "-bit indexed PNG";
   picture.indexed = true;
-  picture.indices = std::move(exported.indices);
-  picture.palette = std::move(exported.palette);
-  if (!exported.archiveAlpha.empty()) picture.archiveAlpha = std::move(exported.archiveAlpha);
+  picture.indices.resize(static_cast<std::size_t>(std::int64_t{texture.width} * texture.height));
+  for (std::int64_t y = 0; y < texture.height; ++y) {
+    const std::uint8_t* row = rows.pixels.data() + y * rows.stride;
+    std::uint8_t* out = picture.indices.data() + y * texture.width;
+    for (std::int64_t x = 0; x < texture.width; ++x) {
+      if (texture.colors == 256) {
+        out[x] = row[x];
+      } else if (x / 2 < rows.stride) {  // the missing last column shows index 0
+        out[x] = PackedIndex(row, x);
+      }
+    }
+  }
+  picture.palette = std::move(palette.palette);
+  if (!palette.archiveAlpha.empty()) picture.archiveAlpha = std::move(palette.archiveAlpha);
   return picture;
 }
 
 bool PngShowsRecord(std::span<const std::uint8_t> file, const TextureRecord& record) {
-  const DecodedPicture expected = ExportedPngPicture(record);
-  DecodedPicture decoded;
+  const TexturePlacement& texture = record.placement();
   try {
-    decoded = ReadPng(file, expected.width, expected.height);
+    // The export's own files are read row by row without unpacking a pixel;
+    // a file of another depth, or interlaced, is decoded whole.
+    if (IsPackedPng(file, BitDepthOf(texture))) {
+      RecordComparison comparison(record);
+      return ReadPackedRows(file, texture.width, texture.height, comparison);
+    }
+    const DecodedPicture expected = ExportedPngPicture(record);
+    const DecodedPicture decoded = ReadPng(file, expected.width, expected.height);
+    return decoded.indexed && decoded.palette == expected.palette && decoded.indices == expected.indices &&
+           decoded.archiveAlpha == expected.archiveAlpha;
   } catch (const FailureError&) {
     return false;
   }
-  return decoded.indexed && decoded.palette == expected.palette && decoded.indices == expected.indices &&
-         decoded.archiveAlpha == expected.archiveAlpha;
 }
 
 }  // namespace pluckor

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -17,17 +18,31 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
   auto* content = new QWidget(this);
   list_ = new QTreeWidget(content);
   list_->setObjectName("HistoryList");
-  list_->setHeaderLabels({"Command", "Rows", "Began", "State"});
+  list_->setHeaderLabels({"Command", "Rows", "Began", "State", "First Row", "Before", "After"});
+  list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
   list_->setRootIsDecorated(false);
-  list_->setToolTip("The commands of the undo journal, newest first");
+  list_->setToolTip(
+      "The commands of the undo journal, newest first, with their first row before and after it; "
+      "\"now\" where the row no longer holds what the command wrote");
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The pictures come first, where a narrow panel still shows them; then
+  // what the command was, its first row right after its rows.
+  QHeaderView* header = list_->header();
+  for (const auto& [column, place] : {std::pair(kBeforeColumn, 0), std::pair(kAfterColumn, 1), std::pair(kFirstRowColumn, 4)}) {
+    header->moveSection(header->visualIndex(column), place);
+  }
   damage_ = new QLabel(content);
   damage_->setObjectName("HistoryDamage");
   damage_->setWordWrap(true);
   damage_->hide();
+  note_ = new QLabel(content);
+  note_->setObjectName("HistoryNote");
+  note_->setWordWrap(true);
+  note_->hide();
   buttons_ = new QHBoxLayout;
   auto* layout = new QVBoxLayout(content);
   layout->addWidget(list_);
+  layout->addWidget(note_);
   layout->addWidget(damage_);
   layout->addLayout(buttons_);
   setWidget(content);
@@ -55,19 +70,51 @@ QPushButton* HistoryPanel::AddButton(const QString& caption, const char* name, c
 void HistoryPanel::Show(const JournalEntries& journal) {
   const std::optional<int> chosen = ChosenCommand();
   list_->clear();
-  for (auto command = journal.commands.rbegin(); command != journal.commands.rend(); ++command) {
-    const QDateTime began = QDateTime::fromMSecsSinceEpoch(command->beganNanoseconds / 1000000);
-    auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(command->command), QString::number(command->rows),
+  for (std::size_t k = journal.commands.size(); k-- > 0;) {
+    const JournalCommand& command = journal.commands[k];
+    const QDateTime began = QDateTime::fromMSecsSinceEpoch(command.beganNanoseconds / 1000000);
+    const QString firstRow = command.firstRange ? QString::fromStdString(command.firstRange->rowText) : QString();
+    auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(command.command), QString::number(command.rows),
                                              began.toString("yyyy-MM-dd HH:mm:ss"),
-                                             QString::fromLatin1(JournalStateName(command->state))});
-    item->setData(0, Qt::UserRole, command->number);
+                                             QString::fromLatin1(JournalStateName(command.state)), firstRow});
+    item->setData(0, Qt::UserRole, command.number);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    if (chosen == command->number) list_->setCurrentItem(item);
+    if (k < journal.pictures.size()) ShowPictures(*item, journal.pictures[k]);
+    if (chosen == command.number) list_->setCurrentItem(item);
   }
   const QString failure = QString::fromStdString(journal.damage ? *journal.damage : journal.failure);
   damage_->setText(failure);
   damage_->setVisible(!failure.isEmpty());
+  note_->setText(QString::fromStdString(journal.noPictures));
+  note_->setVisible(!journal.commands.empty() && !journal.noPictures.empty());
   UpdateButtons();
+}
+
+void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& pictures) {
+  if (!pictures.missing.isEmpty()) {
+    // The reason is too long for the column: the whole line tells it.
+    item.setText(kBeforeColumn, "no picture");
+    for (int column = 0; column < item.columnCount(); ++column) item.setToolTip(column, "No picture: " + pictures.missing);
+    return;
+  }
+  item.setData(kBeforeColumn, Qt::DecorationRole, QPixmap::fromImage(pictures.before));
+  item.setToolTip(kBeforeColumn, item.text(kFirstRowColumn) + " before the command");
+  item.setData(kAfterColumn, Qt::DecorationRole, QPixmap::fromImage(pictures.after));
+  // A later command or another program wrote over what this one left, or
+  // it was undone: the archive now is all there is to show.
+  if (pictures.afterChecked) {
+    item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) + " as the command left it");
+    if (pictures.lookAlike) {
+      item.setText(kAfterColumn, "same colours");
+      item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
+                                        " as the command left it: it changed what a thumbnail does not show, "
+                                        "such as the palette's alpha");
+    }
+  } else {
+    item.setText(kAfterColumn, "now");
+    item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
+                                      " as the archive holds it now: it no longer holds what the command wrote");
+  }
 }
 
 std::optional<int> HistoryPanel::ChosenCommand() const {

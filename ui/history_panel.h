@@ -9,16 +9,23 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pluckor {
 
 // View → History: the commands of the listed archive's undo journal, newest
-// first, each with its rows, when it began and its state, and the buttons
-// that act on the chosen one (Undo to Here, and those other parts add).
+// first, each with its rows, when it began, its state and its first row
+// before and after it, and the buttons that act on the chosen one (Undo to
+// Here, and those other parts add).
 class HistoryPanel : public QDockWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kThumbnailSide = 48;
+  static constexpr int kFirstRowColumn = 4;
+  static constexpr int kBeforeColumn = 5;
+  static constexpr int kAfterColumn = 6;
+
   explicit HistoryPanel(QWidget* parent);
 
   // Shows what `journal` holds.
@@ -34,8 +41,10 @@ class HistoryPanel : public QDockWidget {
 
  private:
   void UpdateButtons();
+  static void ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& pictures);
 
   QTreeWidget* list_;
+  QLabel* note_;
   QLabel* damage_;
   QHBoxLayout* buttons_;
   std::vector<QPushButton*> commandButtons_;

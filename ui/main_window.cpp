@@ -147,6 +147,7 @@ void MainWindow::CreateParts() {
   presence_ = new ArchivePresence(this);
   connect(presence_, &ArchivePresence::otherWindow, this, &MainWindow::Note);
   archiveWatcher_ = new ArchiveWatcher(archive_, *runner_, this);
+  archiveWatcher_->Follow();
   connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, [this](const QString& name) {
     Note(name + " changed on disk: the next command or Get Textures lists it again");
   });
@@ -166,9 +167,12 @@ void MainWindow::CreateParts() {
   statusBar()->addWidget(statusLine_, 1);
   // What a command changed on disk may be the journal.
   connect(runner_, &CommandRunner::idle, this, &MainWindow::UpdateUndo);
-  connect(bar_, &ArchiveBar::archiveTextChanged, this, &MainWindow::UpdateUndo);
+  connect(bar_, &ArchiveBar::archiveTextChanged, this, [this] {
+    archiveWatcher_->WatchJournalOf(ArchiveName());
+    UpdateUndo();
+  });
   connect(watchedFiles_, &WatchedFiles::rowWritten, this, &MainWindow::UpdateUndo);
-  connect(archiveWatcher_, &ArchiveWatcher::changedOnDisk, this, &MainWindow::UpdateUndo);
+  connect(archiveWatcher_, &ArchiveWatcher::filesChanged, this, &MainWindow::UpdateUndo);
 }
 
 // Every caption has an access key, shown underlined: Alt and the letter
@@ -571,7 +575,13 @@ void MainWindow::UpdateUndo() {
   const bool journal = QFileInfo::exists(QString::fromStdString(journal::JournalPath(ArchiveName())));
   undoAction_->setEnabled(journal);
   cutJournalAction_->setEnabled(journal);
-  if (historyPanel_->isVisible() && !runner_->running()) historyPanel_->Show(JournalEntries::Read(ArchiveName()));
+  if (!historyPanel_->isVisible() || runner_->running()) return;
+  // The rows listed from the archive say where each command's first row
+  // lies and how to paint it.
+  const std::string archive = ArchiveName();
+  const bool listed = archive_.isOpen() && archive_.name == archive;
+  historyPanel_->Show(
+      JournalEntries::Read(archive, listed ? &rowsArea_->listed() : nullptr, HistoryPanel::kThumbnailSide));
 }
 
 // Every command from the last one back to `number`, as one step of the

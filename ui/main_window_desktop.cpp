@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <map>
@@ -28,6 +29,7 @@
 #include "commands/import_command.h"
 #include "texture/file_names.h"
 #include "ui/archive_bar.h"
+#include "ui/archive_watcher.h"
 #include "ui/gallery_view.h"
 #include "ui/guide_window.h"
 #include "ui/listed_textures.h"
@@ -206,6 +208,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
 // folder of the window's own, for the file manager to copy where they are
 // dropped.
 QMimeData* MainWindow::DragRowsOut(const std::vector<int>& modelRows) {
+  // As Export, never from a list that no longer tells where the records
+  // lie. The archive is listed again once the view has drawn the rows it
+  // drags, which a new listing would take from under it; the drag carries
+  // nothing, and its end takes the mouse's release, which would otherwise
+  // clear the selection the new listing keeps.
+  if (archiveWatcher_->ChangedOnDisk()) {
+    QTimer::singleShot(0, this, [this] { RelistIfChanged(); });
+    return new QMimeData;
+  }
   if (!dragFolders_) dragFolders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pluckor-drag-XXXXXX");
   const QString folder = dragFolders_->filePath(QString::number(++drags_));
   if (!dragFolders_->isValid() || !QDir().mkpath(folder)) {

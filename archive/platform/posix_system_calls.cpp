@@ -58,15 +58,24 @@ FileKind KindOfEntry(int folder, const dirent& entry) {
   return ::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(info.st_mode) : FileKind::kOther;
 }
 
-}  // namespace
-
-FileHandle SystemCalls::Open(const std::string& path, OpenMode mode) {
+int OpenAt(int folder, const std::string& name, OpenMode mode) {
   int flags = (mode.write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
   if (mode.create) flags |= O_CREAT;
   if (mode.exclusive) flags |= O_EXCL;
   if (mode.noFollow) flags |= O_NOFOLLOW;
-  return ::open(path.c_str(), flags, 0666);
+  return ::openat(folder, name.c_str(), flags, 0666);
 }
+
+int StatusAt(int folder, const std::string& name, bool followLinks, FileStatus* status) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  Describe(info, status);
+  return 0;
+}
+
+}  // namespace
+
+FileHandle SystemCalls::Open(const std::string& path, OpenMode mode) { return OpenAt(AT_FDCWD, path, mode); }
 
 int SystemCalls::Close(FileHandle file) { return ::close(Fd(file)); }
 
@@ -78,10 +87,7 @@ int SystemCalls::Status(FileHandle file, FileStatus* status) {
 }
 
 int SystemCalls::StatusOf(const std::string& path, bool followLinks, FileStatus* status) {
-  struct stat info {};
-  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return -1;
-  Describe(info, status);
-  return 0;
+  return StatusAt(AT_FDCWD, path, followLinks, status);
 }
 
 std::int64_t SystemCalls::ReadAt(FileHandle file, void* out, std::size_t length, std::int64_t offset) {
@@ -115,23 +121,52 @@ int SystemCalls::Truncate(FileHandle file, std::int64_t length) { return ::ftrun
 int SystemCalls::Remove(const std::string& path) { return ::unlink(path.c_str()); }
 int SystemCalls::Replace(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 
-FileHandle SystemCalls::OpenUnnamed(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+int SystemCalls::OpenFolder(const std::string& path, FolderHandle* folder) {
+  // O_PATH needs no right to list the folder, only to enter it, as writing
+  // a file by its path does.
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  *folder = {fd, path};
+  return 0;
+}
+
+int SystemCalls::CloseFolder(const FolderHandle& folder) { return ::close(Fd(folder.handle)); }
+
+FileHandle SystemCalls::OpenIn(const FolderHandle& folder, const std::string& name, OpenMode mode) {
+  return OpenAt(Fd(folder.handle), name, mode);
+}
+
+int SystemCalls::StatusIn(const FolderHandle& folder, const std::string& name, FileStatus* status) {
+  return StatusAt(Fd(folder.handle), name, false, status);
+}
+
+int SystemCalls::RemoveIn(const FolderHandle& folder, const std::string& name) {
+  return ::unlinkat(Fd(folder.handle), name.c_str(), 0);
+}
+
+int SystemCalls::ReplaceIn(const FolderHandle& folder, const std::string& from, const std::string& to) {
+  return ::renameat(Fd(folder.handle), from.c_str(), Fd(folder.handle), to.c_str());
+}
+
+FileHandle SystemCalls::OpenUnnamedIn(const FolderHandle& folder) {
+  const int fd = ::openat(Fd(folder.handle), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   // Kernels and file systems without O_TMPFILE say one of these.
   if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
   return fd;
 }
 
-int SystemCalls::LinkUnnamed(FileHandle file, const std::string& path) {
+int SystemCalls::LinkUnnamedIn(FileHandle file, const FolderHandle& folder, const std::string& name) {
   // linkat with AT_EMPTY_PATH needs a privilege that users lack; the
   // descriptor's name under /proc needs none.
   const std::string self = "/proc/self/fd/" + std::to_string(file);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (::linkat(AT_FDCWD, self.c_str(), Fd(folder.handle), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) errno = EOPNOTSUPP;
   return -1;
 }
 
-int SystemCalls::CheckWritable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); }
+int SystemCalls::CheckWritableIn(const FolderHandle& folder, const std::string& name) {
+  return ::faccessat(Fd(folder.handle), name.c_str(), W_OK, AT_EACCESS);
+}
 
 int SystemCalls::SetPermissions(FileHandle file, std::uint32_t permissions) {
   return ::fchmod(Fd(file), static_cast<mode_t>(permissions));

@@ -184,18 +184,49 @@ int SystemCalls::Replace(const std::string& from, const std::string& to) {
              : Failed();
 }
 
-FileHandle SystemCalls::OpenUnnamed(const std::string&) {
+// Windows names files by their paths: the folder keeps its own, checked
+// once, and each call joins it to the name.
+int SystemCalls::OpenFolder(const std::string& path, FolderHandle* folder) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  *folder = {kNoFile, path};
+  return 0;
+}
+
+int SystemCalls::CloseFolder(const FolderHandle&) { return 0; }
+
+FileHandle SystemCalls::OpenIn(const FolderHandle& folder, const std::string& name, OpenMode mode) {
+  return Open(JoinPath(folder.path, name), mode);
+}
+
+int SystemCalls::StatusIn(const FolderHandle& folder, const std::string& name, FileStatus* status) {
+  return StatusOf(JoinPath(folder.path, name), false, status);
+}
+
+int SystemCalls::RemoveIn(const FolderHandle& folder, const std::string& name) {
+  return Remove(JoinPath(folder.path, name));
+}
+
+int SystemCalls::ReplaceIn(const FolderHandle& folder, const std::string& from, const std::string& to) {
+  return Replace(JoinPath(folder.path, from), JoinPath(folder.path, to));
+}
+
+FileHandle SystemCalls::OpenUnnamedIn(const FolderHandle&) {
   errno = EOPNOTSUPP;
   return kNoFile;
 }
 
-int SystemCalls::LinkUnnamed(FileHandle, const std::string&) {
+int SystemCalls::LinkUnnamedIn(FileHandle, const FolderHandle&, const std::string&) {
   errno = EOPNOTSUPP;
   return -1;
 }
 
-int SystemCalls::CheckWritable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+int SystemCalls::CheckWritableIn(const FolderHandle& folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(Wide(JoinPath(folder.path, name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Failed();
   if (attributes & FILE_ATTRIBUTE_READONLY) {
     errno = EACCES;

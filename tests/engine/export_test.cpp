@@ -19,6 +19,8 @@
 #include "commands/export_command.h"
 #include "texture/bmp_header.h"
 #include "texture/png_codec.h"
+#include "texture/png_export.h"
+#include "texture/texture_record.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
 
@@ -112,6 +114,12 @@ TEST(Export, SelectedRowsOnlyAndOlderFilesReplaced) {
   EXPECT_EQ(ReadFile("3_two.bmp").size(), 64 + 64 + 1024 - 10u);
 }
 
+const std::string kIdat = "IDAT";
+
+std::uint32_t GetBE32(const std::uint8_t* at) {
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
 // Exporting PNG files over existing ones decodes each file instead of
 // encoding the record again: a file that shows the record is left as it is,
 // whatever its bytes; any other is written anew as the export writes it.
@@ -160,6 +168,14 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
          }
          return encoded(picture, depth);
        }, false},
+      {"a broken checksum", [](const ByteArray& exported, DecodedPicture&, int) {
+         // The pixels are right, but the image data's CRC is not.
+         ByteArray file = exported;
+         const auto idat = std::search(file.begin(), file.end(), kIdat.begin(), kIdat.end());
+         const std::size_t crc = static_cast<std::size_t>(idat - file.begin()) + 4 + GetBE32(&*(idat - 4));
+         file[crc] ^= 0x01;
+         return file;
+       }, false},
       {"a cut file", [](const ByteArray& exported, DecodedPicture&, int) {
          return ByteArray(exported.begin(), exported.begin() + static_cast<std::ptrdiff_t>(exported.size() / 2));
        }, false},
@@ -186,6 +202,100 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
       SCOPED_TRACE(c.what + " of " + files[k].first);
       EXPECT_NE(placed[k], exported[k]);
       EXPECT_EQ(ReadFile(files[k].first), c.kept ? placed[k] : exported[k]);
+    }
+  }
+}
+
+// A 16-colour row of odd width holds the last pixel in the high nibble of a
+// byte whose low nibble shows nothing, or lacks that byte when the record's
+// rows are a byte shorter (the column shows index 0). The PNG file of such
+// a row is what packing its picture gives, and a second export compares it
+// with the record without counting the nibble that shows nothing.
+TEST(Export, PngFilesOfOddWidthsShowTheirPicturesAndStayWhenExportedAgain) {
+  const auto texture = [](std::string name, int width, int colors, std::size_t rowBytes) {
+    fixture::TextureSpec spec = fixture::Picture(Pattern::kChecker, std::move(name), width, 3, colors);
+    spec.pixels.resize(rowBytes * 3);
+    for (std::size_t k = 0; k < spec.pixels.size(); ++k) spec.pixels[k] = static_cast<std::uint8_t>(0x5B + 37 * k);
+    return spec;
+  };
+  const std::vector<fixture::TextureSpec> textures = {
+      texture("seven", 7, 16, 4),  // rows of 4 bytes: the last low nibble shows nothing
+      texture("five", 5, 16, 2),   // rows of 2 bytes: the fifth column is missing
+      texture("six", 6, 16, 3), texture("odd", 5, 256, 5)};
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(textures);
+  ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
+  RecordingMessages messages;
+  const auto exportPng = [&] {
+    ASSERT_FALSE(
+        ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng).failed());
+  };
+  exportPng();
+  for (int number = 1; number <= scanned.list.RowCount(); ++number) {
+    const TextureRow& row = scanned.list.Row(number);
+    SCOPED_TRACE(row.text);
+    const std::string name = row.text + ".png";
+    const DecodedPicture picture =
+        ExportedPngPicture(TextureRecord::ReadFromCheckedArchive(scanned.archive, row));
+    const int depth = row.colors == 16 ? 4 : 8;
+    const ByteArray exported = ReadFile(name);
+    EXPECT_EQ(exported, EncodeIndexedPng({picture.width, picture.height, depth, picture.indices, picture.palette,
+                                          picture.archiveAlpha.value_or(ByteArray{})}));
+    if (row.text == "3_five") {
+      EXPECT_EQ(picture.indices[4], 0);
+    }
+
+    const std::uint64_t before = file_access::IdentityOf(name).inode;
+    exportPng();
+    EXPECT_EQ(file_access::IdentityOf(name).inode, before) << "written again";
+
+    // The last column counts.
+    DecodedPicture changed = picture;
+    changed.indices[static_cast<std::size_t>(picture.width) - 1] ^= 1;
+    test_support::WriteFile(name, EncodeIndexedPng({changed.width, changed.height, depth, changed.indices,
+                                                    changed.palette, changed.archiveAlpha.value_or(ByteArray{})}));
+    exportPng();
+    EXPECT_EQ(ReadFile(name), exported);
+  }
+}
+
+// A BMP file already there is compared with the record piece by piece:
+// one that holds the export's bytes is left as it is, any other replaced.
+TEST(Export, BmpFilesThatHoldTheExportAreLeftAndOthersWrittenAnew) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = ScanTextures(
+      {Marked(Pattern::kChecker, "few", 8, 8, 16), Marked(Pattern::kRings, "many", 8, 8, 256)});
+  ASSERT_FALSE(scanned.outcome.failed()) << scanned.outcome.message;
+  RecordingMessages messages;
+  const auto exportBmp = [&] {
+    ASSERT_FALSE(ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages).failed());
+  };
+  exportBmp();
+  struct Case {
+    const char* what;
+    std::function<void(ByteArray&)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](ByteArray&) {}},
+      {"a header byte", [](ByteArray& file) { file[6] ^= 1; }},
+      {"its width", [](ByteArray& file) { file[18] ^= 1; }},
+      {"a palette byte", [](ByteArray& file) { file[54 + 5] ^= 1; }},
+      {"a palette entry's order", [](ByteArray& file) { std::swap(file[54], file[56]); }},
+      {"the last pixel byte", [](ByteArray& file) { file.back() ^= 1; }},
+      {"a byte more", [](ByteArray& file) { file.push_back(0); }},
+      {"a byte less", [](ByteArray& file) { file.pop_back(); }},
+  };
+  for (const std::string name : {"3_few.bmp", "3_many.bmp"}) {
+    const ByteArray exported = ReadFile(name);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + ", " + c.what);
+      ByteArray placed = exported;
+      c.change(placed);
+      test_support::WriteFile(name, placed);
+      const std::uint64_t before = file_access::IdentityOf(name).inode;
+      exportBmp();
+      EXPECT_EQ(ReadFile(name), exported);
+      EXPECT_EQ(file_access::IdentityOf(name).inode == before, placed == exported);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -461,6 +462,12 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const Rgba palette[4] = {};
   const std::uint8_t indices[4] = {};
   const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
+  // Stored, so that its text can be changed in the zip: the first brace
+  // made a letter, behind the CRC-32's back.
+  ByteArray manifestSpoiled = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  *std::find(manifestSpoiled.begin() + 30, manifestSpoiled.end(), '{') = 'x';
+  ByteArray manifestGrowing = parts.Zip();
+  DeclareSize(manifestGrowing, "pack.json", 40);
   std::string deep(5000, '[');
   deep += std::string(5000, ']');
 
@@ -498,6 +505,10 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
        firstPng + " unpacks to more than the"},
       {"entry larger than declared", growing, firstPng + " unpacks to more bytes than its zip entry declares"},
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
+      // The entry's own fault is told, not the JSON it spoils.
+      {"pack.json of a wrong CRC", manifestSpoiled, "pack.json: CRC error"},
+      {"pack.json larger than declared", manifestGrowing,
+       "pack.json unpacks to more bytes than its zip entry declares"},
       {"more rows than the archive",
        changed([](PackParts& p) {
          json& rows = p.manifest["rows"];
@@ -691,6 +702,64 @@ namespace {
 
 // A pack's entry is a plain file name, or one inside one folder: nothing
 // that climbs out of the folder it is read into, or names a folder itself.
+// The rows are read as the parser ends each one, their repeats found after
+// the whole text; what is refused must still be the first fault a reader of
+// the whole document, row after row, would meet.
+TEST(PackManifest, RefusesTheFirstFaultInRowOrderWhetherReadWholeOrAsItComes) {
+  const auto row = [](int k, const std::string& extra = "") {
+    return "{\"name\": \"0_t" + std::to_string(k) + "\", \"offset\": " + std::to_string(64 * k) +
+           ", \"filesize\": 1152, \"width\": 8, \"length\": 8, \"colors\": 256, \"file\": \"" +
+           std::to_string(k) + ".png\", \"original_crc32\": \"f9252562\", \"crc32\": \"aa7def10\"" + extra + "}";
+  };
+  const auto manifest = [](const std::string& rows, const std::string& head = "\"format\": \"pluckor-pack\"") {
+    return "{" + head + ", \"version\": 1, \"archive\": \"CH.PAC\", \"rows\": [" + rows + "]}";
+  };
+  const std::string badWidth = ", \"width\": \"8\"";
+  const std::string fileOf1 = ", \"file\": \"1.png\"";
+  const std::string recordOf1 = ", \"name\": \"0_t1\", \"offset\": 64";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string outcome;  // the reason, or the rows read
+  } cases[] = {
+      {"a malformed row before a repeat", manifest(row(1) + "," + row(2, badWidth) + "," + row(3, recordOf1)),
+       "pack.json: row 2 \"width\" is not an integer"},
+      {"a repeat before a malformed row", manifest(row(1) + "," + row(2, recordOf1) + "," + row(3, badWidth)),
+       "pack.json: row 0_t1 at offset 64 is listed twice"},
+      {"a file named twice before a repeated record",
+       manifest(row(1) + "," + row(2, fileOf1) + "," + row(3, recordOf1)),
+       "pack.json: the file 1.png is named by two rows"},
+      {"a row repeated whole", manifest(row(1) + "," + row(2) + "," + row(1)),
+       "pack.json: row 0_t1 at offset 64 is listed twice"},
+      {"a row that is no object", manifest(row(1) + ", 7"), "pack.json: row 2 is not an object"},
+      {"a malformed row of an unknown format", manifest(row(1, badWidth), "\"format\": \"zip\""),
+       "pack.json: has the format \"zip\", not \"pluckor-pack\""},
+      {"a malformed row, then text that is not JSON", manifest(row(1, badWidth)) + "}",
+       "pack.json: is not valid JSON"},
+      {"rows given twice, the later ones counting",
+       manifest(row(1, badWidth)).insert(1, "\"rows\": [" + row(1) + "], "),
+       "pack.json: row 1 \"width\" is not an integer"},
+      {"rows given twice, the later good",
+       "{\"rows\": [" + row(3) + "," + row(4, badWidth) + "], " + manifest(row(1) + "," + row(2)).substr(1),
+       "rows 0_t1 0_t2"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::istringstream stream(test.text);
+    for (const auto& read : std::vector<std::function<PackManifest()>>{
+             [&] { return ParseManifest(test.text, "p.zip"); }, [&] { return ParseManifest(stream, "p.zip"); }}) {
+      std::string outcome;
+      try {
+        outcome = "rows";
+        for (const PackRow& packed : read().rows) outcome += " " + packed.name;
+      } catch (const FailureError& error) {
+        outcome = error.failure().reason;
+      }
+      EXPECT_TRUE(outcome.starts_with(test.outcome)) << outcome;
+    }
+  }
+}
+
 TEST(PackEntryName, OnlyPlainNamesAndOneFolderDeepPass) {
   using namespace std::string_view_literals;
   const struct {

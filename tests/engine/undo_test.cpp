@@ -16,6 +16,7 @@
 #include "archive/journal_origin.h"
 #include "archive/system_calls.h"
 #include "commands/alpha_command.h"
+#include "texture/rows_by_offset.h"
 #include "commands/undo_command.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/canned_archives.h"
@@ -195,17 +196,86 @@ TEST_F(Undo, TheJournalsHistoryListsEachCommandWithItsRowsTimeAndState) {
   const std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC");
   ASSERT_TRUE(history.has_value());
   EXPECT_FALSE(history->damage);
-  EXPECT_EQ(history->size.commands, 2u);
   ASSERT_EQ(history->commands.size(), 2u);
   const JournalCommand& first = history->commands[0];
   const JournalCommand& second = history->commands[1];
-  EXPECT_EQ(std::tie(first.number, first.command, first.plannedRows, first.rows, first.state),
-            std::make_tuple(1, std::string("alpha"), std::int64_t{2}, std::int64_t{2}, journal::EntryState::kFinished));
-  EXPECT_EQ(std::tie(second.number, second.command, second.plannedRows, second.state),
-            std::make_tuple(2, std::string("alpha"), std::int64_t{3}, journal::EntryState::kWriting));
+  EXPECT_EQ(std::tie(first.number, first.command, first.rows, first.state),
+            std::make_tuple(1, std::string("alpha"), std::int64_t{2}, journal::EntryState::kFinished));
+  EXPECT_EQ(std::tie(second.number, second.command, second.state),
+            std::make_tuple(2, std::string("alpha"), journal::EntryState::kWriting));
+  ASSERT_TRUE(first.firstRange && second.firstRange);
+  EXPECT_EQ(first.firstRange->rowText, RowText(1));
+  EXPECT_EQ(second.firstRange->rowText, RowText(3));
   EXPECT_LE(before, first.beganNanoseconds);
   EXPECT_LE(first.beganNanoseconds, second.beganNanoseconds);
   EXPECT_LE(second.beganNanoseconds, after);
+}
+
+ByteArray RecordIn(const ByteArray& archive, const TextureRow& row) {
+  return ByteArray(archive.begin() + row.offset, archive.begin() + row.offset + row.filesize);
+}
+
+// Each command's first row as it found it and as it left it, though later
+// commands wrote over it: the journal's old bytes put back, earliest first.
+// Once a command is undone its range no longer holds what it wrote, and the
+// after is the archive now, said as such.
+TEST_F(Undo, TheHistoryGivesEachCommandsFirstRecordBeforeAndAfterIt) {
+  std::vector<ByteArray> states = {ReadFile("CH.PAC")};
+  for (const auto& [alpha, rows] : {std::pair("11", std::vector{1, 2}), std::pair("22", std::vector{2, 3}),
+                                    std::pair("33", std::vector{1})}) {
+    ASSERT_FALSE(Alpha(alpha, rows, messages_).failed());
+    Rescan();
+    states.push_back(ReadFile("CH.PAC"));
+  }
+  const RowsByOffset rows(scanned_.list);
+  const RecordOfRange recordOf = [&](const JournalRange& range) -> std::optional<ArchiveRange> {
+    const std::optional<int> number = rows.Holding(range.offset);
+    if (!number) return std::nullopt;
+    return ArchiveRange{scanned_.list.Row(*number).offset, scanned_.list.Row(*number).filesize};
+  };
+  const auto expect = [&](const JournalCommand& command, int row, const ByteArray& before, const ByteArray& after,
+                          bool checked) {
+    SCOPED_TRACE("command " + std::to_string(command.number));
+    ASSERT_TRUE(command.firstRecord) << command.noFirstRecord;
+    EXPECT_EQ(command.firstRange->rowText, RowText(row));
+    EXPECT_EQ(command.firstRecord->before, RecordIn(before, scanned_.list.Row(row)));
+    EXPECT_EQ(command.firstRecord->after, RecordIn(after, scanned_.list.Row(row)));
+    EXPECT_EQ(command.firstRecord->afterChecked, checked);
+  };
+  std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC", recordOf, std::int64_t{1} << 20);
+  ASSERT_TRUE(history && history->commands.size() == 3);
+  expect(history->commands[0], 1, states[0], states[1], true);
+  expect(history->commands[1], 2, states[1], states[2], true);
+  expect(history->commands[2], 1, states[2], states[3], true);
+
+  ASSERT_FALSE(Shown(messages_, UndoCommandNumber("CH.PAC", 2)).failed());
+  const ByteArray now = ReadFile("CH.PAC");
+  history = ReadJournalHistory("CH.PAC", recordOf, std::int64_t{1} << 20);
+  ASSERT_TRUE(history && history->commands.size() == 3);
+  expect(history->commands[0], 1, states[0], states[1], true);
+  expect(history->commands[1], 2, states[1], now, false);
+
+  // Bytes for the newest command's record alone; ranges that no row holds
+  // or that a row's record cannot hold are said, not read.
+  const std::int64_t oneRecord = 2 * scanned_.list.Row(1).filesize;
+  history = ReadJournalHistory("CH.PAC", recordOf, oneRecord);
+  EXPECT_TRUE(history->commands[2].firstRecord);
+  EXPECT_EQ(history->commands[1].noFirstRecord, "too many bytes to show beside the newer commands");
+  const struct {
+    RecordOfRange recordOf;
+    std::string said;
+  } refused[] = {
+      {[](const JournalRange&) { return std::nullopt; }, "no listed row holds byte "},
+      {[](const JournalRange& range) { return ArchiveRange{range.offset, std::int64_t{1} << 62}; },
+       "the record of " + RowText(1) + " runs past the end of CH.PAC"},
+      {[](const JournalRange& range) { return ArchiveRange{range.offset + 1, range.length}; },
+       "do not lie inside the record of " + RowText(1)},
+  };
+  for (const auto& [refusing, said] : refused) {
+    history = ReadJournalHistory("CH.PAC", refusing, std::int64_t{1} << 20);
+    EXPECT_FALSE(history->commands[0].firstRecord);
+    EXPECT_NE(history->commands[0].noFirstRecord.find(said), std::string::npos) << history->commands[0].noFirstRecord;
+  }
 }
 
 // A game folder on a read-only medium, or an archive the user may not write:

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -147,7 +148,14 @@ TEST_F(WindowTest, TheNextCommandOnAnArchiveChangedOnDiskListsItAgain) {
   } commands[] = {{"Preview", [this] { DoubleClickRow(3); }},
                   {"Export", [this] { ChooseMenu("Export", "Selected Textures"); }},
                   {"Import", [this] { ChooseMenu("Import"); }},
-                  {"Change Alpha", [this] { ClickChangeAlpha(); }}};
+                  {"Change Alpha", [this] { ClickChangeAlpha(); }},
+                  {"Drag Out", [this] {
+                     const TemporaryFolderAt temporary(std::filesystem::current_path() / "tmp");
+                     const std::unique_ptr<QMimeData> data = DragSelectedRows();
+                     ASSERT_NE(data, nullptr);
+                     EXPECT_THAT(data->formats(), IsEmpty());
+                     EXPECT_THAT(temporary.Files(), IsEmpty());
+                   }}};
   TypeAlpha("7f");
   for (const auto& change : changes) {
     for (const auto& command : commands) {

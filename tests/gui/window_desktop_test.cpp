@@ -159,8 +159,10 @@ TEST_F(DesktopTest, DroppedPicturesAreImportedIntoTheirRowsAsOneCommand) {
 }
 
 // Rows dragged out carry the files that Export writes in the chosen format,
-// of the dragged rows alone, in a folder away from the export folder.
+// of the dragged rows alone, in a folder of the window's own that goes with
+// the window.
 TEST_F(DesktopTest, RowsDraggedOutCarryTheFilesThatExportWrites) {
+  const TemporaryFolderAt temporary(std::filesystem::current_path() / "tmp");
   struct Case {
     QString format;
     std::vector<int> rows;
@@ -170,18 +172,20 @@ TEST_F(DesktopTest, RowsDraggedOutCarryTheFilesThatExportWrites) {
     ClickRow(drag.rows.front());
     for (std::size_t more = 1; more < drag.rows.size(); ++more) ClickRow(drag.rows[more], Qt::ControlModifier);
     ASSERT_EQ(window_->RowSelection().selectedRows().size(), static_cast<qsizetype>(drag.rows.size()));
-    std::unique_ptr<QMimeData> data(window_->ShownRows().mimeData(window_->RowSelection().selectedIndexes()));
+    const std::unique_ptr<QMimeData> data = DragSelectedRows();
     ASSERT_NE(data, nullptr);
     ChooseMenu("Export", "Selected Textures");
     ASSERT_EQ(data->urls().size(), static_cast<qsizetype>(drag.rows.size())) << drag.format.toStdString();
     for (const QUrl& url : data->urls()) {
       const std::filesystem::path dragged = url.toLocalFile().toStdString();
-      EXPECT_NE(dragged.parent_path(), std::filesystem::current_path());
+      EXPECT_TRUE(dragged.string().starts_with((std::filesystem::current_path() / "tmp/").string())) << dragged;
       EXPECT_EQ(dragged.extension(), "." + drag.format.toLower().toStdString());
       ASSERT_TRUE(test_support::Exists(dragged.filename())) << dragged;
       EXPECT_EQ(ReadFile(dragged), ReadFile(dragged.filename())) << dragged;
     }
   }
+  window_.reset();
+  EXPECT_THAT(temporary.Files(), IsEmpty());
 }
 
 TEST_F(DesktopTest, ARowsTooltipGivesItsSizePaletteAndFile) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QTimer>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -58,6 +60,28 @@ void AnswerFolderDialog(const QString& folder) {
   });
 }
 
+TemporaryFolderAt::TemporaryFolderAt(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_);
+  if (qEnvironmentVariableIsSet("TMPDIR")) previous_ = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(QString::fromStdString(folder_.string())));
+}
+
+TemporaryFolderAt::~TemporaryFolderAt() {
+  if (previous_) {
+    qputenv("TMPDIR", *previous_);
+  } else {
+    qunsetenv("TMPDIR");
+  }
+}
+
+std::vector<std::filesystem::path> TemporaryFolderAt::Files() const {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+    if (!entry.is_directory()) files.push_back(entry.path());
+  }
+  return files;
+}
+
 void RecordedMessages::Shown(const std::string& text) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << text;
   test_support::RecordingMessages::Shown(text);
@@ -76,6 +100,13 @@ void WindowTest::TearDown() {
   window_.reset();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor outlived its command";
   folder_.reset();
+}
+
+std::unique_ptr<QMimeData> WindowTest::DragSelectedRows() const {
+  std::unique_ptr<QMimeData> data(window_->ShownRows().mimeData(window_->RowSelection().selectedIndexes()));
+  // What the drag's own loop would run while the mouse moves.
+  QApplication::processEvents();
+  return data;
 }
 
 QLabel* WindowTest::Count() const { return Find<QLabel>("TextureCount"); }

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QTreeView>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMimeData;
 
 // Readable failures for texts of the window.
 void PrintTo(const QString& text, std::ostream* out);
@@ -44,6 +47,23 @@ class RecordedMessages : public test_support::RecordingMessages {
 // Answers the next folder dialog by typing `folder` into its name box and
 // pressing Enter, or by pressing Esc when `folder` is empty.
 void AnswerFolderDialog(const QString& folder);
+
+// The system's temporary folder moved to `folder` while this lives, so that
+// a test sees what the window leaves there.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(std::filesystem::path folder);
+  ~TemporaryFolderAt();
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+  // The files anywhere under it.
+  std::vector<std::filesystem::path> Files() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<QByteArray> previous_;
+};
 
 // A shown window over recorded messages, in a fresh working folder of its
 // own, with helpers that drive it as a user would: mouse clicks on the
@@ -96,6 +116,10 @@ class WindowTest : public ::testing::Test {
   void Undo();
   // Types the name and picks Get Textures, as a user lists an archive.
   void GetTextures(const QString& archiveName);
+  // What the list offers when a drag of its selected rows starts, once the
+  // events that the drag would run have run; nothing when the window
+  // refuses the drag.
+  std::unique_ptr<QMimeData> DragSelectedRows() const;
   // The rows as the list shows them, text and sub-items.
   std::vector<TextureRow> ListedRows() const;
 

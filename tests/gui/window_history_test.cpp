@@ -1,13 +1,24 @@
-// History → Undo This Command: one command from the middle taken back alone.
+// View → History: the journal's commands with their first row before and
+// after them, kept true while other programs undo and write; Undo This
+// Command takes one command from the middle back alone.
 
 #include <gmock/gmock.h>
 
+#include <QAction>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "commands/alpha_command.h"
+#include "commands/scan_command.h"
+#include "commands/undo_command.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
+#include "texture/texture_record.h"
+#include "ui/history_panel.h"
+#include "ui/thumbnail_image.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -17,6 +28,89 @@ using ::testing::StartsWith;
 
 ByteArray RecordOf(const ByteArray& archive, const TextureRow& row) {
   return ByteArray(archive.begin() + row.offset, archive.begin() + row.offset + row.filesize);
+}
+
+QImage ThumbnailOf(const ByteArray& archive, const TextureRow& row) {
+  return ThumbnailImage(TextureRecord::FromBytes(RecordOf(archive, row), TexturePlacement::Of(row)),
+                        HistoryPanel::kThumbnailSide, 4);
+}
+
+QImage Shown(const QTreeWidgetItem& item, int column) {
+  return item.data(column, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// An import and an alpha change in the window, then undos and an alpha
+// change by another program (the commands a pluckor-cli runs): History and
+// Undo follow the journal on disk, the list says once that the archive
+// changed, and each command shows its first row as it found it and left it,
+// or as the archive holds it now once that is no longer what it wrote.
+TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChangeIt) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  const std::vector<TextureRow> rows = ListedRows();
+  ClickRow(2);
+  ChooseMenu("Export", "Selected Textures");
+  FillBmpPixels(BmpName(kSmall), kSmall.colors, 5);
+  ChooseMenu("Import");
+  const ByteArray imported = ReadFile("CH.PAC");
+  ClickRow(1);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+
+  ChooseMenu("View", "History");
+  auto* history = Find<QTreeWidget>("HistoryList");
+  ASSERT_EQ(history->topLevelItemCount(), 2);
+  const QTreeWidgetItem* import = history->topLevelItem(1);
+  EXPECT_EQ(import->text(HistoryPanel::kFirstRowColumn), kSmall.rowText);
+  EXPECT_EQ(Shown(*import, HistoryPanel::kBeforeColumn), ThumbnailOf(archive.bytes, rows[1]));
+  EXPECT_EQ(Shown(*import, HistoryPanel::kAfterColumn), ThumbnailOf(imported, rows[1]));
+  EXPECT_NE(ThumbnailOf(archive.bytes, rows[1]), ThumbnailOf(imported, rows[1]));
+  EXPECT_EQ(import->text(HistoryPanel::kAfterColumn), "");
+  // The alpha change shows in no thumbnail, and says so.
+  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kWide.rowText);
+  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kAfterColumn), "same colours");
+
+  const auto waitFor = [&](const char* what, const std::function<bool()>& done) {
+    EXPECT_TRUE(QTest::qWaitFor(done, 5000)) << what;
+  };
+  auto* undo = window_->findChild<QAction*>("Undo");
+  test_support::RecordingMessages elsewhere;
+  ASSERT_FALSE(UndoCommandNumber("CH.PAC", 1).failed());
+  waitFor("the import undone", [&] { return history->topLevelItem(1)->text(3) == "undone"; });
+  import = history->topLevelItem(1);
+  EXPECT_EQ(import->text(HistoryPanel::kAfterColumn), "now");
+  EXPECT_EQ(Shown(*import, HistoryPanel::kAfterColumn), ThumbnailOf(archive.bytes, rows[1]));
+  EXPECT_THAT(StatusLine(), HasSubstr("CH.PAC changed on disk"));
+
+  ASSERT_FALSE(UndoLastCommand("CH.PAC").failed());
+  waitFor("the journal gone", [&] { return history->topLevelItemCount() == 0 && !undo->isEnabled(); });
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
+
+  PlainTextureList list;
+  ArchiveBytes scanned;
+  ASSERT_FALSE(ScanArchive("CH.PAC", list, scanned).failed());
+  ASSERT_FALSE(ChangePaletteAlpha(list, {3}, "20", scanned, elsewhere).failed());
+  waitFor("a new journal", [&] { return history->topLevelItemCount() == 1 && undo->isEnabled(); });
+  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kChecks.rowText);
+}
+
+// With nothing listed, History follows the journal of the archive the box
+// names, and says what brings the pictures.
+TEST_F(WindowTest, HistoryFollowsTheNamedArchivesJournalBeforeItIsListed) {
+  WriteChArchive();
+  TypeArchiveName("CH.PAC");
+  ChooseMenu("View", "History");
+  auto* history = Find<QTreeWidget>("HistoryList");
+  ASSERT_EQ(history->topLevelItemCount(), 0);
+
+  PlainTextureList list;
+  ArchiveBytes scanned;
+  test_support::RecordingMessages elsewhere;
+  ASSERT_FALSE(ScanArchive("CH.PAC", list, scanned).failed());
+  ASSERT_FALSE(ChangePaletteAlpha(list, {2}, "20", scanned, elsewhere).failed());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return history->topLevelItemCount() == 1; }, 5000));
+  EXPECT_TRUE(window_->findChild<QAction*>("Undo")->isEnabled());
+  EXPECT_EQ(Find<QLabel>("HistoryNote")->text(), "Get Textures lists CH.PAC, and the commands' first rows show");
 }
 
 // Three alpha changes, the third on the first one's row: the second goes

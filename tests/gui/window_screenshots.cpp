@@ -2,14 +2,17 @@
 // offscreen and grown past its start size, and saves the README's pictures
 // into OUTDIR: the list sorted by width (window-list.png), a texture zoomed
 // in the alpha view after its alpha was lowered (window-preview.png), and
-// the list narrowed by the filter (window-filter.png), and the gallery of
-// every row (window-gallery.png).
+// the list narrowed by the filter (window-filter.png), the gallery of
+// every row (window-gallery.png), and History after an import
+// (window-history.png).
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -30,6 +33,8 @@ namespace {
 const QString kPreviewedRow = QStringLiteral("7_rings");
 const QString kAlpha = QStringLiteral("40");
 const QString kFilter = QStringLiteral("*r*");
+// The texture whose edit History shows.
+const QString kImportedRow = QStringLiteral("0_gradient");
 
 // Messages go to the terminal; questions are answered with OK.
 class PrintedMessages : public pluckor::Messages {
@@ -77,7 +82,21 @@ class Session {
       if (found.isEmpty()) return false;
       QTest::mouseClick(gallery->viewport(), Qt::LeftButton, Qt::ControlModifier, gallery->visualRect(found.front()).center());
     }
-    return Save("window-gallery.png");
+    if (!Save("window-gallery.png")) return false;
+
+    // An edit imported, mirrored left to right, then History beside the
+    // list: the import and the alpha change above, each with its first row.
+    window_.findChild<QAction*>("ViewList")->trigger();
+    if (!ClickRow(kImportedRow)) return false;
+    window_.findChild<QAction*>("FormatPng")->trigger();
+    window_.findChild<QAction*>("SingleTexture")->trigger();
+    const QString file = kImportedRow + ".png";
+    if (!QImage(file).mirrored(true, false).save(file)) return false;
+    window_.findChild<QAction*>("Import")->trigger();
+    window_.resize(1200, 600);
+    window_.findChild<QAction*>("ViewHistory")->trigger();
+    window_.resizeDocks({window_.findChild<QDockWidget*>("HistoryPanel")}, {560}, Qt::Horizontal);
+    return Save("window-history.png");
   }
 
  private:

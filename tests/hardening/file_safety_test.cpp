@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,27 +58,28 @@ using FileSafetyTest = InScratchDirectory;
 
 TEST_F(FileSafetyTest, NewFilesReplaceASymbolicLinkInsteadOfFollowingIt) {
   const Outside outside;
-  const ByteArray victim = Bytes("someone else's file");
   struct Case {
     const char* what;
     std::string target;
-    bool targetExists;
+    std::optional<ByteArray> held;  // what the link's target holds, if it exists
   };
   const Case cases[] = {
-      {"a file outside the folder", outside / "victim.bin", true},
-      {"a dangling link outside the folder", outside / "new.bin", false},
-      {"the archive", (directory() / "CH.PAC").string(), true},
+      {"a file outside the folder", outside / "victim.bin", Bytes("someone else's file")},
+      {"a dangling link outside the folder", outside / "new.bin", std::nullopt},
+      {"the archive", (directory() / "CH.PAC").string(), Bytes("someone else's file")},
+      // Compared through the link, it would be left as a link.
+      {"a file holding the very bytes", outside / "same.bin", Bytes("exported")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.targetExists) file_access::WriteNew(c.target, victim);
+    if (c.held) file_access::WriteNew(c.target, *c.held);
     fs::remove("0_face.bmp");
     fs::create_symlink(c.target, "0_face.bmp");
     EXPECT_EQ(file_access::WriteNew("0_face.bmp", Bytes("exported")), file_access::WriteResult::kWritten);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("0_face.bmp")));
     EXPECT_EQ(file_access::ReadWhole("0_face.bmp"), Bytes("exported"));
-    if (c.targetExists) {
-      EXPECT_EQ(file_access::ReadWhole(c.target), victim);
+    if (c.held) {
+      EXPECT_EQ(file_access::ReadWhole(c.target), *c.held);
     } else {
       EXPECT_FALSE(fs::exists(c.target));
     }

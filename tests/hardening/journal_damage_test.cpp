@@ -13,6 +13,7 @@
 
 #include "archive/file_access.h"
 #include "archive/journal_format.h"
+#include "archive/journal_history.h"
 #include "archive/scan.h"
 #include "commands/alpha_command.h"
 #include "commands/command_rows.h"
@@ -312,21 +313,22 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
     const char* what;
     ByteArray journal;
     const char* message;
+    const char* historyLine;  // why History shows no picture, when it reads the journal
   };
   const Case cases[] = {
-      {"four billion rows", JournalAround(Block(0xFFFFFFFF, 3, 2052, 4, 4), stamp), "is damaged at byte"},
-      {"a name past the block's end", JournalAround(Block(1, 0xFFFF, 2052, 4, 4), stamp), "is damaged at byte"},
+      {"four billion rows", JournalAround(Block(0xFFFFFFFF, 3, 2052, 4, 4), stamp), "is damaged at byte", ""},
+      {"a name past the block's end", JournalAround(Block(1, 0xFFFF, 2052, 4, 4), stamp), "is damaged at byte", ""},
       {"old bytes past the block's end", JournalAround(Block(1, 3, 2052, std::uint64_t{1} << 62, 4), stamp),
-       "is damaged at byte"},
-      {"a negative offset", JournalAround(Block(1, 3, ~std::uint64_t{0}, 4, 4), stamp), "is damaged at byte"},
-      {"bytes after the last row", JournalAround(Block(1, 3, 2052, 2, 4), stamp), "is damaged at byte"},
-      {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte"},
+       "is damaged at byte", ""},
+      {"a negative offset", JournalAround(Block(1, 3, ~std::uint64_t{0}, 4, 4), stamp), "is damaged at byte", ""},
+      {"bytes after the last row", JournalAround(Block(1, 3, 2052, 2, 4), stamp), "is damaged at byte", ""},
+      {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte", ""},
       {"a range outside the archive", JournalAround(Block(1, 3, std::uint64_t{1} << 40, 4, 4), stamp),
-       "no longer lie inside the archive"},
+       "no longer lie inside the archive", "bytes at 1099511627776 do not lie inside the record of "},
       {"another archive", JournalAround(Block(1, 3, 2052, 4, 4), {stamp.device, stamp.inode + 1, stamp.before}),
-       "CH.PAC: is not the file that \"alpha\" wrote into"},
+       "CH.PAC: is not the file that \"alpha\" wrote into", "CH.PAC is not the file it wrote into"},
       {"the archive of another size", JournalAround(Block(1, 3, 2052, 4, 4), longer),
-       "CH.PAC: is not the file that \"alpha\" wrote into"},
+       "CH.PAC: is not the file that \"alpha\" wrote into", "CH.PAC is not the file it wrote into"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,6 +336,15 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
     EXPECT_THAT(Undo().message, HasSubstr(c.message));
     EXPECT_EQ(ReadFile("CH.PAC"), original_);
     EXPECT_EQ(ReadFile("CH.PAC.undo"), c.journal);
+    // History's pictures of the whole archive as one record read only what
+    // lies inside it.
+    const std::optional<JournalHistory> history = ReadJournalHistory(
+        "CH.PAC", [&](const JournalRange&) { return ArchiveRange{0, identity.size}; }, std::int64_t{1} << 20);
+    ASSERT_TRUE(history.has_value());
+    for (const JournalCommand& command : history->commands) {
+      EXPECT_THAT(command.noFirstRecord, HasSubstr(c.historyLine));
+      EXPECT_EQ(command.firstRecord.has_value(), command.noFirstRecord.empty());
+    }
   }
 }
 
