@@ -93,6 +93,15 @@ bool Between(const RowProgress& progress, std::size_t done, std::size_t offset, 
 
 }  // namespace
 
+ManifestRows ChangedRows::Manifest() const {
+  return {archive, rows.size(), [this](std::size_t index) {
+            const ChangedRow& changed = rows[index];
+            const TexturePlacement texture = TexturePlacement::Of(*changed.row);
+            return PackRow{changed.row->text, texture.offset,        texture.filesize, texture.width, texture.height,
+                           texture.colors,    changed.file,          changed.originalCrc32, changed.crc32};
+          }};
+}
+
 std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const ArchiveBytes& archive,
                                                 const RecordBefore& before, const RowProgress& progress) {
   // Rows listed twice with one name and Offset are the same record.
@@ -119,15 +128,12 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
 
   const RowFileNames files(list, ".png");
   ChangedRows changed;
-  changed.manifest.archive = ManifestArchiveName(archive.name);
+  changed.archive = ManifestArchiveName(archive.name);
+  changed.rows.reserve(static_cast<std::size_t>(std::ranges::count(looked, true, &Looked::changed)));
   for (std::size_t index = 0; index < numbers.size(); ++index) {
     if (!looked[index].changed) continue;
-    const TextureRow& row = list.Row(numbers[index]);
-    const TexturePlacement texture = TexturePlacement::Of(row);
-    changed.manifest.rows.push_back({row.text, texture.offset, texture.filesize, texture.width, texture.height,
-                                     texture.colors, std::string(files.For(numbers[index])),
-                                     looked[index].originalCrc32, looked[index].crc32});
-    changed.rows.push_back(&row);
+    changed.rows.push_back({&list.Row(numbers[index]), files.For(numbers[index]), looked[index].originalCrc32,
+                            looked[index].crc32});
   }
   return changed;
 }
@@ -152,7 +158,7 @@ std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveByte
                                    const RowProgress& progress) {
   std::size_t end = first;
   for (std::int64_t bytes = 0; end < changed.rows.size() && (end == first || bytes < kBatchBytes); ++end) {
-    bytes += changed.manifest.rows[end].filesize;
+    bytes += changed.rows[end].row->filesize;
   }
   std::vector<ByteArray> pngs(end - first);
   moddedArchive.RequireUnchanged();
@@ -160,7 +166,7 @@ std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveByte
       pngs.size(), kPackThreads,
       [&](std::size_t index) {
         pngs[index] =
-            BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[first + index]));
+            BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[first + index].row));
       },
       [&](std::size_t done) { return Between(progress, done, first, changed.rows.size()); });
   if (!finished) return {};

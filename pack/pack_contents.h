@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "archive/byte_array.h"
@@ -10,16 +12,29 @@
 #include "archive/scan.h"
 #include "archive/texture_list.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "texture/texture_record.h"
 
 namespace pluckor {
 
-// The rows that a texture pack of one archive's changes holds: the
-// manifest, and for each of its rows the row of the changed archive whose
-// exported PNG file goes into the pack.
+// One row of a texture pack of one archive's changes: the row of the changed
+// archive whose exported PNG file goes into the pack, that file's name, and
+// the CRC-32 of its record before and after the change.
+struct ChangedRow {
+  const TextureRow* row;
+  std::string file;
+  std::uint32_t originalCrc32 = 0;
+  std::uint32_t crc32 = 0;
+};
+
+// The rows that a texture pack of one archive's changes holds, as little as
+// the manifest is made from: the list's own rows are not copied.
 struct ChangedRows {
-  PackManifest manifest;
-  std::vector<const TextureRow*> rows;
+  std::string archive;  // as the manifest names it
+  std::vector<ChangedRow> rows;
+
+  // The manifest's rows, made from these as they are asked for.
+  ManifestRows Manifest() const;
 };
 
 // The record that row `number` of a list held before, given the record it

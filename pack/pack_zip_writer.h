@@ -8,6 +8,7 @@
 
 #include "archive/byte_array.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 
 namespace pluckor {
 
@@ -24,12 +25,7 @@ using PngBatch = std::function<std::vector<ByteArray>(std::size_t first)>;
 // written, a batch at a time, so that only one batch is held. Returns false,
 // and writes nothing, when `next` gave none; its failures, and those of the
 // writes, throw and write nothing either.
-bool WritePackZip(const std::string& path, const PackManifest& manifest, const PngBatch& next, std::time_t made);
-
-// The zip file `zip` with its entry `entry` holding `manifest`'s text
-// instead, deflated; every other entry is copied as it is, not compressed
-// again.
-ByteArray WithManifest(const ByteArray& zip, const std::string& entry, const PackManifest& manifest);
+bool WritePackZip(const std::string& path, const ManifestRows& rows, const PngBatch& next, std::time_t made);
 
 // The zip file `zip` with its entry `entry` holding `manifest`'s text
 // instead, deflated; every other entry is copied as it is, not compressed

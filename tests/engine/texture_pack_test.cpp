@@ -19,6 +19,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -149,7 +150,7 @@ struct Batched {
 TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
   ScratchFolder folder;
   Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
   EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
@@ -176,7 +177,7 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     Batched batched(9);
     const auto write = [&] {
       return WritePackZip(
-          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+          "mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -192,6 +193,60 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
   }
+}
+
+// pack.json's text, to the byte: the same changes must give the same pack,
+// whatever made its text.
+TEST(PackManifestText, IsIndentedJsonWithTheFieldsInOrder) {
+  PackManifest manifest{"CH.PAC", {}};
+  EXPECT_EQ(ManifestJson(manifest), "{\n  \"format\": \"pluckor-pack\",\n  \"version\": 1,\n  \"archive\": \"CH.PAC\",\n"
+                                    "  \"rows\": []\n}\n");
+  manifest.rows = {{"a\"b\\c\n\xc3\xa9", 4096, 1056, 32, 32, 16, "a\"b\\c\n\xc3\xa9.png", 0x0a1b2c3d, 0xffffffff},
+                   {"two", 8589934592, 2, 0, 1, 256, "sub/two.png", 0, 1}};
+  EXPECT_EQ(ManifestJson(manifest), R"({
+  "format": "pluckor-pack",
+  "version": 1,
+  "archive": "CH.PAC",
+  "rows": [
+    {
+      "name": "a\"b\\c\n)" "\xc3\xa9" R"(",
+      "offset": 4096,
+      "filesize": 1056,
+      "width": 32,
+      "length": 32,
+      "colors": 16,
+      "file": "a\"b\\c\n)" "\xc3\xa9" R"(.png",
+      "original_crc32": "0a1b2c3d",
+      "crc32": "ffffffff"
+    },
+    {
+      "name": "two",
+      "offset": 8589934592,
+      "filesize": 2,
+      "width": 0,
+      "length": 1,
+      "colors": 256,
+      "file": "sub/two.png",
+      "original_crc32": "00000000",
+      "crc32": "00000001"
+    }
+  ]
+}
+)");
+}
+
+// The writer makes pack.json's text as libzip reads it, a few KiB at a time;
+// what lands in the zip is the text whole, however the reads fall on its
+// rows.
+TEST(PackZipWriter, StoresTheManifestTextWhole) {
+  ScratchFolder folder;
+  Batched batched(400);
+  for (PackRow& row : batched.manifest.rows) row.name += std::string(row.offset % 97, '"');
+  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 401u);
+  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(batched.manifest)));
+  EXPECT_GT(entries[0].bytes.size(), 100'000u);
 }
 
 // Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and
@@ -611,6 +666,29 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
+// Through a symbolic link, the pack the link names is refreshed in its
+// folder, and the link stays.
+TEST_F(RefreshedPack, ThroughALinkThePackItNamesIsRefreshed) {
+  PackThenStartOver();
+  EditFirstPng();
+  fs::create_directory("packs");
+  fs::rename("mod.zip", "packs/mod-2.zip");
+  std::error_code noLinks;
+  fs::create_symlink("packs/mod-2.zip", "mod.zip", noLinks);
+  if (noLinks) GTEST_SKIP() << "the system lets no test make a link";
+  const ByteArray before = ReadFile("packs/mod-2.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_TRUE(fs::is_symlink("mod.zip"));
+  EXPECT_EQ(fs::read_symlink("mod.zip"), "packs/mod-2.zip");
+  EXPECT_NE(ReadFile("packs/mod-2.zip"), before);
+  EXPECT_EQ(test_support::PackSchemaComplaints("packs/mod-2.zip"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("packs"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Refresh(messages).message.starts_with("mod.zip is up to date")) << "the link's pack was written";
+}
+
 TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
   PackThenStartOver();
   EditFirstPng();
@@ -662,6 +740,53 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
     EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
     EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
   }
+}
+
+// An alpha change over row 4, cut from the journal as damaged, wrote outside
+// the commands the journal keeps: the pack from the journal says that it
+// leaves that row out, before the next command and after it, and a pack of
+// nothing does not claim the archive untouched.
+TEST_F(TexturePack, APackFromACutJournalSaysWhatTheCutCommandsWroteIsNotInIt) {
+  RecordingMessages messages;
+  const auto alpha = [&](int row, const std::string& value) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {row}, value, scanned.archive, messages).failed());
+  };
+  const auto packedRows = [] {
+    for (const ZipEntry& entry : EntriesOf(ReadFile("journal.zip"))) {
+      if (entry.name != "pack.json") continue;
+      const json manifest = json::parse(entry.bytes);
+      std::vector<std::string> names;
+      for (const json& row : manifest["rows"]) names.push_back(row["name"]);
+      return names;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string outside =
+      " in CH.PAC.undo. CH.PAC was also written outside them (by commands cut from a damaged journal, or by another "
+      "program): rows that only those writes changed are not in the pack.";
+  alpha(4, "33");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  ASSERT_FALSE(CutDamagedUndoJournal("CH.PAC").failed());
+  for (const char* commands : {"1 command", "2 commands"}) {
+    SCOPED_TRACE(commands);
+    fs::remove("journal.zip");
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                   "\nThe changes of the " + commands + outside);
+    EXPECT_EQ(packedRows(), (std::vector<std::string>{rows_[0].text, rows_[1].text, rows_[2].text}));
+    alpha(1, "44");
+  }
+
+  // Another program puts the untouched bytes back.
+  test_support::OverwriteFile("CH.PAC", 0, original_);
+  fs::remove("journal.zip");
+  EXPECT_EQ(PackFromJournal("journal.zip", messages).message,
+            "nothing to pack: the rows that the 3 commands in CH.PAC.undo wrote hold what they held before; "
+            "CH.PAC was also written outside them (by commands cut from a damaged journal, or by another program), "
+            "which the journal cannot tell");
+  EXPECT_FALSE(test_support::Exists("journal.zip"));
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
