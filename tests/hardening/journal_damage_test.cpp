@@ -339,7 +339,7 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
     // History's pictures of the whole archive as one record read only what
     // lies inside it.
     const std::optional<JournalHistory> history = ReadJournalHistory(
-        "CH.PAC", [&](const JournalRange&) { return ArchiveRange{0, identity.size}; }, std::int64_t{1} << 20);
+        "CH.PAC", {[&](const JournalRange&) { return ArchiveRange{0, identity.size}; }, std::int64_t{1} << 20});
     ASSERT_TRUE(history.has_value());
     for (const JournalCommand& command : history->commands) {
       EXPECT_THAT(command.noFirstRecord, HasSubstr(c.historyLine));
