@@ -98,10 +98,23 @@ Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes
                                       archive.name, list.Row(number).text);
     };
     const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
-    return WritePack(FindRowsChangedSince(list, archive, before, progress), archive, packPath, progress,
-                     archive.name + " holds the textures it held before the first command in " + journalPath,
-                     {"The changes since " + journalPath + " began: " +
-                      CountOf(origin->commands(), "command", "commands") + "."});
+    const std::string commands = CountOf(origin->commands(), "command", "commands");
+    const std::optional<ChangedRows> changed = FindRowsChangedSince(list, archive, before, progress);
+    if (!origin->WrittenOutsideCommands()) {
+      return WritePack(changed, archive, packPath, progress,
+                       archive.name + " holds the textures it held before the first command in " + journalPath,
+                       {"The changes since " + journalPath + " began: " + commands + "."});
+    }
+    // The journal holds no old bytes of what was written outside it, so
+    // the rows that only those writes changed look untouched.
+    const std::string outside = archive.name +
+                                " was also written outside them (by commands cut from a damaged journal, or by "
+                                "another program)";
+    return WritePack(changed, archive, packPath, progress,
+                     "the rows that the " + commands + " in " + journalPath + " wrote hold what they held before; " +
+                         outside + ", which the journal cannot tell",
+                     {"The changes of the " + commands + " in " + journalPath + ". " + outside +
+                      ": rows that only those writes changed are not in the pack."});
   });
 }
 

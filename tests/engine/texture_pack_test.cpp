@@ -579,10 +579,14 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const Rgba palette[4] = {};
   const std::uint8_t indices[4] = {};
   const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
-  // Stored, so that its text can be changed in the zip: the first brace
-  // made a letter, behind the CRC-32's back.
-  ByteArray manifestSpoiled = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  // Stored, so that its text can be changed in the zip behind the CRC-32's
+  // back: its first brace made a letter, or the archive it names another.
+  const ByteArray manifestStored = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  ByteArray manifestSpoiled = manifestStored;
   *std::find(manifestSpoiled.begin() + 30, manifestSpoiled.end(), '{') = 'x';
+  ByteArray manifestRetold = manifestStored;
+  const std::string archiveName = "\"CH.PAC\"";
+  *(std::search(manifestRetold.begin(), manifestRetold.end(), archiveName.begin(), archiveName.end()) + 6) = 'D';
   ByteArray manifestGrowing = parts.Zip();
   DeclareSize(manifestGrowing, "pack.json", 40);
   std::string deep(5000, '[');
@@ -624,6 +628,7 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
       // The entry's own fault is told, not the JSON it spoils.
       {"pack.json of a wrong CRC", manifestSpoiled, "pack.json: CRC error"},
+      {"pack.json of a wrong CRC that is still a manifest", manifestRetold, "pack.json: CRC error"},
       {"pack.json larger than declared", manifestGrowing,
        "pack.json unpacks to more bytes than its zip entry declares"},
       {"more rows than the archive",
@@ -728,6 +733,29 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
+// Through a symbolic link, the pack the link names is refreshed in its
+// folder, and the link stays.
+TEST_F(RefreshedPack, ThroughALinkThePackItNamesIsRefreshed) {
+  PackThenStartOver();
+  EditFirstPng();
+  fs::create_directory("packs");
+  fs::rename("mod.zip", "packs/mod-2.zip");
+  std::error_code noLinks;
+  fs::create_symlink("packs/mod-2.zip", "mod.zip", noLinks);
+  if (noLinks) GTEST_SKIP() << "the system lets no test make a link";
+  const ByteArray before = ReadFile("packs/mod-2.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_TRUE(fs::is_symlink("mod.zip"));
+  EXPECT_EQ(fs::read_symlink("mod.zip"), "packs/mod-2.zip");
+  EXPECT_NE(ReadFile("packs/mod-2.zip"), before);
+  EXPECT_EQ(test_support::PackSchemaComplaints("packs/mod-2.zip"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("packs"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Refresh(messages).message.starts_with("mod.zip is up to date")) << "the link's pack was written";
+}
+
 TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
   PackThenStartOver();
   EditFirstPng();
@@ -779,6 +807,53 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
     EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
     EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
   }
+}
+
+// An alpha change over row 4, cut from the journal as damaged, wrote outside
+// the commands the journal keeps: the pack from the journal says that it
+// leaves that row out, before the next command and after it, and a pack of
+// nothing does not claim the archive untouched.
+TEST_F(TexturePack, APackFromACutJournalSaysWhatTheCutCommandsWroteIsNotInIt) {
+  RecordingMessages messages;
+  const auto alpha = [&](int row, const std::string& value) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {row}, value, scanned.archive, messages).failed());
+  };
+  const auto packedRows = [] {
+    for (const ZipEntry& entry : EntriesOf(ReadFile("journal.zip"))) {
+      if (entry.name != "pack.json") continue;
+      const json manifest = json::parse(entry.bytes);
+      std::vector<std::string> names;
+      for (const json& row : manifest["rows"]) names.push_back(row["name"]);
+      return names;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string outside =
+      " in CH.PAC.undo. CH.PAC was also written outside them (by commands cut from a damaged journal, or by another "
+      "program): rows that only those writes changed are not in the pack.";
+  alpha(4, "33");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  ASSERT_FALSE(CutDamagedUndoJournal("CH.PAC").failed());
+  for (const char* commands : {"1 command", "2 commands"}) {
+    SCOPED_TRACE(commands);
+    fs::remove("journal.zip");
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                   "\nThe changes of the " + commands + outside);
+    EXPECT_EQ(packedRows(), (std::vector<std::string>{rows_[0].text, rows_[1].text, rows_[2].text}));
+    alpha(1, "44");
+  }
+
+  // Another program puts the untouched bytes back.
+  test_support::OverwriteFile("CH.PAC", 0, original_);
+  fs::remove("journal.zip");
+  EXPECT_EQ(PackFromJournal("journal.zip", messages).message,
+            "nothing to pack: the rows that the 3 commands in CH.PAC.undo wrote hold what they held before; "
+            "CH.PAC was also written outside them (by commands cut from a damaged journal, or by another program), "
+            "which the journal cannot tell");
+  EXPECT_FALSE(test_support::Exists("journal.zip"));
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {
