@@ -40,7 +40,9 @@ class PngStream {
   std::vector<std::int64_t> before_;  // record bytes of the rows before each
   const std::int64_t budget_;
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;   // for the makers
+  std::condition_variable ready_;  // for the writer
+  int makersWaiting_ = 0;
   std::size_t first_ = 0;  // the row at made_.front()
   std::deque<std::optional<ByteArray>> made_;
   bool closed_ = false;

@@ -97,17 +97,23 @@ struct PackEntries {
       : manifest(rows), png(std::move(png)), made(made) {}
 
   // The PNG file of row `index`; nullptr, and the pack stops, when `png`
-  // gives none.
+  // gives none. libzip asks again for every piece it reads: the file of
+  // the row asked last is kept at hand.
   const ByteArray* Png(std::size_t index) {
-    const ByteArray* file = png(index);
-    stopped = stopped || file == nullptr;
-    return file;
+    if (last == nullptr || index != lastIndex) {
+      last = png(index);
+      lastIndex = index;
+    }
+    stopped = stopped || last == nullptr;
+    return last;
   }
 
   ManifestText manifest;
   PngOfRow png;
   std::time_t made;
   bool stopped = false;
+  const ByteArray* last = nullptr;
+  std::size_t lastIndex = 0;
   std::size_t read = 0;  // of the entry being read: libzip reads one at a time
   zip_error_t error{};
   std::exception_ptr failure;

@@ -9,9 +9,10 @@ namespace pluckor::process_memory {
 
 void ReturnLargeBlocks() {
 #if defined(__GLIBC__)
-  // Setting glibc's threshold for mapping a block of its own, at its
-  // default of 128 KiB, keeps it there.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // A threshold set for mapping a block of its own stays where it is set:
+  // above what one picture or file takes, so that their blocks are reused
+  // rather than mapped and unmapped again on every thread.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 
