@@ -20,7 +20,6 @@ class QAbstractItemModel;
 class QItemSelectionModel;
 class QMenu;
 class QMimeData;
-class QTemporaryDir;
 
 namespace pluckor {
 
@@ -30,6 +29,7 @@ class ArchiveWatcher;
 class GuideWindow;
 class HistoryPanel;
 class CommandRunner;
+class DragFolders;
 class ListedTextures;
 class LoggedMessages;
 class MessageBoxes;
@@ -220,10 +220,9 @@ class MainWindow : public QMainWindow {
     std::vector<int> numbers;  // by model row
   };
   std::optional<RowFiles> fileNames_;
-  // Where rows dragged out are exported, one folder per drag, until the
-  // window closes: the file manager copies from there after the drop.
-  std::unique_ptr<QTemporaryDir> dragFolders_;
-  int drags_ = 0;
+  // Where rows dragged out are exported: the file manager copies from
+  // there after the drop.
+  std::unique_ptr<DragFolders> dragFolders_;
 };
 
 }  // namespace pluckor
