@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -272,7 +271,7 @@ void MainWindow::ImportDropped(const QStringList& files) {
   for (int number = 1; number <= listed.RowCount(); ++number) numberOf[names.For(number)] = number;
   std::vector<int> rows;
   for (const QString& file : files) {
-    const auto row = numberOf.find(QFile::encodeName(QFileInfo(file).fileName()).toStdString());
+    const auto row = numberOf.find(QFileInfo(file).fileName().toStdString());
     if (row == numberOf.end()) {
       messages_->Inform(QFileInfo(file).fileName().toStdString() + " is the file of no row of " + archive_.name +
                         ". Nothing was imported.");

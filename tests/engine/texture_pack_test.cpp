@@ -517,10 +517,14 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const Rgba palette[4] = {};
   const std::uint8_t indices[4] = {};
   const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
-  // Stored, so that its text can be changed in the zip: the first brace
-  // made a letter, behind the CRC-32's back.
-  ByteArray manifestSpoiled = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  // Stored, so that its text can be changed in the zip behind the CRC-32's
+  // back: its first brace made a letter, or the archive it names another.
+  const ByteArray manifestStored = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  ByteArray manifestSpoiled = manifestStored;
   *std::find(manifestSpoiled.begin() + 30, manifestSpoiled.end(), '{') = 'x';
+  ByteArray manifestRetold = manifestStored;
+  const std::string archiveName = "\"CH.PAC\"";
+  *(std::search(manifestRetold.begin(), manifestRetold.end(), archiveName.begin(), archiveName.end()) + 6) = 'D';
   ByteArray manifestGrowing = parts.Zip();
   DeclareSize(manifestGrowing, "pack.json", 40);
   std::string deep(5000, '[');
@@ -562,6 +566,7 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
       // The entry's own fault is told, not the JSON it spoils.
       {"pack.json of a wrong CRC", manifestSpoiled, "pack.json: CRC error"},
+      {"pack.json of a wrong CRC that is still a manifest", manifestRetold, "pack.json: CRC error"},
       {"pack.json larger than declared", manifestGrowing,
        "pack.json unpacks to more bytes than its zip entry declares"},
       {"more rows than the archive",
