@@ -15,11 +15,19 @@ constexpr std::chrono::milliseconds kLockPoll{50};
 
 std::atomic<std::chrono::milliseconds::rep> lockWait{kArchiveLockWait.count()};
 
-void Lock(const std::string& path, FileHandle file) {
-  const auto deadline = std::chrono::steady_clock::now() + ArchiveLockWait();
+// Whether the lock was taken; false while another holds it.
+bool TryLock(const std::string& path, FileHandle file) {
   while (System().TryLock(file) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) FailWithErrno(path, "cannot lock it");
+    return false;
+  }
+  return true;
+}
+
+void Lock(const std::string& path, FileHandle file) {
+  const auto deadline = std::chrono::steady_clock::now() + ArchiveLockWait();
+  while (!TryLock(path, file)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       throw FailureError({path, std::nullopt,
                           "another command is writing into it (it holds the archive's lock); nothing was written. "
@@ -45,6 +53,12 @@ LockedArchive::LockedArchive(const std::string& path, ArchiveAccess access)
                 ? file_access::OpenRegularFile(path, {.write = true}, "cannot open for writing").file
                 : file_access::OpenRegularFile(path, {}, "cannot open").file) {
   Lock(path_, file_.get());
+}
+
+std::optional<LockedArchive> LockedArchive::TryForReading(const std::string& path) {
+  OwnedFile file = std::move(file_access::OpenRegularFile(path, {}, "cannot open").file);
+  if (!TryLock(path, file.get())) return std::nullopt;
+  return LockedArchive(path, std::move(file));
 }
 
 FileIdentity LockedArchive::Identity() const { return file_access::IdentityOf(path_, file_.get()); }

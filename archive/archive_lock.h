@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "archive/owned_file.h"
@@ -45,6 +46,9 @@ class LockedArchive {
   // Refuses anything but a regular file, and refuses, naming the archive,
   // when another writer still holds the lock after ArchiveLockWait().
   explicit LockedArchive(const std::string& path, ArchiveAccess access = ArchiveAccess::kWrite);
+  // The archive opened for reading and locked, or nothing while another
+  // command holds the lock: for a look that must not wait.
+  static std::optional<LockedArchive> TryForReading(const std::string& path);
 
   const std::string& path() const { return path_; }
   FileHandle file() const { return file_.get(); }
@@ -54,6 +58,8 @@ class LockedArchive {
   void SyncData() const;
 
  private:
+  LockedArchive(std::string path, OwnedFile file) : path_(std::move(path)), file_(std::move(file)) {}
+
   std::string path_;
   OwnedFile file_;
 };

@@ -104,9 +104,19 @@ void ReadFirstRecords(const LockedArchive& archive, const FileIdentity& now, con
 
 }  // namespace
 
-std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath, const RecordOfRange& recordOf,
-                                                 std::int64_t recordBytes) {
-  const LockedArchive archive(archivePath, ArchiveAccess::kRead);
+std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath, const HistoryReading& reading) {
+  std::optional<LockedArchive> locked;
+  if (reading.waitForLock) {
+    locked.emplace(archivePath, ArchiveAccess::kRead);
+  } else {
+    locked = LockedArchive::TryForReading(archivePath);
+    if (!locked) {
+      JournalHistory busy;
+      busy.busy = true;
+      return busy;
+    }
+  }
+  const LockedArchive& archive = *locked;
   const FileIdentity now = archive.Identity();
   const std::optional<journal::UndoJournal> journal = journal::UndoJournal::OpenIfPresent(archivePath, now, false);
   if (!journal) return std::nullopt;
@@ -131,7 +141,9 @@ std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath,
     if (first) command.firstRange = JournalRange{first->text, first->offset, first->length};
     history.commands.push_back(std::move(command));
   }
-  if (recordOf) ReadFirstRecords(archive, now, *journal, firstRows, recordOf, recordBytes, history.commands);
+  if (reading.recordOf) {
+    ReadFirstRecords(archive, now, *journal, firstRows, reading.recordOf, reading.recordBytes, history.commands);
+  }
   return history;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/byte_array.h"
@@ -55,23 +56,36 @@ struct JournalCommand {
   std::string noFirstRecord;
 };
 
-struct JournalHistory {
-  std::vector<JournalCommand> commands;  // the intact ones, before any damage
-  std::optional<std::string> damage;     // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")"
-};
-
 // Where the record lies that holds a command's first range, or nothing when
 // no listed row holds it.
 using RecordOfRange = std::function<std::optional<ArchiveRange>(const JournalRange&)>;
 
+struct JournalHistory {
+  std::vector<JournalCommand> commands;  // the intact ones, before any damage
+  std::optional<std::string> damage;     // "CH.PAC.undo is damaged at byte 2245 (entry 2 of 3, "alpha")"
+  // Read without waiting, and another command held the archive's lock, so
+  // nothing was read.
+  bool busy = false;
+};
+
+// How ReadJournalHistory reads. With `recordOf`, the newest commands also
+// get the bytes of the record holding their first range (firstRecord), as
+// long as those of all of them together take at most `recordBytes`; the
+// journal's old bytes are read for those records alone, never whole.
+struct HistoryReading {
+  HistoryReading(RecordOfRange recordOf = {}, std::int64_t recordBytes = 0, bool waitForLock = true)
+      : recordOf(std::move(recordOf)), recordBytes(recordBytes), waitForLock(waitForLock) {}
+
+  RecordOfRange recordOf;
+  std::int64_t recordBytes;
+  // Whether to wait for another command that holds the archive's lock, as
+  // a command does, or to give up at once (JournalHistory::busy).
+  bool waitForLock;
+};
+
 // The commands in the journal of the archive at `archivePath`, read under
 // the archive's lock; nothing when there is no journal. Throws FailureError
-// when the file is not a journal of this version. With `recordOf`, the
-// newest commands also get the bytes of the record holding their first
-// range (firstRecord), as long as those of all of them together take at
-// most `recordBytes`; the journal's old bytes are read for those records
-// alone, never whole.
-std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath, const RecordOfRange& recordOf = {},
-                                                 std::int64_t recordBytes = 0);
+// when the file is not a journal of this version.
+std::optional<JournalHistory> ReadJournalHistory(const std::string& archivePath, const HistoryReading& reading = {});
 
 }  // namespace pluckor

@@ -36,6 +36,22 @@ ArchiveBeforeJournal::ArchiveBeforeJournal(std::unique_ptr<LockedArchive> lock, 
                    [](const Written& a, const Written& b) { return a.row.offset < b.row.offset; });
 }
 
+bool ArchiveBeforeJournal::WrittenOutsideCommands() const {
+  using journal::EntryState;
+  const std::vector<journal::EntryHead>& entries = journal_.index().entries;
+  // Each finished command (and each undo, in the last one) records the
+  // archive as it left it; one that never finished records nothing.
+  const auto left = [](const journal::EntryHead& entry) {
+    const EntryState state = entry.status.state;
+    return state == EntryState::kFinished || state == EntryState::kUndoing || state == EntryState::kUndone;
+  };
+  for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
+    if (left(entries[k]) && entries[k].status.after != entries[k + 1].archive.before) return true;
+  }
+  return !entries.empty() && entries.back().status.state == EntryState::kFinished &&
+         entries.back().status.after != journal::ArchiveState::Of(lock_->Identity());
+}
+
 void ArchiveBeforeJournal::PutBack(std::int64_t offset, std::span<std::uint8_t> bytes) const {
   const auto end = offset + static_cast<std::int64_t>(bytes.size());
   // Rows that begin more than the longest row before `offset` end before it.

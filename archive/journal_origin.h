@@ -24,6 +24,11 @@ class ArchiveBeforeJournal {
   static std::optional<ArchiveBeforeJournal> Open(const std::string& archivePath);
 
   std::size_t commands() const { return journal_.index().entries.size(); }
+  // Whether the archive was written outside the journal's commands since
+  // the first: between two of them or after the last, by commands cut from
+  // a damaged journal or by another program. Their old bytes are not in the
+  // journal, so rows that only they changed look untouched.
+  bool WrittenOutsideCommands() const;
   const std::string& journalPath() const { return journal_.path(); }
 
   // Writes over `bytes`, which the archive holds from `offset` now, what the

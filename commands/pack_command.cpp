@@ -11,7 +11,6 @@
 #include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
-#include "pack/pack_zip_writer.h"
 
 namespace pluckor {
 namespace {
@@ -41,20 +40,28 @@ std::optional<Outcome> RefuseUnknownName(const ArchiveBytes& archive) {
                           "\" is neither. Nothing was written.");
 }
 
+// The rows of `list` that differ from the untouched copy at `originalPath`.
+// The copy's own rows are let go here, before the pack is written.
+std::optional<ChangedRows> ChangesSinceCopy(const TextureList& list, const ArchiveBytes& archive,
+                                            const std::string& originalPath, const RowProgress& progress) {
+  PlainTextureList original;
+  ArchiveBytes originalArchive;
+  WalkArchiveAs(originalPath, LayoutOf(archive.name), original, originalArchive);
+  return FindChangedRows(list, archive, original, originalArchive, progress);
+}
+
 // Writes the rows found, or says why not.
 Outcome WritePack(const std::optional<ChangedRows>& changed, const ArchiveBytes& archive, const std::string& packPath,
                   const RowProgress& progress, const std::string& nothingChanged,
                   std::vector<std::string> notes = {}) {
   if (!changed) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-  if (changed->manifest.rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
+  if (changed->rows.empty()) return Outcome::Refused("nothing to pack: " + nothingChanged);
   // Dated as the archive was last written, so that the same changes give
   // the same pack.
   const auto made = static_cast<std::time_t>(archive.identity.modifiedNanoseconds / 1'000'000'000);
-  const bool written = WritePackZip(
-      packPath, changed->manifest, [&](std::size_t first) { return CarriedPngs(*changed, archive, first, progress); },
-      made);
+  const bool written = WriteChangedRows(packPath, *changed, archive, made, progress);
   if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
-  return Outcome::Completed(CountOf(changed->manifest.rows.size(), "row", "rows") + " of " + archive.name +
+  return Outcome::Completed(CountOf(changed->rows.size(), "row", "rows") + " of " + archive.name +
                                 " packed into " + AbsolutePath(packPath),
                             std::move(notes));
 }
@@ -68,11 +75,8 @@ Outcome CreateTexturePack(const TextureList& list, const ArchiveBytes& archive, 
   return RunCommand([&] {
     archive.RequireUnchanged();
     RequireOwnPlace(packPath, {archive.name, originalPath, journal::JournalPath(archive.name)});
-    PlainTextureList original;
-    ArchiveBytes originalArchive;
-    WalkArchiveAs(originalPath, LayoutOf(archive.name), original, originalArchive);
     const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
-    return WritePack(FindChangedRows(list, archive, original, originalArchive, progress), archive, packPath, progress,
+    return WritePack(ChangesSinceCopy(list, archive, originalPath, progress), archive, packPath, progress,
                      archive.name + " and " + originalPath + " hold the same textures");
   });
 }
@@ -94,10 +98,23 @@ Outcome CreateTexturePackFromJournal(const TextureList& list, const ArchiveBytes
                                       archive.name, list.Row(number).text);
     };
     const RowProgress progress = [&](int done, int total) { return messages.Progress(done, total); };
-    return WritePack(FindRowsChangedSince(list, archive, before, progress), archive, packPath, progress,
-                     archive.name + " holds the textures it held before the first command in " + journalPath,
-                     {"The changes since " + journalPath + " began: " +
-                      CountOf(origin->commands(), "command", "commands") + "."});
+    const std::string commands = CountOf(origin->commands(), "command", "commands");
+    const std::optional<ChangedRows> changed = FindRowsChangedSince(list, archive, before, progress);
+    if (!origin->WrittenOutsideCommands()) {
+      return WritePack(changed, archive, packPath, progress,
+                       archive.name + " holds the textures it held before the first command in " + journalPath,
+                       {"The changes since " + journalPath + " began: " + commands + "."});
+    }
+    // The journal holds no old bytes of what was written outside it, so
+    // the rows that only those writes changed look untouched.
+    const std::string outside = archive.name +
+                                " was also written outside them (by commands cut from a damaged journal, or by "
+                                "another program)";
+    return WritePack(changed, archive, packPath, progress,
+                     "the rows that the " + commands + " in " + journalPath + " wrote hold what they held before; " +
+                         outside + ", which the journal cannot tell",
+                     {"The changes of the " + commands + " in " + journalPath + ". " + outside +
+                      ": rows that only those writes changed are not in the pack."});
   });
 }
 

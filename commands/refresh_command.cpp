@@ -1,11 +1,14 @@
 #include "commands/refresh_command.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "archive/journal_origin.h"
+#include "archive/native_path.h"
 #include "archive/regular_file.h"
 #include "commands/command_rows.h"
 #include "commands/command_text.h"
@@ -34,6 +37,18 @@ Failure NotTheOriginal(const PlannedRow& row, const TextureList& list, const Arc
               ") but " + Crc32Text(row.crc32) +
               ", nor does its undo journal hold it; refresh needs the archive as it was when the pack was made",
           listed.text};
+}
+
+// The file that a pack named through symbolic links is. The pack is
+// rewritten where it lies, as an archive is written through its link, and
+// the link stays as it is.
+std::string LinkedFile(const std::string& packPath, const std::string& leftAlone) {
+  std::error_code error;
+  const std::filesystem::path named = NativePath(packPath);
+  if (!std::filesystem::is_symlink(named, error)) return packPath;
+  const std::filesystem::path file = std::filesystem::canonical(named, error);
+  if (error) throw FailureError({packPath, std::nullopt, "cannot follow its link: " + error.message() + "; " + leftAlone});
+  return Utf8Path(file);
 }
 
 }  // namespace
@@ -96,12 +111,13 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
       return Outcome::Completed(packName + " is up to date: the PNG files of its " + rows +
                                 " give what pack.json promises; it was left as it was");
     }
+    const std::string packFile = LinkedFile(packPath, leftAlone);
     // The PNG files go into the new zip as they are, from the pack as it
     // was checked: its identity (which every write moves) is the same
     // before the check and after this read.
     ByteArray next;
     {
-      const file_access::RegularFile again = file_access::OpenRegularFile(packPath, {}, "cannot open the texture pack");
+      const file_access::RegularFile again = file_access::OpenRegularFile(packFile, {}, "cannot open the texture pack");
       const FailureError changedMeanwhile({packPath, std::nullopt, "changed while refresh read it; " + leftAlone});
       if (again.identity != checked) throw changedMeanwhile;
       if (checked.size > MostPackBytes(manifest, list.RowCount())) {
@@ -115,7 +131,7 @@ Outcome RefreshTexturePack(const TextureList& list, const ArchiveBytes& archive,
     // Windows may refuse to replace a file that is open, even by this
     // program: the pack is closed before it is replaced.
     packs.zips.clear();
-    file_access::WriteNew(packPath, next);
+    file_access::WriteNew(packFile, next);
     std::string names;
     for (const std::string& name : changed) names += (names.empty() ? "" : ", ") + name;
     return Outcome::Completed(packName + " refreshed: " + std::to_string(changed.size()) + " of its " + rows +

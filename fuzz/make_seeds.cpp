@@ -29,6 +29,7 @@
 #include "fuzz/pack_input.h"
 #include "fuzz/silent_messages.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "pack/pack_zip_reader.h"
 #include "tests/fixture/hostile_png.h"
 #include "texture/bmp_header.h"

@@ -208,6 +208,8 @@ PackManifest Parse(Text&& text, const std::string& packName) {
   manifest.archive = reader.Text(document, "archive", "");
   reader.Field(document, "rows", json::value_t::array, "");
   manifest.rows = std::move(rows).Rows();
+  // The rows stay for the whole command: not a third of them spare.
+  manifest.rows.shrink_to_fit();
   return manifest;
 }
 
@@ -238,43 +240,6 @@ bool IsPackEntryName(std::string_view name) {
 
 bool IsPlainEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-std::string ManifestJson(const PackManifest& manifest) {
-  // Written in the order a reader expects the fields, one row at a time: a
-  // tree of every row would cost several times the text it makes.
-  using ordered = nlohmann::ordered_json;
-  const ordered head = {
-      {"format", kPackFormat}, {"version", kPackVersion}, {"archive", manifest.archive}, {"rows", ordered::array()}};
-  std::string text = head.dump(2);
-  text.resize(text.rfind("[]"));  // up to the rows, the last field
-  if (manifest.rows.empty()) return text + "[]\n}\n";
-  // About what a row's lines take, so that the text is not copied as it grows.
-  std::size_t estimate = text.size();
-  for (const PackRow& row : manifest.rows) estimate += 256 + row.name.size() + row.file.size();
-  text.reserve(estimate);
-  text += '[';
-  for (std::size_t k = 0; k < manifest.rows.size(); ++k) {
-    const PackRow& row = manifest.rows[k];
-    const ordered object = {{"name", row.name},
-                            {"offset", row.offset},
-                            {"filesize", row.filesize},
-                            {"width", row.width},
-                            {"length", row.length},
-                            {"colors", row.colors},
-                            {"file", row.file},
-                            {"original_crc32", Crc32Text(row.originalCrc32)},
-                            {"crc32", Crc32Text(row.crc32)}};
-    text += k == 0 ? "\n    " : ",\n    ";
-    // Strings are dumped with their line breaks escaped, so each break is
-    // one between the object's lines, indented to the rows' depth.
-    for (const char c : object.dump(2)) {
-      text += c;
-      if (c == '\n') text += "    ";
-    }
-  }
-  text += "\n  ]\n}\n";
-  return text;
 }
 
 PackManifest ParseManifest(std::string_view text, const std::string& packName) { return Parse(text, packName); }

@@ -34,9 +34,6 @@ struct PackManifest {
   std::vector<PackRow> rows;
 };
 
-// pack.json's text.
-std::string ManifestJson(const PackManifest& manifest);
-
 // Reads pack.json's text. Refuses, with a FailureError naming `packName`
 // and what is wrong, anything but a manifest of this format and version:
 // malformed JSON, a missing or mistyped field, an unknown format, a higher

@@ -19,32 +19,46 @@ struct NewPalette {
   bool fromPicture = false;             // the picture's own indices and palette entries
 };
 
-// The colour that each pixel of the picture shows, opaque for BMP, which
-// carries no alpha. An index beyond the file's palette shows the archive's
-// entry, which then stays; one beyond both is refused.
-std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>& current, ImageFormat format,
-                          std::vector<int>& keptEntries) {
+// The colour that an indexed picture's pixel of index `index` shows, opaque
+// for BMP, which carries no alpha: an index beyond the file's palette shows
+// the archive's entry.
+Rgba IndexColour(const DecodedPicture& picture, const std::vector<Rgba>& current, std::uint8_t index,
+                 ImageFormat format) {
+  Rgba colour = index < picture.palette.size() ? picture.palette[index] : current[index];
+  if (format == ImageFormat::kBmp) colour.alpha = 255;
+  return colour;
+}
+
+// The archive's entries that an indexed picture's pixels use beyond the end
+// of its palette: they keep the archive's colour. An index beyond both is
+// refused.
+std::vector<int> KeptEntries(const DecodedPicture& picture, const std::vector<Rgba>& current) {
+  if (!picture.indexed) return {};
+  std::vector<bool> kept(current.size(), false);
+  for (const std::uint8_t index : picture.indices) {
+    if (index < picture.palette.size()) continue;
+    if (index >= current.size()) {
+      throw Refusal("uses colour " + std::to_string(index) + ", which its palette of " +
+                    std::to_string(picture.palette.size()) + " colours does not hold");
+    }
+    kept[index] = true;
+  }
+  std::vector<int> entries;
+  for (std::size_t e = 0; e < kept.size(); ++e) {
+    if (kept[e]) entries.push_back(static_cast<int>(e));
+  }
+  return entries;
+}
+
+// The colour that each pixel of the picture shows (see IndexColour).
+std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>& current, ImageFormat format) {
   std::vector<Rgba> colours = picture.colours;
   if (picture.indexed) {
     colours.resize(picture.indices.size());
-    std::vector<bool> kept(current.size(), false);
     for (std::size_t k = 0; k < colours.size(); ++k) {
-      const std::uint8_t index = picture.indices[k];
-      if (index < picture.palette.size()) {
-        colours[k] = picture.palette[index];
-      } else if (index < current.size()) {
-        colours[k] = current[index];
-        kept[index] = true;
-      } else {
-        throw Refusal("uses colour " + std::to_string(index) + ", which its palette of " +
-                      std::to_string(picture.palette.size()) + " colours does not hold");
-      }
+      colours[k] = IndexColour(picture, current, picture.indices[k], format);
     }
-    for (std::size_t e = 0; e < kept.size(); ++e) {
-      if (kept[e]) keptEntries.push_back(static_cast<int>(e));
-    }
-  }
-  if (format == ImageFormat::kBmp) {
+  } else if (format == ImageFormat::kBmp) {
     for (Rgba& colour : colours) colour.alpha = 255;
   }
   return colours;
@@ -52,12 +66,15 @@ std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>
 
 // Whether an indexed picture lists its palette in the archive's order: every
 // pixel whose colour is the one it had keeps its index.
-bool KeepsArchiveOrder(const DecodedPicture& picture, std::span<const Rgba> colours, const std::vector<Rgba>& current,
-                       std::span<const std::uint8_t> before) {
+bool KeepsArchiveOrder(const DecodedPicture& picture, const std::vector<Rgba>& current,
+                       std::span<const std::uint8_t> before, ImageFormat format) {
   if (!picture.indexed) return false;
-  for (std::size_t k = 0; k < colours.size(); ++k) {
-    if (picture.indices[k] >= current.size()) return false;
-    if (picture.indices[k] != before[k] && EntryShows(current, before[k], colours[k])) return false;
+  for (std::size_t k = 0; k < picture.indices.size(); ++k) {
+    const std::uint8_t index = picture.indices[k];
+    if (index >= current.size()) return false;
+    if (index != before[k] && EntryShows(current, before[k], IndexColour(picture, current, index, format))) {
+      return false;
+    }
   }
   return true;
 }
@@ -70,14 +87,15 @@ std::vector<int> EntriesWhere(const std::vector<bool>& changed, const std::vecto
   return entries;
 }
 
+// The palette the picture gives the texture; `indices` receives the
+// picture's pixels mapped onto it, unless it takes the picture's own
+// indices as they are (fromPicture).
 NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, ImageFormat format,
                    std::span<const std::uint8_t> before, ByteArray& indices) {
   const std::size_t colors = current.size();
-  PaletteChange change{picture.kind, {}, {}, 0, false, {}};
-  const std::vector<Rgba> colours = Colours(picture, current, format, change.keptEntries);
+  PaletteChange change{picture.kind, {}, {}, 0, false, KeptEntries(picture, current)};
   NewPalette palette{current, std::vector<bool>(colors, false), {}, false};
-  if (KeepsArchiveOrder(picture, colours, current, before)) {
-    indices = picture.indices;
+  if (KeepsArchiveOrder(picture, current, before, format)) {
     for (std::size_t i = 0; i < std::min(colors, picture.palette.size()); ++i) {
       palette.entries[i] = picture.palette[i];
       palette.written[i] = true;
@@ -86,6 +104,7 @@ NewPalette Resolve(const DecodedPicture& picture, std::vector<Rgba> current, Ima
     if (!change.keptEntries.empty()) palette.change = std::move(change);
     return palette;
   }
+  const std::vector<Rgba> colours = Colours(picture, current, format);
   const MappingHints hints{before, picture.indexed ? std::span<const std::uint8_t>(picture.indices)
                                                    : std::span<const std::uint8_t>()};
   ColourMapping mapping = MapToPalette(colours, picture.width, picture.height, std::move(current), hints);
@@ -112,13 +131,11 @@ ByteArray IndicesBefore(const TextureRecord& record, ImageFormat format) {
   for (std::int64_t y = 0; y < texture.height; ++y) {
     const std::int64_t archiveRow = format == ImageFormat::kBmp ? texture.height - 1 - y : y;
     const std::uint8_t* in = record.BodyPixels().data() + archiveRow * rowBytes;
-    for (std::int64_t x = 0; x < texture.width; ++x) {
-      if (texture.colors == 256) {
-        *out++ = in[x];
-      } else {
-        *out++ = x / 2 < rowBytes ? PackedIndex(in, x) : 0;
-      }
+    if (texture.colors == 256) {
+      out = std::copy_n(in, texture.width, out);
+      continue;
     }
+    for (std::int64_t x = 0; x < texture.width; ++x) *out++ = x / 2 < rowBytes ? PackedIndex(in, x) : 0;
   }
   return indices;
 }
@@ -163,9 +180,10 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
     throw Refusal(SizeMismatch(picture.width, picture.height, texture.width, texture.height));
   }
   const std::span<const std::uint8_t> archivePalette = record.BodyPalette();
-  ByteArray indices;
+  ByteArray mapped;
   const NewPalette palette =
-      Resolve(picture, ShownPalette(archivePalette, format), format, IndicesBefore(record, format), indices);
+      Resolve(picture, ShownPalette(archivePalette, format), format, IndicesBefore(record, format), mapped);
+  const ByteArray& indices = palette.fromPicture ? picture.indices : mapped;
 
   ImportedBody body{ByteArray(record.bytes().begin() + kRecordHeaderSize, record.bytes().end()), palette.change};
   const std::int64_t rowBytes = TextureRecord::RowBytes(texture.width, texture.colors);
@@ -173,13 +191,11 @@ ImportedBody BodyFromPicture(const TextureRecord& record, const DecodedPicture& 
     const std::int64_t archiveRow = format == ImageFormat::kBmp ? texture.height - 1 - y : y;
     std::uint8_t* out = body.bytes.data() + archiveRow * rowBytes;
     const std::uint8_t* in = indices.data() + y * texture.width;
-    for (std::int64_t x = 0; x < texture.width; ++x) {
-      if (texture.colors == 256) {
-        out[x] = in[x];
-      } else if (x / 2 < rowBytes) {
-        SetPackedIndex(out, x, in[x]);
-      }
+    if (texture.colors == 256) {
+      std::copy_n(in, texture.width, out);
+      continue;
     }
+    for (std::int64_t x = 0; x < texture.width && x / 2 < rowBytes; ++x) SetPackedIndex(out, x, in[x]);
   }
 
   std::uint8_t* out = body.bytes.data() + (body.bytes.size() - archivePalette.size());

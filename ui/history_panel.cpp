@@ -28,7 +28,8 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
   // The pictures come first, where a narrow panel still shows them; then
   // what the command was, its first row right after its rows.
   QHeaderView* header = list_->header();
-  for (const auto& [column, place] : {std::pair(kBeforeColumn, 0), std::pair(kAfterColumn, 1), std::pair(kFirstRowColumn, 4)}) {
+  for (const auto& [column, place] :
+       {std::pair(kBeforeColumn, 0), std::pair(kAfterColumn, 1), std::pair(kFirstRowColumn, 4)}) {
     header->moveSection(header->visualIndex(column), place);
   }
   damage_ = new QLabel(content);
@@ -100,8 +101,6 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
   item.setData(kBeforeColumn, Qt::DecorationRole, QPixmap::fromImage(pictures.before));
   item.setToolTip(kBeforeColumn, item.text(kFirstRowColumn) + " before the command");
   item.setData(kAfterColumn, Qt::DecorationRole, QPixmap::fromImage(pictures.after));
-  // A later command or another program wrote over what this one left, or
-  // it was undone: the archive now is all there is to show.
   if (pictures.afterChecked) {
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) + " as the command left it");
     if (pictures.lookAlike) {
@@ -111,10 +110,17 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
                                         "such as the palette's alpha");
     }
   } else {
+    // It was undone, or something the journal does not hold wrote over what
+    // it left: the archive now is all there is to show.
     item.setText(kAfterColumn, "now");
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
                                       " as the archive holds it now: it no longer holds what the command wrote");
   }
+}
+
+void HistoryPanel::ShowBusy(const QString& archiveName) {
+  note_->setText(archiveName + " is being written by another command; History shows it once that has finished");
+  note_->show();
 }
 
 std::optional<int> HistoryPanel::ChosenCommand() const {

@@ -30,6 +30,9 @@ class HistoryPanel : public QDockWidget {
 
   // Shows what `journal` holds.
   void Show(const JournalEntries& journal);
+  // Another command holds the archive's lock: what is shown stays, and
+  // says it may be out of date.
+  void ShowBusy(const QString& archiveName);
   // The number of the chosen command, from 1, if one is chosen.
   std::optional<int> ChosenCommand() const;
   // A button under the list, enabled while a command is chosen.

@@ -43,7 +43,8 @@ FirstRowPictures PicturesOf(const JournalCommand& command, const TextureList& li
 
 }  // namespace
 
-JournalEntries JournalEntries::Read(const std::string& archiveName, const TextureList* listed, int thumbnailSide) {
+JournalEntries JournalEntries::Read(const std::string& archiveName, const TextureList* listed, int thumbnailSide,
+                                   bool waitForLock) {
   JournalEntries read;
   read.path = journal::JournalPath(archiveName);
   try {
@@ -58,8 +59,9 @@ JournalEntries JournalEntries::Read(const std::string& archiveName, const Textur
         return ArchiveRange{row.offset, row.filesize};
       };
     }
-    std::optional<JournalHistory> history = ReadJournalHistory(archiveName, recordOf, kPictureBytes);
+    std::optional<JournalHistory> history = ReadJournalHistory(archiveName, {recordOf, kPictureBytes, waitForLock});
     if (!history) return read;
+    read.busy = history->busy;
     read.commands = std::move(history->commands);
     // The thumbnails are all that is kept of the records' bytes.
     if (thumbnailSide > 0 && !listed) {

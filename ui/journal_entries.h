@@ -42,12 +42,15 @@ struct JournalEntries {
   // Why the journal could not be read; empty when it could, or when there
   // is none.
   std::string failure;
+  bool busy = false;
 
   // With `thumbnailSide`, each command's first row also as thumbnails of
   // that many pixels at most, found in `listed`, the rows listed from the
   // archive.
+  // Without `waitForLock`, nothing is read while another command holds the
+  // archive's lock (`busy`).
   static JournalEntries Read(const std::string& archiveName, const TextureList* listed = nullptr,
-                             int thumbnailSide = 0);
+                             int thumbnailSide = 0, bool waitForLock = true);
   // The question before a cut: what it loses and what it keeps.
   std::string CutQuestion() const;
 };

@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -35,6 +34,7 @@
 #include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
+#include "ui/drag_folders.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
 #include "ui/history_panel.h"
@@ -94,6 +94,14 @@ void MainWindow::CreateParts() {
   connect(historyPanel_, &HistoryPanel::undoToHere, this, &MainWindow::UndoToHere);
   AddUndoThisCommand();
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, &MainWindow::UpdateUndo);
+  historyRetry_ = new QTimer(this);
+  historyRetry_->setSingleShot(true);
+  historyRetry_->setInterval(kHistoryRetry);
+  connect(historyRetry_, &QTimer::timeout, this, &MainWindow::UpdateUndo);
+  // The panel widens the window, which must stay inside the screen.
+  connect(historyPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+  });
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
 
@@ -580,8 +588,16 @@ void MainWindow::UpdateUndo() {
   // lies and how to paint it.
   const std::string archive = ArchiveName();
   const bool listed = archive_.isOpen() && archive_.name == archive;
-  historyPanel_->Show(
-      JournalEntries::Read(archive, listed ? &rowsArea_->listed() : nullptr, HistoryPanel::kThumbnailSide));
+  // Another program's command holds the lock while it writes, maybe for
+  // seconds: History keeps what it shows, says so, and looks again soon.
+  const JournalEntries entries =
+      JournalEntries::Read(archive, listed ? &rowsArea_->listed() : nullptr, HistoryPanel::kThumbnailSide, false);
+  if (entries.busy) {
+    historyPanel_->ShowBusy(QString::fromStdString(archive));
+    historyRetry_->start();
+    return;
+  }
+  historyPanel_->Show(entries);
 }
 
 // Every command from the last one back to `number`, as one step of the
@@ -614,12 +630,34 @@ void MainWindow::UndoToHere(int number) {
 }
 
 void MainWindow::ListKeepingSelection() {
+  if (ListsAsShown()) {
+    // The rows stay as they are, with their sort, selection, current row
+    // and scroll; only the pictures of the bytes are of the bytes before.
+    rowsArea_->gallery().RefreshAll();
+    return;
+  }
   const std::vector<int> rows = rowsArea_->SelectedModelRows();
   const QModelIndex current = rowsArea_->selection().currentIndex();
   const std::optional<int> currentRow =
       current.isValid() ? std::optional<int>(rowsArea_->shown().mapToSource(current).row()) : std::nullopt;
   ListArchive();
   rowsArea_->SelectModelRows(rows, currentRow);
+}
+
+// An undo writes old bytes back in place, which leaves the rows as they
+// were unless the archive changed in other ways too: a scan of the archive
+// as it is now tells, and its rows are kept only when they are the rows
+// shown, the archive then known as the scan found it.
+bool MainWindow::ListsAsShown() {
+  const std::string name = ArchiveName();
+  if (!archive_.isOpen() || name != archive_.name) return false;
+  PlainTextureList scanned;
+  ArchiveBytes rescanned;
+  const Outcome outcome = Execute([&](Messages&) { return ScanArchive(name, scanned, rescanned); });
+  if (outcome.failed() || !rowsArea_->rows().Holds(scanned.rows())) return false;
+  archive_ = std::move(rescanned);
+  bar_->SetArchiveText(QString::fromStdString(name));
+  return true;
 }
 
 void MainWindow::Preview() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
 #include "pack/pack_manifest.h"
+#include "pack/pack_manifest_text.h"
 #include "pack/pack_zip_writer.h"
 #include "tests/engine/test_support.h"
 #include "tests/fixture/pictures.h"
@@ -119,14 +121,14 @@ std::uint32_t Crc32Of(const ByteArray& bytes, std::size_t first, std::size_t len
   return static_cast<std::uint32_t>(::crc32(0, bytes.data() + first, static_cast<uInt>(length)));
 }
 
-// The pack's zip file, written while its PNG files are made a batch at a
+// The pack's zip file, written while its PNG files are asked for one at a
 // time: a manifest of `rows` rows whose files hold their own numbers.
-struct Batched {
+struct Asked {
   PackManifest manifest;
   std::vector<ByteArray> pngs;
-  std::vector<std::size_t> asked;  // the first row of each batch asked for
+  std::vector<std::size_t> asked;  // every row asked for, in turn
 
-  explicit Batched(std::size_t rows) {
+  explicit Asked(std::size_t rows) {
     manifest.archive = "CH.PAC";
     for (std::size_t k = 0; k < rows; ++k) {
       manifest.rows.push_back({"row" + std::to_string(k), 64 * static_cast<std::int64_t>(k), 64, 4, 4, 16,
@@ -134,49 +136,48 @@ struct Batched {
       pngs.push_back(ByteArray(100 + k, static_cast<std::uint8_t>(k)));
     }
   }
-  // Batches of one, two and three rows in turn; `last` makes the batch
-  // from that row on instead.
-  std::vector<ByteArray> Next(std::size_t first, const std::function<std::vector<ByteArray>()>& last = {},
-                              std::size_t lastFirst = 0) {
-    asked.push_back(first);
-    if (last && first == lastFirst) return last();
-    const std::size_t count = std::min(asked.size() % 3 + 1, pngs.size() - first);
-    return {pngs.begin() + static_cast<std::ptrdiff_t>(first),
-            pngs.begin() + static_cast<std::ptrdiff_t>(first + count)};
+  // `last` gives row `lastIndex`'s file instead.
+  const ByteArray* Png(std::size_t index, const std::function<const ByteArray*()>& last = {},
+                       std::size_t lastIndex = 0) {
+    asked.push_back(index);
+    if (last && index == lastIndex) return last();
+    return &pngs[index];
   }
 };
 
-TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
+TEST(PackZipWriter, AsksForEachFileInRowOrderAndStoresEveryFile) {
   ScratchFolder folder;
-  Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first); }, 0));
-  EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
+  Asked files(9);
+  ASSERT_TRUE(PackZipWriter("mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index); }, 0).Write());
+  EXPECT_TRUE(std::ranges::is_sorted(files.asked));
+  EXPECT_EQ(std::set<std::size_t>(files.asked.begin(), files.asked.end()).size(), 9u);
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
   EXPECT_EQ(entries[0].name, "pack.json");
   EXPECT_TRUE(entries[0].deflate);
   EXPECT_EQ(json::parse(entries[0].bytes)["rows"].size(), 9u);
   for (std::size_t k = 0; k < 9; ++k) {
-    EXPECT_EQ(entries[k + 1].name, batched.manifest.rows[k].file);
-    EXPECT_EQ(entries[k + 1].bytes, batched.pngs[k]);
+    EXPECT_EQ(entries[k + 1].name, files.manifest.rows[k].file);
+    EXPECT_EQ(entries[k + 1].bytes, files.pngs[k]);
     EXPECT_FALSE(entries[k + 1].deflate);
   }
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
 }
 
 TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
-  const std::vector<std::pair<std::string, std::function<std::vector<ByteArray>()>>> cases = {
-      {"stopped", [] { return std::vector<ByteArray>{}; }},
-      {"failed", []() -> std::vector<ByteArray> { throw FailureError({"CH.PAC", 64, "cannot read", "row3"}); }},
+  const std::vector<std::pair<std::string, std::function<const ByteArray*()>>> cases = {
+      {"stopped", []() -> const ByteArray* { return nullptr; }},
+      {"failed", []() -> const ByteArray* { throw FailureError({"CH.PAC", 64, "cannot read", "row3"}); }},
   };
   for (const auto& [what, last] : cases) {
     SCOPED_TRACE(what);
     ScratchFolder folder;
     WriteFile("mod.zip", BytesOf("an older pack"));
-    Batched batched(9);
+    Asked files(9);
     const auto write = [&] {
-      return WritePackZip(
-          "mod.zip", batched.manifest, [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+      return PackZipWriter(
+                 "mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index, last, 5); }, 0)
+          .Write();
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -188,10 +189,64 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
         EXPECT_EQ(error.failure().reason, "cannot read");
       }
     }
-    EXPECT_EQ(batched.asked.back(), 5u);
+    EXPECT_EQ(files.asked.back(), 5u);
     EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
   }
+}
+
+// pack.json's text, to the byte: the same changes must give the same pack,
+// whatever made its text.
+TEST(PackManifestText, IsIndentedJsonWithTheFieldsInOrder) {
+  PackManifest manifest{"CH.PAC", {}};
+  EXPECT_EQ(ManifestJson(manifest), "{\n  \"format\": \"pluckor-pack\",\n  \"version\": 1,\n  \"archive\": \"CH.PAC\",\n"
+                                    "  \"rows\": []\n}\n");
+  manifest.rows = {{"a\"b\\c\n\xc3\xa9", 4096, 1056, 32, 32, 16, "a\"b\\c\n\xc3\xa9.png", 0x0a1b2c3d, 0xffffffff},
+                   {"two", 8589934592, 2, 0, 1, 256, "sub/two.png", 0, 1}};
+  EXPECT_EQ(ManifestJson(manifest), R"({
+  "format": "pluckor-pack",
+  "version": 1,
+  "archive": "CH.PAC",
+  "rows": [
+    {
+      "name": "a\"b\\c\n)" "\xc3\xa9" R"(",
+      "offset": 4096,
+      "filesize": 1056,
+      "width": 32,
+      "length": 32,
+      "colors": 16,
+      "file": "a\"b\\c\n)" "\xc3\xa9" R"(.png",
+      "original_crc32": "0a1b2c3d",
+      "crc32": "ffffffff"
+    },
+    {
+      "name": "two",
+      "offset": 8589934592,
+      "filesize": 2,
+      "width": 0,
+      "length": 1,
+      "colors": 256,
+      "file": "sub/two.png",
+      "original_crc32": "00000000",
+      "crc32": "00000001"
+    }
+  ]
+}
+)");
+}
+
+// The writer makes pack.json's text as libzip reads it, a few KiB at a time;
+// what lands in the zip is the text whole, however the reads fall on its
+// rows.
+TEST(PackZipWriter, StoresTheManifestTextWhole) {
+  ScratchFolder folder;
+  Asked files(400);
+  for (PackRow& row : files.manifest.rows) row.name += std::string(row.offset % 97, '"');
+  ASSERT_TRUE(PackZipWriter("mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index); }, 0).Write());
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  ASSERT_EQ(entries.size(), 401u);
+  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(files.manifest)));
+  EXPECT_GT(entries[0].bytes.size(), 100'000u);
 }
 
 // Four textures of CH.PAC, 16 and 256 colours; an untouched copy of it; and
@@ -300,6 +355,68 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].name, listed.text + ".png");
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].bytes, ReadFile(listed.text + ".png"));
   }
+}
+
+// A stop, or an archive cut short, while the PNG files are made and written
+// leaves no pack and no temporary file behind, and says so.
+TEST_F(TexturePack, AStopOrAFailureWhileItsFilesAreWrittenWritesNothing) {
+  // Acts from the first report of the write on: the reports start over
+  // there.
+  class DuringTheWrite : public RecordingMessages {
+   public:
+    explicit DuringTheWrite(bool stop) : stop_(stop) {}
+    bool Progress(int done, int) override {
+      writing_ = writing_ || done <= last_;
+      last_ = done;
+      if (writing_ && !stop_) fs::resize_file("CH.PAC", 0);
+      return !(writing_ && stop_);
+    }
+
+   private:
+    bool stop_;
+    int last_ = 0;
+    bool writing_ = false;
+  };
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "cut short");
+    WriteFile("CH.PAC", modded_);
+    DuringTheWrite messages(stop);
+    const std::vector<std::string> before = folder_.Files();
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    const Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, "untouched.pac", "mod.zip", messages);
+    if (stop) {
+      EXPECT_EQ(outcome.message, "Texture pack stopped: nothing was written.");
+    } else {
+      EXPECT_TRUE(outcome.failed());
+      EXPECT_TRUE(Contains(outcome.message, "the archive was cut since it was listed")) << outcome.message;
+    }
+    EXPECT_EQ(folder_.Files(), before);
+  }
+}
+
+// A row's file in the pack is the one the export gives it, also when that
+// is not its name and ".png": a name shared by two rows, or with a slash.
+TEST(TexturePackFiles, AreTheExportsNamesForRowsThatShareANameOrHoldASlash) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = test_support::WriteAndScan(
+      fixture::Build(test_support::OneSection(Layout::kCh, 0,
+                                              {fixture::Picture(Pattern::kGradient, "twin", 8, 8, 256),
+                                               fixture::Picture(Pattern::kChecker, "a/b", 8, 8, 16),
+                                               fixture::Picture(Pattern::kRings, "twin", 8, 8, 16),
+                                               fixture::Picture(Pattern::kStripes, "plain", 8, 8, 256)})),
+      Layout::kCh);
+  WriteFile("untouched.pac", ReadFile("CH.PAC"));
+  RecordingMessages messages;
+  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {1, 2, 3, 4}, "40", scanned.archive, messages).failed());
+  scanned = test_support::Scan("CH.PAC");
+  const Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, "untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"pack.json", "0_twin.png", "0_a_b.png", "0_twin~2.png", "0_plain.png"}));
+  const json manifest = json::parse(entries[0].bytes);
+  for (std::size_t k = 1; k < names.size(); ++k) EXPECT_EQ(manifest["rows"][k - 1]["file"], names[k]);
 }
 
 // A pack killed before its rename left its temporary file beside it; the
@@ -462,10 +579,14 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
   const Rgba palette[4] = {};
   const std::uint8_t indices[4] = {};
   const ByteArray tiny = EncodeIndexedPng({2, 2, 8, indices, palette, {}});
-  // Stored, so that its text can be changed in the zip: the first brace
-  // made a letter, behind the CRC-32's back.
-  ByteArray manifestSpoiled = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  // Stored, so that its text can be changed in the zip behind the CRC-32's
+  // back: its first brace made a letter, or the archive it names another.
+  const ByteArray manifestStored = ZipOf({{"pack.json", BytesOf(parts.manifest.dump()), false}, parts.pngs[0]});
+  ByteArray manifestSpoiled = manifestStored;
   *std::find(manifestSpoiled.begin() + 30, manifestSpoiled.end(), '{') = 'x';
+  ByteArray manifestRetold = manifestStored;
+  const std::string archiveName = "\"CH.PAC\"";
+  *(std::search(manifestRetold.begin(), manifestRetold.end(), archiveName.begin(), archiveName.end()) + 6) = 'D';
   ByteArray manifestGrowing = parts.Zip();
   DeclareSize(manifestGrowing, "pack.json", 40);
   std::string deep(5000, '[');
@@ -507,6 +628,7 @@ TEST_F(TexturePack, HostilePacksAreRefusedByNameAndChangeNothing) {
       {"manifest bomb", withManifest(std::string(1 << 20, ' ') + "{}"), "pack.json unpacks to more than the"},
       // The entry's own fault is told, not the JSON it spoils.
       {"pack.json of a wrong CRC", manifestSpoiled, "pack.json: CRC error"},
+      {"pack.json of a wrong CRC that is still a manifest", manifestRetold, "pack.json: CRC error"},
       {"pack.json larger than declared", manifestGrowing,
        "pack.json unpacks to more bytes than its zip entry declares"},
       {"more rows than the archive",
@@ -611,6 +733,29 @@ TEST_F(RefreshedPack, ThenApplyGivesTheEditedPng) {
   EXPECT_EQ(ReadPng(ReadFile(rows_[0].text + ".png"), edited.width, edited.height).indices, edited.indices);
 }
 
+// Through a symbolic link, the pack the link names is refreshed in its
+// folder, and the link stays.
+TEST_F(RefreshedPack, ThroughALinkThePackItNamesIsRefreshed) {
+  PackThenStartOver();
+  EditFirstPng();
+  fs::create_directory("packs");
+  fs::rename("mod.zip", "packs/mod-2.zip");
+  std::error_code noLinks;
+  fs::create_symlink("packs/mod-2.zip", "mod.zip", noLinks);
+  if (noLinks) GTEST_SKIP() << "the system lets no test make a link";
+  const ByteArray before = ReadFile("packs/mod-2.zip");
+  RecordingMessages messages;
+  const Outcome outcome = Refresh(messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  EXPECT_TRUE(outcome.message.starts_with("mod.zip refreshed: 1 of its 3 rows changed")) << outcome.message;
+  EXPECT_TRUE(fs::is_symlink("mod.zip"));
+  EXPECT_EQ(fs::read_symlink("mod.zip"), "packs/mod-2.zip");
+  EXPECT_NE(ReadFile("packs/mod-2.zip"), before);
+  EXPECT_EQ(test_support::PackSchemaComplaints("packs/mod-2.zip"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("packs"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Refresh(messages).message.starts_with("mod.zip is up to date")) << "the link's pack was written";
+}
+
 TEST_F(RefreshedPack, NeedsTheArchiveThePackWasMadeFromAndElseWritesNothing) {
   PackThenStartOver();
   EditFirstPng();
@@ -662,6 +807,53 @@ TEST_F(TexturePack, APackFromTheJournalIsThePackFromAnUntouchedCopy) {
     EXPECT_EQ(fromJournal[k].name, fromCopy[k].name);
     EXPECT_EQ(fromJournal[k].bytes, fromCopy[k].bytes) << fromCopy[k].name;
   }
+}
+
+// An alpha change over row 4, cut from the journal as damaged, wrote outside
+// the commands the journal keeps: the pack from the journal says that it
+// leaves that row out, before the next command and after it, and a pack of
+// nothing does not claim the archive untouched.
+TEST_F(TexturePack, APackFromACutJournalSaysWhatTheCutCommandsWroteIsNotInIt) {
+  RecordingMessages messages;
+  const auto alpha = [&](int row, const std::string& value) {
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {row}, value, scanned.archive, messages).failed());
+  };
+  const auto packedRows = [] {
+    for (const ZipEntry& entry : EntriesOf(ReadFile("journal.zip"))) {
+      if (entry.name != "pack.json") continue;
+      const json manifest = json::parse(entry.bytes);
+      std::vector<std::string> names;
+      for (const json& row : manifest["rows"]) names.push_back(row["name"]);
+      return names;
+    }
+    return std::vector<std::string>{};
+  };
+  const std::string outside =
+      " in CH.PAC.undo. CH.PAC was also written outside them (by commands cut from a damaged journal, or by another "
+      "program): rows that only those writes changed are not in the pack.";
+  alpha(4, "33");
+  fs::resize_file("CH.PAC.undo", fs::file_size("CH.PAC.undo") - 1);
+  ASSERT_FALSE(CutDamagedUndoJournal("CH.PAC").failed());
+  for (const char* commands : {"1 command", "2 commands"}) {
+    SCOPED_TRACE(commands);
+    fs::remove("journal.zip");
+    const Outcome outcome = PackFromJournal("journal.zip", messages);
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
+    EXPECT_EQ(outcome.message, "3 rows of CH.PAC packed into " + (folder_.path() / "journal.zip").string() +
+                                   "\nThe changes of the " + commands + outside);
+    EXPECT_EQ(packedRows(), (std::vector<std::string>{rows_[0].text, rows_[1].text, rows_[2].text}));
+    alpha(1, "44");
+  }
+
+  // Another program puts the untouched bytes back.
+  test_support::OverwriteFile("CH.PAC", 0, original_);
+  fs::remove("journal.zip");
+  EXPECT_EQ(PackFromJournal("journal.zip", messages).message,
+            "nothing to pack: the rows that the 3 commands in CH.PAC.undo wrote hold what they held before; "
+            "CH.PAC was also written outside them (by commands cut from a damaged journal, or by another program), "
+            "which the journal cannot tell");
+  EXPECT_FALSE(test_support::Exists("journal.zip"));
 }
 
 TEST_F(TexturePack, APackFromTheJournalNeedsAnIntactJournalOfThisArchive) {

@@ -242,7 +242,7 @@ TEST_F(Undo, TheHistoryGivesEachCommandsFirstRecordBeforeAndAfterIt) {
     EXPECT_EQ(command.firstRecord->after, RecordIn(after, scanned_.list.Row(row)));
     EXPECT_EQ(command.firstRecord->afterChecked, checked);
   };
-  std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC", recordOf, std::int64_t{1} << 20);
+  std::optional<JournalHistory> history = ReadJournalHistory("CH.PAC", {recordOf, std::int64_t{1} << 20});
   ASSERT_TRUE(history && history->commands.size() == 3);
   expect(history->commands[0], 1, states[0], states[1], true);
   expect(history->commands[1], 2, states[1], states[2], true);
@@ -250,7 +250,7 @@ TEST_F(Undo, TheHistoryGivesEachCommandsFirstRecordBeforeAndAfterIt) {
 
   ASSERT_FALSE(Shown(messages_, UndoCommandNumber("CH.PAC", 2)).failed());
   const ByteArray now = ReadFile("CH.PAC");
-  history = ReadJournalHistory("CH.PAC", recordOf, std::int64_t{1} << 20);
+  history = ReadJournalHistory("CH.PAC", {recordOf, std::int64_t{1} << 20});
   ASSERT_TRUE(history && history->commands.size() == 3);
   expect(history->commands[0], 1, states[0], states[1], true);
   expect(history->commands[1], 2, states[1], now, false);
@@ -258,7 +258,7 @@ TEST_F(Undo, TheHistoryGivesEachCommandsFirstRecordBeforeAndAfterIt) {
   // Bytes for the newest command's record alone; ranges that no row holds
   // or that a row's record cannot hold are said, not read.
   const std::int64_t oneRecord = 2 * scanned_.list.Row(1).filesize;
-  history = ReadJournalHistory("CH.PAC", recordOf, oneRecord);
+  history = ReadJournalHistory("CH.PAC", {recordOf, oneRecord});
   EXPECT_TRUE(history->commands[2].firstRecord);
   EXPECT_EQ(history->commands[1].noFirstRecord, "too many bytes to show beside the newer commands");
   const struct {
@@ -272,7 +272,7 @@ TEST_F(Undo, TheHistoryGivesEachCommandsFirstRecordBeforeAndAfterIt) {
        "do not lie inside the record of " + RowText(1)},
   };
   for (const auto& [refusing, said] : refused) {
-    history = ReadJournalHistory("CH.PAC", refusing, std::int64_t{1} << 20);
+    history = ReadJournalHistory("CH.PAC", {refusing, std::int64_t{1} << 20});
     EXPECT_FALSE(history->commands[0].firstRecord);
     EXPECT_NE(history->commands[0].noFirstRecord.find(said), std::string::npos) << history->commands[0].noFirstRecord;
   }

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
+#include <optional>
 
+#include "archive/archive_lock.h"
 #include "commands/alpha_command.h"
 #include "commands/scan_command.h"
 #include "commands/undo_command.h"
@@ -111,6 +114,31 @@ TEST_F(WindowTest, HistoryFollowsTheNamedArchivesJournalBeforeItIsListed) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return history->topLevelItemCount() == 1; }, 5000));
   EXPECT_TRUE(window_->findChild<QAction*>("Undo")->isEnabled());
   EXPECT_EQ(Find<QLabel>("HistoryNote")->text(), "Get Textures lists CH.PAC, and the commands' first rows show");
+}
+
+// Another program's command holds the archive's lock while it writes:
+// History does not wait for it, says so, and shows the journal once the
+// lock is free.
+TEST_F(WindowTest, HistoryWaitsForNoOtherCommandThatHoldsTheArchivesLock) {
+  const ScopedArchiveLockWait patient(std::chrono::seconds(20));
+  WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(1);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  ChooseMenu("View", "History");
+  auto* history = Find<QTreeWidget>("HistoryList");
+  auto* note = Find<QLabel>("HistoryNote");
+  ASSERT_EQ(history->topLevelItemCount(), 1);
+
+  std::optional<LockedArchive> writing(std::in_place, "CH.PAC");
+  WriteFile("CH.PAC.undo", ReadFile("CH.PAC.undo"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000));
+  EXPECT_EQ(note->text(), "CH.PAC is being written by another command; History shows it once that has finished");
+  EXPECT_EQ(history->topLevelItemCount(), 1);
+  writing.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !note->isVisible(); }, 5000));
+  EXPECT_EQ(history->topLevelItemCount(), 1);
 }
 
 // Three alpha changes, the third on the first one's row: the second goes
