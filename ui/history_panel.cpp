@@ -22,7 +22,8 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
   list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
   list_->setRootIsDecorated(false);
   list_->setToolTip(
-      "The commands of the undo journal, newest first, with their first row before and after it; "
+      "The commands of the undo journal, newest first, with their first row before and after it, "
+      "translucent pixels over a checkerboard as in the preview's alpha view; "
       "\"now\" where the row no longer holds what the command wrote");
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // The pictures come first, where a narrow panel still shows them; then
@@ -104,10 +105,11 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
   if (pictures.afterChecked) {
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) + " as the command left it");
     if (pictures.lookAlike) {
-      item.setText(kAfterColumn, "same colours");
+      item.setText(kAfterColumn, "looks the same");
       item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
-                                        " as the command left it: it changed what a thumbnail does not show, "
-                                        "such as the palette's alpha");
+                                        " as the command left it: it changed bytes that the picture does not show, "
+                                        "such as alpha between 80 and FF hex (opaque either way) or palette entries "
+                                        "that no pixel shown here takes");
     }
   } else {
     // It was undone, or something the journal does not hold wrote over what
