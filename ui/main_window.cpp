@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -35,6 +34,7 @@
 #include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
+#include "ui/drag_folders.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
 #include "ui/history_panel.h"
