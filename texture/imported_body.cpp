@@ -142,14 +142,18 @@ ByteArray IndicesBefore(const TextureRecord& record, ImageFormat format) {
 
 // The archive alpha of a written PNG palette entry: the export's own byte
 // while the file's entry still shows it, else the record's own byte while
-// the entry still shows that, else the scaled-back value.
+// the entry still shows that, else the scaled-back value. The scale gives
+// every byte of 80 hex and above as opaque, so a file without the export's
+// bytes (an editor's save drops them) still keeps an untouched entry's byte.
+// The export's bytes go by the file's palette order, which only the
+// picture's own indices keep.
 std::uint8_t PngArchiveAlpha(const DecodedPicture& picture, const NewPalette& palette, std::size_t entry,
                              std::uint8_t shown, std::uint8_t recordAlpha) {
   if (palette.fromPicture && picture.archiveAlpha && entry < picture.archiveAlpha->size() &&
       ShownAlpha((*picture.archiveAlpha)[entry]) == shown) {
     return (*picture.archiveAlpha)[entry];
   }
-  if (!palette.fromPicture && ShownAlpha(recordAlpha) == shown) return recordAlpha;
+  if (ShownAlpha(recordAlpha) == shown) return recordAlpha;
   return ArchiveAlpha(shown);
 }
 
