@@ -65,15 +65,15 @@ std::string EditingLine(const EditFiles& files, const std::string& archiveName) 
   }
   if (files.strangers.empty()) return line;
   const bool one = files.strangers.size() == 1;
-  const auto pick = [one](const char* single, const char* plural) { return std::string(one ? single : plural); };
+  const auto pick = [one](const std::string& single, const std::string& plural) { return one ? single : plural; };
   std::string names;
   for (const std::string& name : files.strangers) names += (names.empty() ? "" : ", ") + name;
   return line + (line.empty() ? "" : "; ") + (one ? names : CountOf(files.strangers.size(), "file", "files")) +
-         " not opened: " + (one ? "it" : names) + pick(" neither shows its row", " neither show their rows") +
+         pick(" not opened, as it may be another archive's: it neither shows its row",
+              " not opened, as they may be another archive's: " + names + " neither show their rows") +
          " of " + archiveName + pick(" nor was written for it here", " nor were written for them here") +
-         pick(", so it may be another archive's; it is left as it is (Import writes it in; move it away",
-              ", so they may be another archive's; they are left as they are (Import writes them in; move them away") +
-         pick(" to edit the row afresh)", " to edit the rows afresh)");
+         pick("; it is left as it is (Import writes it in; move it away to edit the row afresh)",
+              "; they are left as they are (Import writes them in; move them away to edit the rows afresh)");
 }
 
 }  // namespace pluckor

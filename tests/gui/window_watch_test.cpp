@@ -229,8 +229,8 @@ TEST_F(WatchTest, EditInEditorNeverTakesAFileLeftForAnotherGamesArchive) {
   ChooseMenu("Export", "Export To\u2026");
   ChooseMenu("Export", "Edit in Editor");
   EXPECT_EQ(Status().toStdString(),
-            "0_wide.png not opened: it neither shows its row of CH.PAC nor was written for it here, so it may be "
-            "another archive's; it is left as it is (Import writes it in; move it away to edit the row afresh)");
+            "0_wide.png not opened, as it may be another archive's: it neither shows its row of CH.PAC nor was "
+            "written for it here; it is left as it is (Import writes it in; move it away to edit the row afresh)");
   EXPECT_EQ(ReadFile(sharedFile), leftForA);
   // Game A's editor saves it: game B's archive does not change.
   ByteArray edited = leftForA;
