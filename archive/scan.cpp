@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -523,6 +524,36 @@ FailureError InFolder(const std::string& name, const FailureError& error) {
   return FailureError(failure);
 }
 
+// The leaf in ASCII with every letter in the other case; empty when it has
+// no letter, or a byte that only some locales fold.
+std::string OtherCase(const std::string& leaf) {
+  std::string other = leaf;
+  bool letter = false;
+  for (char& c : other) {
+    if (static_cast<unsigned char>(c) >= 0x80) return {};
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+      letter = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+      letter = true;
+    }
+  }
+  return letter ? other : std::string();
+}
+
+// Whether the folder holds an entry spelt exactly `typed`, proven by two
+// lookups instead of a listing: the name is found, and the same letters in
+// the other case are not, so the folder tells letter cases apart and what
+// was found is `typed` itself. Anything else leaves it to the listing.
+bool NamesEntryAsSpelt(const std::filesystem::path& path, const std::string& typed, const std::string& leaf) {
+  const std::string other = OtherCase(leaf);
+  if (other.empty()) return false;
+  FileStatus status;
+  if (System().StatusOf(typed, false, &status) != 0) return false;
+  return System().StatusOf(Utf8Path(path.parent_path() / NativePath(other)), false, &status) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 std::optional<ArchiveLayout> LayoutOf(const std::string& name) {
@@ -540,6 +571,9 @@ std::string OnDiskName(const std::string& typed) {
   // "CH.PAC" when the disk says "ch.pac".
   const std::filesystem::path path = NativePath(typed);
   const std::string leaf = Utf8Path(path.filename());
+  // A folder of thousands of exported files takes milliseconds to list,
+  // and the window asks for the name at every command.
+  if (NamesEntryAsSpelt(path, typed, leaf)) return typed;
   std::vector<FolderEntry> entries;
   if (System().ListFolder(FolderOf(typed), &entries) != 0) return typed;
   std::optional<std::string> found;

@@ -107,12 +107,23 @@ void Collect(const ListBenchmark& list, const std::string& archive, std::vector<
 }
 
 // Which of the benchmarks a run times.
-enum class Subset { kAll, kWrites, kList, kPacks, kUndo, kExport };
+enum class Subset { kAll, kWrites, kList, kPacks, kUndo, kWindow, kExport };
 
 void Collect(const PackBenchmark& packs, std::vector<Result>& results, std::vector<MemoryResult>& memory) {
   results.insert(results.end(), packs.results.begin(), packs.results.end());
   memory.insert(memory.end(), packs.memory.begin(), packs.memory.end());
 }
+
+#ifdef PLUCKOR_BENCH_WINDOW
+// The window's list, its commands and Undo against pluckor-cli, and the
+// gallery, in the archive's work folder.
+void RunWindowBenchmarks(const std::string& name, int repetitions, std::vector<Result>& results) {
+  for (const auto& benchmark : {BenchmarkWindow, BenchmarkWindowAgainstCli, BenchmarkWindowUndo, BenchmarkGallery}) {
+    const std::vector<Result> measured = benchmark(name, repetitions);
+    results.insert(results.end(), measured.begin(), measured.end());
+  }
+}
+#endif
 
 int RunAll(const fs::path& archives, const fs::path& work, const std::optional<fs::path>& large,
            const std::optional<fs::path>& manyRows, int repetitions, Subset subset) {
@@ -124,10 +135,14 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
   for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
     std::cerr << "pluckor-bench: " << name << "...\n";
 #ifdef PLUCKOR_BENCH_WINDOW
-    if (subset == Subset::kUndo) {
+    if (subset == Subset::kUndo || subset == Subset::kWindow) {
       ChangeInto(PrepareWorkFolder(fs::absolute(archives), work, name));
-      const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
-      results.insert(results.end(), undo.begin(), undo.end());
+      if (subset == Subset::kWindow) {
+        RunWindowBenchmarks(name, repetitions, results);
+      } else {
+        const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
+        results.insert(results.end(), undo.begin(), undo.end());
+      }
       ChangeInto(start);
       continue;
     }
@@ -159,14 +174,7 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
     const std::vector<Result> engine = BenchmarkEngine(name, repetitions);
     results.insert(results.end(), engine.begin(), engine.end());
 #ifdef PLUCKOR_BENCH_WINDOW
-    const std::vector<Result> window = BenchmarkWindow(name, repetitions);
-    results.insert(results.end(), window.begin(), window.end());
-    const std::vector<Result> againstCli = BenchmarkWindowAgainstCli(name, repetitions);
-    results.insert(results.end(), againstCli.begin(), againstCli.end());
-    const std::vector<Result> undo = BenchmarkWindowUndo(name, repetitions);
-    results.insert(results.end(), undo.begin(), undo.end());
-    const std::vector<Result> gallery = BenchmarkGallery(name, repetitions);
-    results.insert(results.end(), gallery.begin(), gallery.end());
+    RunWindowBenchmarks(name, repetitions, results);
 #endif
     const std::vector<Result> watch = BenchmarkWatch(name, repetitions);
     results.insert(results.end(), watch.begin(), watch.end());
@@ -192,7 +200,8 @@ int RunAll(const fs::path& archives, const fs::path& work, const std::optional<f
                          "per row at " + std::to_string(chPacks->rows)});
     }
   }
-  if (large && subset != Subset::kPacks && subset != Subset::kUndo && subset != Subset::kExport) {
+  if (large && subset != Subset::kPacks && subset != Subset::kUndo && subset != Subset::kWindow &&
+      subset != Subset::kExport) {
     for (const std::string& name : {kChArchiveName, kCh2ArchiveName}) {
       std::cerr << "pluckor-bench: the large " << name << "...\n";
       const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(*large / name));
@@ -234,7 +243,7 @@ int main(int argc, char** argv) {
                "copies under WORK, and prints the table.",
                "pluckor-bench"};
   std::string archives, work, large, manyRows, commandsOnce;
-  bool writesOnly = false, listOnly = false, packsOnly = false, undoOnly = false, exportOnly = false;
+  bool writesOnly = false, listOnly = false, packsOnly = false, undoOnly = false, windowOnly = false, exportOnly = false;
   int repetitions = 5;
   app.add_option("ARCHIVES", archives, "Folder holding the generated CH.PAC and CH2.PAC");
   app.add_option("WORK", work, "Scratch folder for the copies and the written files");
@@ -252,9 +261,12 @@ int main(int argc, char** argv) {
       ->excludes("--writes-only", "--list-only");
   app.add_flag("--undo-only", undoOnly, "Time only the window's Undo of an import against pluckor-cli undo")
       ->excludes("--writes-only", "--list-only", "--packs-only");
+  app.add_flag("--window-only", windowOnly,
+               "Time only the window: its list, its commands and Undo against pluckor-cli, and the gallery")
+      ->excludes("--writes-only", "--list-only", "--packs-only", "--undo-only");
   app.add_flag("--export-only", exportOnly,
                "Time only the export of every row, BMP and PNG, into an empty folder and over its own files")
-      ->excludes("--writes-only", "--list-only", "--packs-only", "--undo-only");
+      ->excludes("--writes-only", "--list-only", "--packs-only", "--undo-only", "--window-only");
   // Not "--session": the application object takes that one for itself.
   app.add_option("--commands-once", commandsOnce, "Run every command once on ARCHIVE in the working folder")
       ->option_text("ARCHIVE")
@@ -289,6 +301,7 @@ int main(int argc, char** argv) {
                                   : listOnly   ? pluckor::bench::Subset::kList
                                   : packsOnly  ? pluckor::bench::Subset::kPacks
                                   : undoOnly   ? pluckor::bench::Subset::kUndo
+                                  : windowOnly ? pluckor::bench::Subset::kWindow
                                   : exportOnly ? pluckor::bench::Subset::kExport
                                                : pluckor::bench::Subset::kAll);
   } catch (const std::exception& error) {

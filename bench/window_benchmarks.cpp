@@ -261,7 +261,9 @@ std::vector<Result> BenchmarkWindowUndo(const std::string& archiveName, int repe
                      }),
                      {},
                      [&] {
-                       // Until the list has painted what the undo put back.
+                       // Until the list, asked to paint once the undo has
+                       // returned, has painted its rows: a list that the undo
+                       // left as it was paints nothing of itself.
                        QAction* undo = FindControl<QAction>(window.window(), "Undo");
                        for (int wait = 0; wait < 100 && !undo->isEnabled(); ++wait) QTest::qWait(50);
                        if (!undo->isEnabled()) {
@@ -272,6 +274,7 @@ std::vector<Result> BenchmarkWindowUndo(const std::string& archiveName, int repe
                        const auto start = std::chrono::steady_clock::now();
                        window.Trigger("Undo");
                        const auto undone = std::chrono::steady_clock::now();
+                       window.list().viewport()->update();
                        window.WaitForFilledPaint();
                        const auto painted = std::chrono::steady_clock::now();
                        answering = std::max(answering, std::chrono::duration<double>(painted - undone).count());

@@ -15,7 +15,8 @@
 # the memory and the time per row of pack and apply.
 # Arguments after the folder go to pluckor-bench: --writes-only times only
 # the import and the alpha change, --list-only the list, --packs-only pack
-# and apply, --export-only the export of every row (BMP and PNG).
+# and apply, --export-only the export of every row (BMP and PNG), --undo-only
+# the window's Undo, --window-only every benchmark of the window.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"

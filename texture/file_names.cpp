@@ -5,13 +5,25 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "archive/file_name_rules.h"
+
 namespace pluckor {
 namespace {
 
 std::string MappedStem(const std::string& rowText) {
   std::string stem = rowText;
-  std::replace_if(stem.begin(), stem.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  std::replace_if(stem.begin(), stem.end(), [](char c) { return !FileNameMayHold(c); }, '_');
   return stem;
+}
+
+// The name as this system compares names: two names of the same form are
+// one file.
+std::string ComparedForm(std::string name) {
+  if (FileNamesIgnoreCase()) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  }
+  return name;
 }
 
 // Whether `a`'s record comes before `b`'s: by Offset, then by the other
@@ -34,25 +46,27 @@ RowFileNames::RowFileNames(const TextureList& list, const std::string& extension
   std::unordered_map<std::string, std::vector<int>> rowsByStem;
   for (int number = 1; number <= count; ++number) {
     stems.push_back(MappedStem(list.Row(number).text));
-    rowsByStem[stems.back()].push_back(number);
+    rowsByStem[ComparedForm(stems.back())].push_back(number);
   }
 
   names_.resize(stems.size());
   renamed_.assign(stems.size(), false);
-  std::unordered_set<std::string> taken(stems.begin(), stems.end());
+  std::unordered_set<std::string> taken;
+  taken.reserve(rowsByStem.size());
   std::vector<std::vector<int>*> shared;
-  for (auto& [stem, rows] : rowsByStem) {
+  for (auto& [form, rows] : rowsByStem) {
+    taken.insert(form);
     if (rows.size() > 1) shared.push_back(&rows);
   }
   for (std::vector<int>* rows : shared) {
     std::stable_sort(rows->begin(), rows->end(), [&](int a, int b) { return RecordBefore(list.Row(a), list.Row(b)); });
-    const std::string& stem = stems[rows->front() - 1];
     int suffix = 2;
     for (auto row = rows->begin() + 1; row != rows->end(); ++row) {
+      std::string& stem = stems[*row - 1];
       std::string candidate;
       do candidate = stem + "~" + std::to_string(suffix++);
-      while (!taken.insert(candidate).second);
-      stems[*row - 1] = candidate;
+      while (!taken.insert(ComparedForm(candidate)).second);
+      stem = std::move(candidate);
       renamed_[*row - 1] = true;
     }
   }

@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -35,6 +34,7 @@
 #include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
+#include "ui/drag_folders.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
 #include "ui/history_panel.h"
@@ -630,12 +630,34 @@ void MainWindow::UndoToHere(int number) {
 }
 
 void MainWindow::ListKeepingSelection() {
+  if (ListsAsShown()) {
+    // The rows stay as they are, with their sort, selection, current row
+    // and scroll; only the pictures of the bytes are of the bytes before.
+    rowsArea_->gallery().RefreshAll();
+    return;
+  }
   const std::vector<int> rows = rowsArea_->SelectedModelRows();
   const QModelIndex current = rowsArea_->selection().currentIndex();
   const std::optional<int> currentRow =
       current.isValid() ? std::optional<int>(rowsArea_->shown().mapToSource(current).row()) : std::nullopt;
   ListArchive();
   rowsArea_->SelectModelRows(rows, currentRow);
+}
+
+// An undo writes old bytes back in place, which leaves the rows as they
+// were unless the archive changed in other ways too: a scan of the archive
+// as it is now tells, and its rows are kept only when they are the rows
+// shown, the archive then known as the scan found it.
+bool MainWindow::ListsAsShown() {
+  const std::string name = ArchiveName();
+  if (!archive_.isOpen() || name != archive_.name) return false;
+  PlainTextureList scanned;
+  ArchiveBytes rescanned;
+  const Outcome outcome = Execute([&](Messages&) { return ScanArchive(name, scanned, rescanned); });
+  if (outcome.failed() || !rowsArea_->rows().Holds(scanned.rows())) return false;
+  archive_ = std::move(rescanned);
+  bar_->SetArchiveText(QString::fromStdString(name));
+  return true;
 }
 
 void MainWindow::Preview() {

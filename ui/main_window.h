@@ -21,7 +21,6 @@ class QAbstractItemModel;
 class QItemSelectionModel;
 class QMenu;
 class QMimeData;
-class QTemporaryDir;
 class QTimer;
 
 namespace pluckor {
@@ -32,6 +31,7 @@ class ArchiveWatcher;
 class GuideWindow;
 class HistoryPanel;
 class CommandRunner;
+class DragFolders;
 class ListedTextures;
 class LoggedMessages;
 class MessageBoxes;
@@ -147,9 +147,11 @@ class MainWindow : public QMainWindow {
   bool RefusesForeignArchive();
   void RepaintWrittenRow(const QString& rowText);
   void AfterListing();
-  // Lists the archive again without a box of its own, the rows selected
-  // before selected again.
+  // After an undo: lists the archive again without a box of its own, the
+  // rows selected before selected again, or keeps the list as it is when
+  // the archive still lists as it shows.
   void ListKeepingSelection();
+  bool ListsAsShown();
   // Before a command: when another program changed the listed archive, lists
   // it again and returns true; the command then does not run.
   bool RelistIfChanged();
@@ -226,10 +228,9 @@ class MainWindow : public QMainWindow {
     std::vector<int> numbers;  // by model row
   };
   std::optional<RowFiles> fileNames_;
-  // Where rows dragged out are exported, one folder per drag, until the
-  // window closes: the file manager copies from there after the drop.
-  std::unique_ptr<QTemporaryDir> dragFolders_;
-  int drags_ = 0;
+  // Where rows dragged out are exported: the file manager copies from
+  // there after the drop.
+  std::unique_ptr<DragFolders> dragFolders_;
 };
 
 }  // namespace pluckor

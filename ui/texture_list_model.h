@@ -30,6 +30,8 @@ class TextureListModel : public QAbstractTableModel {
   void Append(TextureRow row);
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
+  // Whether the model holds exactly `rows`, in this order.
+  bool Holds(const std::vector<TextureRow>& rows) const { return rows_ == rows; }
   // What a row's tooltip says, asked for row by row (the archive's order).
   void SetToolTips(std::function<QString(int row)> toolTip) { toolTip_ = std::move(toolTip); }
   // Row `row` of the archive's order, from 0.

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -101,6 +103,70 @@ TEST(Platform, TheNameOnDiskIsTheOneInItsFolder) {
     const auto held = std::distance(std::filesystem::directory_iterator(NativePath(folder)), {});
     if (static_cast<std::size_t>(held) < c.onDisk.size() + (folder == "." ? 1 : 0)) continue;
     EXPECT_EQ(OnDiskName(c.typed), c.found);
+  }
+}
+
+// A folder of the given names, blind to letter case or not, as its system
+// looks names up and lists them.
+class FolderOfNames : public SystemCalls {
+ public:
+  FolderOfNames(std::vector<std::string> names, bool caseBlind) : names_(std::move(names)), caseBlind_(caseBlind) {}
+
+  int StatusOf(const std::string& path, bool, FileStatus* status) override {
+    const std::string leaf = Utf8Path(NativePath(path).filename());
+    for (const std::string& name : names_) {
+      const auto sameLetter = [this](char a, char b) {
+        return caseBlind_ ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                          : a == b;
+      };
+      if (!std::equal(name.begin(), name.end(), leaf.begin(), leaf.end(), sameLetter)) continue;
+      *status = FileStatus{};
+      status->kind = FileKind::kRegular;
+      return 0;
+    }
+    errno = ENOENT;
+    return -1;
+  }
+  int ListFolder(const std::string&, std::vector<FolderEntry>* entries) override {
+    ++listings;
+    for (const std::string& name : names_) entries->push_back({name, FileKind::kRegular});
+    return 0;
+  }
+
+  int listings = 0;
+
+ private:
+  std::vector<std::string> names_;
+  bool caseBlind_;
+};
+
+// The same answers from a system that finds "CH.PAC" for "ch.pac", where a
+// name that is found may still be spelt otherwise on disk; and a name spelt
+// as on disk in a folder that tells cases apart costs no listing of the
+// folder, which may hold thousands of exported files.
+TEST(Platform, TheNameOnDiskIsFoundInAFolderBlindToLetterCaseAndWithoutAListingWhereItCan) {
+  struct Case {
+    std::vector<std::string> onDisk;
+    bool caseBlind;
+    std::string typed;
+    std::string found;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {{"ch.pac"}, true, "CH.PAC", "ch.pac", true},
+      {{"Ch2.Pac"}, true, JoinPath(kGame, "ch2.pac"), JoinPath(kGame, "Ch2.Pac"), true},
+      {{"CH.PAC"}, true, "CH.PAC", "CH.PAC", true},
+      {{"CH.PAC"}, false, "CH.PAC", "CH.PAC", false},
+      {{"CH.PAC"}, false, JoinPath(kGame, "CH.PAC"), JoinPath(kGame, "CH.PAC"), false},
+      {{"ch.pac"}, false, "CH.PAC", "ch.pac", true},
+      {{"CH.PAC", "ch.pac"}, false, "CH.PAC", "CH.PAC", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + (c.caseBlind ? ", blind to case" : ""));
+    FolderOfNames folder(c.onDisk, c.caseBlind);
+    const ScopedSystemCalls installed(folder);
+    EXPECT_EQ(OnDiskName(c.typed), c.found);
+    EXPECT_EQ(folder.listings > 0, c.listed);
   }
 }
 

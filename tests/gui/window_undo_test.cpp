@@ -7,17 +7,21 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTest>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/fixture/canned_archives.h"
 #include "tests/gui/window_archives.h"
 #include "tests/gui/window_harness.h"
 #include "ui/status_line.h"
+#include "ui/texture_list_model.h"
 
 namespace pluckor::gui_test {
 namespace {
@@ -45,6 +49,53 @@ TEST_F(WindowTest, UndoOnEveryRowOfALargeArchiveLeavesTheWindowAnswering) {
   EXPECT_EQ(List()->selectionModel()->selection().size(), 1);
   EXPECT_EQ(List()->selectionModel()->selectedRows().size(), kRows);
   EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
+// An undo writes old bytes back into the records, and the list shows the
+// same rows as before it: they stay as they are, not read into the list
+// again, so the sort, the selection and the current row stand; the
+// window then knows the archive as the undo left it. Rows that another
+// program changed meanwhile are listed again.
+TEST_F(WindowTest, UndoKeepsTheListWhileTheArchiveListsAsItShows) {
+  const fixture::BuiltArchive archive = WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickCaption(kWidth);
+  ClickRow(3);
+  ClickRow(1, Qt::ControlModifier);
+  TypeAlpha("7f");
+  ClickChangeAlpha();
+  const std::vector<TextureRow> shown = ListedRows();
+  const QSignalSpy resets(window_->findChild<TextureListModel*>(), &QAbstractItemModel::modelReset);
+  const QSignalSpy layouts(List()->model(), &QAbstractItemModel::layoutChanged);
+
+  Undo();
+  EXPECT_EQ(ReadFile("CH.PAC"), archive.bytes);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(layouts.count(), 0);
+  EXPECT_EQ(ListedRows(), shown);
+  EXPECT_EQ(List()->header()->sortIndicatorSection(), kWidth);
+  EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 2);
+  EXPECT_EQ(List()->currentIndex().row(), 0);
+  ChooseMenu("Export", "Selected Textures");
+  EXPECT_THAT(StatusLine(), Not(HasSubstr("changed on disk")));
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kWide)));
+  EXPECT_TRUE(std::filesystem::exists(BmpName(kSmall)));
+  EXPECT_FALSE(std::filesystem::exists(BmpName(kChecks)));
+
+  // Another program renames a texture in the table, which no undo writes.
+  ClickChangeAlpha();
+  ByteArray renamed = ReadFile("CH.PAC");
+  const std::string name = "checks";
+  const auto at = std::search(renamed.begin(), renamed.end(), name.begin(), name.end());
+  ASSERT_NE(at, renamed.end());
+  ASSERT_EQ(std::search(at + 1, renamed.end(), name.begin(), name.end()), renamed.end()) << "the name twice";
+  *at = 'k';
+  WriteFile("CH.PAC", renamed);
+  Undo();
+  EXPECT_THAT(StatusLine(), StartsWith("Undone: \"alpha\" on 2 rows of CH.PAC"));
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(ListedRows()[1].text, "0_khecks");
+  EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 2);
 }
 
 class DamagedJournalTest : public WindowTest {
