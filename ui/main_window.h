@@ -85,6 +85,7 @@ class MainWindow : public QMainWindow {
   void CreateActions();
   void PlaceOnScreen();
   void FitIntoScreen();
+  void FitHistoryIntoScreen();
   // What the window remembers (main_window_settings.cpp).
   void ReadSettings();
   void WriteSettings() const;
