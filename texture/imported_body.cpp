@@ -1,6 +1,7 @@
 #include "texture/imported_body.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "texture/bmp_header.h"
 #include "texture/colour_mapping.h"
@@ -34,6 +35,18 @@ Rgba IndexColour(const DecodedPicture& picture, const std::vector<Rgba>& current
 // refused.
 std::vector<int> KeptEntries(const DecodedPicture& picture, const std::vector<Rgba>& current) {
   if (!picture.indexed) return {};
+  // Every bit that any index sets, eight indices at a time: below the
+  // palette's size, so is every index, as in any picture an export wrote.
+  std::uint64_t bits = 0;
+  std::size_t k = 0;
+  for (std::uint64_t eight = 0; k + 8 <= picture.indices.size(); k += 8) {
+    std::memcpy(&eight, picture.indices.data() + k, 8);
+    bits |= eight;
+  }
+  for (; k < picture.indices.size(); ++k) bits |= picture.indices[k];
+  std::uint8_t any = 0;
+  for (int shift = 0; shift < 64; shift += 8) any |= static_cast<std::uint8_t>(bits >> shift);
+  if (any < picture.palette.size()) return {};
   std::vector<bool> kept(current.size(), false);
   for (const std::uint8_t index : picture.indices) {
     if (index < picture.palette.size()) continue;
@@ -69,6 +82,8 @@ std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>
 bool KeepsArchiveOrder(const DecodedPicture& picture, const std::vector<Rgba>& current,
                        std::span<const std::uint8_t> before, ImageFormat format) {
   if (!picture.indexed) return false;
+  // The record's own indices, each below its colours.
+  if (std::ranges::equal(picture.indices, before)) return true;
   for (std::size_t k = 0; k < picture.indices.size(); ++k) {
     const std::uint8_t index = picture.indices[k];
     if (index >= current.size()) return false;
