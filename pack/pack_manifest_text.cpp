@@ -52,8 +52,16 @@ ManifestText::ManifestText(const ManifestRows& rows) : rows_(rows) {
       {"format", kPackFormat}, {"version", kPackVersion}, {"archive", rows.archive}, {"rows", ordered::array()}};
   head_ = head.dump(2);
   head_.resize(head_.rfind("[]"));  // up to the rows, the last field
-  while (NextPiece()) size_ += piece_.size();
-  Rewind();
+}
+
+std::uint64_t ManifestText::Size() {
+  if (!size_) {
+    std::uint64_t size = 0;
+    std::string piece;
+    for (std::size_t n = 0; MakePiece(n, piece); ++n) size += piece.size();
+    size_ = size;
+  }
+  return *size_;
 }
 
 void ManifestText::Rewind() {
@@ -62,19 +70,24 @@ void ManifestText::Rewind() {
   pieces_ = 0;
 }
 
-bool ManifestText::NextPiece() {
+bool ManifestText::MakePiece(std::size_t n, std::string& piece) const {
   const std::size_t rows = rows_.count;
-  piece_.clear();
-  pieceRead_ = 0;
-  if (pieces_ == 0) {
-    piece_ = head_ + (rows == 0 ? "[]\n}\n" : "[");
-  } else if (pieces_ <= rows) {
-    AppendRow(piece_, rows_.row(pieces_ - 1), pieces_ == 1);
-  } else if (pieces_ == rows + 1 && rows > 0) {
-    piece_ = "\n  ]\n}\n";
+  piece.clear();
+  if (n == 0) {
+    piece = head_ + (rows == 0 ? "[]\n}\n" : "[");
+  } else if (n <= rows) {
+    AppendRow(piece, rows_.row(n - 1), n == 1);
+  } else if (n == rows + 1 && rows > 0) {
+    piece = "\n  ]\n}\n";
   } else {
     return false;
   }
+  return true;
+}
+
+bool ManifestText::NextPiece() {
+  pieceRead_ = 0;
+  if (!MakePiece(pieces_, piece_)) return false;
   ++pieces_;
   return true;
 }

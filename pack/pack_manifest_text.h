@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pack/pack_manifest.h"
@@ -24,12 +25,12 @@ ManifestRows RowsOf(const PackManifest& manifest);
 // row after another, then the end), so that the text of many rows is never
 // held whole. The JSON is indented by two spaces per level, fields in the
 // order a reader expects them. Names that are not valid UTF-8 throw when the
-// text is made, which its constructor does once to learn its size.
+// text is made, which Size does once, when first asked, to count it.
 class ManifestText {
  public:
   explicit ManifestText(const ManifestRows& rows);
 
-  std::uint64_t Size() const { return size_; }
+  std::uint64_t Size();
   // Starts again from the first byte.
   void Rewind();
   // Copies the next bytes of the text, at most `length`, into `into`;
@@ -37,6 +38,8 @@ class ManifestText {
   std::size_t Read(std::uint8_t* into, std::size_t length);
 
  private:
+  // Makes piece `n` (the head is 0) into `piece`; false past the end.
+  bool MakePiece(std::size_t n, std::string& piece) const;
   // Makes the piece after the last into `piece_`; false past the end.
   bool NextPiece();
 
@@ -45,7 +48,7 @@ class ManifestText {
   std::string piece_;
   std::size_t pieceRead_ = 0;
   std::size_t pieces_ = 0;  // how many have been made since the start
-  std::uint64_t size_ = 0;
+  std::optional<std::uint64_t> size_;
 };
 
 // pack.json's text, whole.
