@@ -8,11 +8,13 @@
 
 #include "app/cli_subcommands.h"
 #include "app/console.h"
+#include "app/process_memory.h"
 #include "app/version.h"
 
 int main(int argc, char** argv) {
   using namespace pluckor::cli;
   pluckor::console::Prepare();
+  pluckor::process_memory::ReturnLargeBlocks();
   const std::vector<std::string> arguments = pluckor::console::Arguments(argc, argv);
   CLI::App app{"Lists the textures of CH.PAC and CH2.PAC, exports them as BMP or PNG files, writes edited files back, "
                "sets their palette alpha and shares the changes as texture packs. Every file is named relative to the working folder.",

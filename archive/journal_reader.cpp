@@ -137,7 +137,9 @@ BlockSpan ReadBlock(Cursor& cursor, std::vector<JournalRow>* rows) {
     const std::uint64_t offset = cursor.Number(8, block.start);
     const std::uint64_t rowLength = cursor.Number(8, block.start);
     row.newBytesCrc = static_cast<std::uint32_t>(cursor.Number(4, block.start));
-    if (offset > kLargest || rowLength > static_cast<std::uint64_t>(std::max<std::int64_t>(bodyEnd - cursor.position(), 0))) {
+    // A range must end at an offset the archive's positions can hold.
+    if (offset > kLargest || rowLength > kLargest - offset ||
+        rowLength > static_cast<std::uint64_t>(std::max<std::int64_t>(bodyEnd - cursor.position(), 0))) {
       throw Broken{at, "row " + row.text + " claims " + std::to_string(rowLength) + " bytes at " + std::to_string(offset)};
     }
     row.offset = static_cast<std::int64_t>(offset);
@@ -342,7 +344,8 @@ void JournalReader::ForEachRow(const EntryHead& head, const std::function<bool(c
       const std::uint64_t length = GetLE(fields + 8, 8);
       row.newBytesCrc = static_cast<std::uint32_t>(GetLE(fields + 16, 4));
       row.oldBytesAt = at + textLength + kRowFixedSize;
-      if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+      constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+      if (offset > kLargest || length > kLargest - offset ||
           length > static_cast<std::uint64_t>(bodyEnd - row.oldBytesAt)) {
         throw changed(at);
       }

@@ -100,11 +100,11 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
   // The workers touch neither the list nor `files`, only what they hold now.
   struct Job {
     const TextureRow* row;
-    std::string name;
+    const std::string* name;
   };
   std::vector<Job> jobs;
   jobs.reserve(numbers.size());
-  for (const int number : numbers) jobs.push_back({&list.Row(number), std::string(files.For(number))});
+  for (const int number : numbers) jobs.push_back({&list.Row(number), &files.For(number)});
   SharedTemplates templates;
   tally.stopped = VisitRowsInParallel(jobs.size(), kExportWorkers, messages, [&](std::size_t index) {
                     const TextureRow& row = *jobs[index].row;
@@ -115,9 +115,9 @@ void ExportRows(const TextureList& list, const ArchiveBytes& archive, const std:
                     }
                     const TextureRecord record = TextureRecord::ReadFromCheckedArchive(archive, row);
                     if (format == ImageFormat::kPng) {
-                      WritePng(folder, jobs[index].name, record);
+                      WritePng(folder, *jobs[index].name, record);
                     } else {
-                      WriteBmp(folder, jobs[index].name, record, templates.For(colors));
+                      WriteBmp(folder, *jobs[index].name, record, templates.For(colors));
                     }
                     ++tally.written;
                   }).stopped;
@@ -159,21 +159,30 @@ FailureError CutShort(Failure failure, int written, std::size_t total, const std
 Outcome ExportAndReport(const TextureList& list, const ArchiveBytes& archive, const std::vector<int>& numbers,
                         ImageFormat format, const std::string& folder, Messages& messages, const std::string& done) {
   return RunCommand([&] {
-    // The folder is looked through while the rows' names are made.
+    // Listing a folder of many files takes as long as comparing them, so
+    // the folder is looked through while the rows' names are made and the
+    // files written, and what an earlier export left is removed after the
+    // last row: by then no temporary file of this export is left to mistake
+    // for one.
     std::future<std::vector<file_access::LeftoverTemporary>> found = std::async(
         std::launch::async, [&] { return file_access::FindLeftoverTemporaries(folder.empty() ? "." : folder); });
     const RowFileNames files(list, FileExtension(format));
-    const std::vector<file_access::LeftoverTemporary> leftoverFiles = found.get();
     // Every file is written relative to the folder, opened once.
     std::optional<file_access::WriteFolder> target;
-    if (!numbers.empty() || !leftoverFiles.empty()) target.emplace(folder);
-    const int leftovers = target ? RemoveLeftovers(leftoverFiles, list, files, *target) : 0;
+    if (!numbers.empty()) target.emplace(folder);
     ExportTally tally;
+    std::optional<FailureError> failed;
     try {
       if (target) ExportRows(list, archive, numbers, files, format, *target, messages, tally);
     } catch (const FailureError& error) {
-      if (tally.written == 0) throw;
-      throw CutShort(error.failure(), tally.written, numbers.size(), folder);
+      failed = error;
+    }
+    const std::vector<file_access::LeftoverTemporary> leftoverFiles = found.get();
+    if (!target && !leftoverFiles.empty()) target.emplace(folder);
+    const int leftovers = target ? RemoveLeftovers(leftoverFiles, list, files, *target) : 0;
+    if (failed) {
+      if (tally.written == 0) throw *failed;
+      throw CutShort(failed->failure(), tally.written, numbers.size(), folder);
     }
     const std::string written =
         CountOf(static_cast<std::size_t>(tally.written), "file", "files") + " written into " + FolderName(folder);

@@ -11,7 +11,6 @@
 #include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "pack/pack_contents.h"
-#include "pack/pack_zip_writer.h"
 
 namespace pluckor {
 namespace {
@@ -60,9 +59,7 @@ Outcome WritePack(const std::optional<ChangedRows>& changed, const ArchiveBytes&
   // Dated as the archive was last written, so that the same changes give
   // the same pack.
   const auto made = static_cast<std::time_t>(archive.identity.modifiedNanoseconds / 1'000'000'000);
-  const bool written = WritePackZip(
-      packPath, changed->Manifest(), [&](std::size_t first) { return CarriedPngs(*changed, archive, first, progress); },
-      made);
+  const bool written = WriteChangedRows(packPath, *changed, archive, made, progress);
   if (!written) return Outcome::Cancelled("Texture pack stopped: nothing was written.");
   return Outcome::Completed(CountOf(changed->rows.size(), "row", "rows") + " of " + archive.name +
                                 " packed into " + AbsolutePath(packPath),

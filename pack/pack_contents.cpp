@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <exception>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "archive/failure.h"
 #include "archive/parallel_for.h"
+#include "pack/pack_png_stream.h"
+#include "pack/pack_zip_writer.h"
 #include "texture/bmp_header.h"
 #include "texture/file_names.h"
 #include "texture/imported_body.h"
@@ -17,11 +20,35 @@
 namespace pluckor {
 namespace {
 
-using RowKey = std::pair<std::string, std::int32_t>;  // the row's text and its Offset
+using RowKey = std::pair<std::string_view, std::int32_t>;  // the row's text and its Offset
 
 RowKey KeyOf(const TextureRow& row) { return {row.text, row.offset}; }
 
+// A list's rows by name and Offset, without copying a name: their numbers
+// in the order of their keys, those of one key in list order. `list` must
+// outlive it.
+class RowsByKey {
+ public:
+  explicit RowsByKey(const TextureList& list) : list_(list), numbers_(static_cast<std::size_t>(list.RowCount())) {
+    for (std::size_t k = 0; k < numbers_.size(); ++k) numbers_[k] = static_cast<int>(k) + 1;
+    std::ranges::stable_sort(numbers_, {}, [&](int number) { return KeyOf(list.Row(number)); });
+  }
+
+  // The number of the first row listed with `row`'s name and Offset; 0
+  // when there is none.
+  int First(const TextureRow& row) const {
+    const RowKey key = KeyOf(row);
+    const auto found = std::ranges::lower_bound(numbers_, key, {}, [&](int number) { return KeyOf(list_.Row(number)); });
+    return found != numbers_.end() && KeyOf(list_.Row(*found)) == key ? *found : 0;
+  }
+
+ private:
+  const TextureList& list_;
+  std::vector<int> numbers_;
+};
+
 constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kHeight, kColors};
+const std::string kPngExtension = ".png";
 
 [[noreturn]] void RefuseRow(const ArchiveBytes& archive, const TextureRow& row, const std::string& reason) {
   throw FailureError({archive.name, row.offset, reason, row.text});
@@ -29,16 +56,15 @@ constexpr SubItem kComparedValues[] = {kFilesize, kWidth, kHeight, kColors};
 
 // The rows of `original` by name and Offset, once both scans are known to
 // list the same rows alike.
-std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& moddedArchive, const TextureList& original,
-                                const ArchiveBytes& originalArchive) {
-  std::map<RowKey, int> originalRows;
-  for (int number = 1; number <= original.RowCount(); ++number) originalRows.emplace(KeyOf(original.Row(number)), number);
-  std::set<RowKey> seen;
+RowsByKey MatchRows(const TextureList& modded, const ArchiveBytes& moddedArchive, const TextureList& original,
+                    const ArchiveBytes& originalArchive) {
+  RowsByKey originalRows(original);
+  std::vector<bool> seen(static_cast<std::size_t>(original.RowCount()) + 1, false);
   for (int number = 1; number <= modded.RowCount(); ++number) {
     const TextureRow& row = modded.Row(number);
-    const auto found = originalRows.find(KeyOf(row));
-    if (found == originalRows.end()) RefuseRow(moddedArchive, row, "not listed by " + originalArchive.name);
-    const TextureRow& twin = original.Row(found->second);
+    const int found = originalRows.First(row);
+    if (found == 0) RefuseRow(moddedArchive, row, "not listed by " + originalArchive.name);
+    const TextureRow& twin = original.Row(found);
     for (const SubItem item : kComparedValues) {
       if (row.Value(item) != twin.Value(item)) {
         RefuseRow(moddedArchive, row,
@@ -46,10 +72,10 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
                       std::to_string(twin.Value(item)) + " in " + originalArchive.name);
       }
     }
-    seen.insert(found->first);
+    seen[static_cast<std::size_t>(found)] = true;
   }
   for (int number = 1; number <= original.RowCount(); ++number) {
-    if (!seen.contains(KeyOf(original.Row(number)))) {
+    if (!seen[static_cast<std::size_t>(originalRows.First(original.Row(number)))]) {
       RefuseRow(originalArchive, original.Row(number), "not listed by " + moddedArchive.name);
     }
   }
@@ -59,7 +85,9 @@ std::map<RowKey, int> MatchRows(const TextureList& modded, const ArchiveBytes& m
 // Making and checking PNG files is most of a pack's time; eight threads, as
 // for the export's.
 constexpr int kPackThreads = 8;
-constexpr std::int64_t kBatchBytes = 8 << 20;
+// How far the making of PNG files may run ahead of the zip writer, in
+// bytes of records.
+constexpr std::int64_t kAheadBytes = 2 << 20;
 
 // Refuses the changed record unless its exported PNG file, applied over the
 // original record, gives it back exactly. The picture is the one that file
@@ -93,12 +121,17 @@ bool Between(const RowProgress& progress, std::size_t done, std::size_t offset, 
 
 }  // namespace
 
+std::string ChangedRows::File(std::size_t index) const {
+  const auto other = std::ranges::lower_bound(otherFiles, index, {}, &std::pair<std::size_t, std::string>::first);
+  return other != otherFiles.end() && other->first == index ? other->second : rows[index].row->text + kPngExtension;
+}
+
 ManifestRows ChangedRows::Manifest() const {
   return {archive, rows.size(), [this](std::size_t index) {
             const ChangedRow& changed = rows[index];
             const TexturePlacement texture = TexturePlacement::Of(*changed.row);
-            return PackRow{changed.row->text, texture.offset,        texture.filesize, texture.width, texture.height,
-                           texture.colors,    changed.file,          changed.originalCrc32, changed.crc32};
+            return PackRow{changed.row->text, texture.offset, texture.filesize,      texture.width, texture.height,
+                           texture.colors,    File(index),    changed.originalCrc32, changed.crc32};
           }};
 }
 
@@ -106,10 +139,12 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
                                                 const RecordBefore& before, const RowProgress& progress) {
   // Rows listed twice with one name and Offset are the same record.
   std::vector<int> numbers;
-  std::set<RowKey> visited;
   const auto total = static_cast<std::size_t>(list.RowCount());
-  for (int number = 1; number <= list.RowCount(); ++number) {
-    if (visited.insert(KeyOf(list.Row(number))).second) numbers.push_back(number);
+  {
+    const RowsByKey rows(list);
+    for (int number = 1; number <= list.RowCount(); ++number) {
+      if (rows.First(list.Row(number)) == number) numbers.push_back(number);
+    }
   }
   std::vector<Looked> looked(numbers.size());
   archive.RequireUnchanged();
@@ -126,14 +161,16 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
   if (!finished) return std::nullopt;
   archive.RequireUnchanged();
 
-  const RowFileNames files(list, ".png");
+  const RowFileNames files(list, kPngExtension);
   ChangedRows changed;
   changed.archive = ManifestArchiveName(archive.name);
   changed.rows.reserve(static_cast<std::size_t>(std::ranges::count(looked, true, &Looked::changed)));
   for (std::size_t index = 0; index < numbers.size(); ++index) {
     if (!looked[index].changed) continue;
-    changed.rows.push_back({&list.Row(numbers[index]), files.For(numbers[index]), looked[index].originalCrc32,
-                            looked[index].crc32});
+    const TextureRow& row = list.Row(numbers[index]);
+    const std::string& file = files.For(numbers[index]);
+    if (file != row.text + kPngExtension) changed.otherFiles.emplace_back(changed.rows.size(), file);
+    changed.rows.push_back({&row, looked[index].originalCrc32, looked[index].crc32});
   }
   return changed;
 }
@@ -141,37 +178,70 @@ std::optional<ChangedRows> FindRowsChangedSince(const TextureList& list, const A
 std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const ArchiveBytes& moddedArchive,
                                            const TextureList& original, const ArchiveBytes& originalArchive,
                                            const RowProgress& progress) {
-  const std::map<RowKey, int> originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
+  const RowsByKey originalRows = MatchRows(modded, moddedArchive, original, originalArchive);
   originalArchive.RequireUnchanged();
   std::optional<ChangedRows> changed = FindRowsChangedSince(
       modded, moddedArchive,
       [&](int number, const TextureRecord&) {
         return TextureRecord::ReadFromCheckedArchive(originalArchive,
-                                                     original.Row(originalRows.at(KeyOf(modded.Row(number)))));
+                                                     original.Row(originalRows.First(modded.Row(number))));
       },
       progress);
   originalArchive.RequireUnchanged();
   return changed;
 }
 
-std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
-                                   const RowProgress& progress) {
-  std::size_t end = first;
-  for (std::int64_t bytes = 0; end < changed.rows.size() && (end == first || bytes < kBatchBytes); ++end) {
-    bytes += changed.rows[end].row->filesize;
-  }
-  std::vector<ByteArray> pngs(end - first);
-  moddedArchive.RequireUnchanged();
-  const bool finished = ForEachInParallel(
-      pngs.size(), kPackThreads,
+bool WriteChangedRows(const std::string& path, const ChangedRows& changed, const ArchiveBytes& moddedArchive,
+                      std::time_t made, const RowProgress& progress) {
+  const std::size_t rows = changed.rows.size();
+  std::vector<std::int64_t> recordBytes;
+  recordBytes.reserve(rows);
+  for (const ChangedRow& row : changed.rows) recordBytes.push_back(row.row->filesize);
+  PngStream stream(recordBytes, kAheadBytes);
+  // Laid out here, so that libzip's record of each entry takes the place
+  // of what finding the rows let go.
+  PackZipWriter zip(
+      path, changed.Manifest(),
       [&](std::size_t index) {
-        pngs[index] =
-            BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[first + index].row));
+        const ByteArray* png = stream.Take(index);
+        // Once the last is made, all are: none read a changed archive.
+        if (png != nullptr && index + 1 == rows) moddedArchive.RequireUnchanged();
+        return png;
       },
-      [&](std::size_t done) { return Between(progress, done, first, changed.rows.size()); });
-  if (!finished) return {};
+      made);
+  bool written = false;
+  std::exception_ptr writeFailure;
   moddedArchive.RequireUnchanged();
-  return pngs;
+  {
+    // libzip writes on a thread of its own, taking each row's PNG file as
+    // soon as it is made, while this thread and the others make the next.
+    const std::jthread writer([&] {
+      try {
+        written = zip.Write();
+      } catch (...) {
+        writeFailure = std::current_exception();
+      }
+      stream.EndWriting();
+    });
+    try {
+      ForEachInParallel(
+          rows, kPackThreads,
+          [&](std::size_t index) {
+            if (!stream.AwaitRoom(index)) return;
+            ByteArray png =
+                BuildExportedPng(TextureRecord::ReadFromCheckedArchive(moddedArchive, *changed.rows[index].row));
+            png.shrink_to_fit();  // it waits for the writer: only its bytes
+            stream.Put(index, std::move(png));
+          },
+          [&](std::size_t done) { return !stream.writingEnded() && Between(progress, done, 0, rows); });
+    } catch (...) {
+      stream.Close();
+      throw;
+    }
+    stream.Close();
+  }
+  if (writeFailure) std::rethrow_exception(writeFailure);
+  return written;
 }
 
 }  // namespace pluckor

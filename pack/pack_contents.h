@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/byte_array.h"
@@ -18,21 +20,25 @@
 namespace pluckor {
 
 // One row of a texture pack of one archive's changes: the row of the changed
-// archive whose exported PNG file goes into the pack, that file's name, and
-// the CRC-32 of its record before and after the change.
+// archive whose exported PNG file goes into the pack, and the CRC-32 of its
+// record before and after the change.
 struct ChangedRow {
   const TextureRow* row;
-  std::string file;
   std::uint32_t originalCrc32 = 0;
   std::uint32_t crc32 = 0;
 };
 
 // The rows that a texture pack of one archive's changes holds, as little as
-// the manifest is made from: the list's own rows are not copied.
+// the manifest is made from: the list's own rows are not copied, nor the
+// names of files that are just a row's text and ".png".
 struct ChangedRows {
   std::string archive;  // as the manifest names it
   std::vector<ChangedRow> rows;
+  // The other files, by their rows' indices in `rows`, in order.
+  std::vector<std::pair<std::size_t, std::string>> otherFiles;
 
+  // The PNG file of `rows[index]`.
+  std::string File(std::size_t index) const;
   // The manifest's rows, made from these as they are asked for.
   ManifestRows Manifest() const;
 };
@@ -59,11 +65,12 @@ std::optional<ChangedRows> FindChangedRows(const TextureList& modded, const Arch
                                            const TextureList& original, const ArchiveBytes& originalArchive,
                                            const RowProgress& progress = {});
 
-// The PNG files of the rows from the manifest's row `first` on, as the
-// export writes them, made on several threads: a batch of about 8 MiB of
-// records, at least one row. `progress` hears how many of the manifest's
-// rows are made; when it answers false the batch comes back empty.
-std::vector<ByteArray> CarriedPngs(const ChangedRows& changed, const ArchiveBytes& moddedArchive, std::size_t first,
-                                   const RowProgress& progress = {});
+// Writes the texture pack of `changed` to `path` as PackZipWriter does, each
+// row's PNG file made as the export writes it, on several threads that keep
+// about 8 MiB of records ahead of the zip writer. `progress` hears how many
+// rows are made; when it answers false the pack stops, nothing is written
+// and false is returned.
+bool WriteChangedRows(const std::string& path, const ChangedRows& changed, const ArchiveBytes& moddedArchive,
+                      std::time_t made, const RowProgress& progress = {});
 
 }  // namespace pluckor

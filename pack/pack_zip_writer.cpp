@@ -10,16 +10,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "archive/failure.h"
 #include "archive/file_access.h"
 #include "pack/pack_manifest_text.h"
 
 // libzip writes the zip through a source of ours into a file_access::NewFile,
-// and reads each PNG entry from a source of ours that asks for the batch
-// holding it when libzip first needs it. libzip calls them from C, so no
+// and reads pack.json and each PNG entry from sources of ours that make the
+// text, or ask for the file, when libzip reaches them. libzip calls them from C, so no
 // exception may leave them: each keeps the first one and reports an error,
-// and WritePackZip throws it again once libzip has given up.
+// and PackZipWriter throws it again once libzip has given up.
 namespace pluckor {
 namespace {
 
@@ -88,46 +90,31 @@ zip_int64_t WriteOutput(void* state, void* data, zip_uint64_t length, zip_source
   }
 }
 
-// The batch of PNG files that the entries being written read from.
-class Batches {
- public:
-  explicit Batches(const PngBatch& next) : next_(next) {}
-
-  // The PNG file of row `index`; nullptr when `next` gave none. libzip
-  // writes the entries in order, and may look at an entry again after
-  // reading it, so the rows before `index` are let go only now.
-  const ByteArray* Png(std::size_t index) {
-    if (index < first_ || index - first_ >= held_.size() || !held_[index - first_]) {
-      held_.clear();
-      first_ = released_ = index;
-      for (ByteArray& png : next_(index)) held_.emplace_back(std::move(png));
-      if (held_.empty()) {
-        stopped_ = true;
-        return nullptr;
-      }
-    }
-    for (; released_ < index; ++released_) held_[released_ - first_].reset();
-    return &*held_[index - first_];
-  }
-  bool stopped() const { return stopped_; }
-
- private:
-  const PngBatch& next_;
-  std::vector<std::optional<ByteArray>> held_;
-  std::size_t first_ = 0;
-  std::size_t released_ = 0;  // the rows before it are let go
-  bool stopped_ = false;
-};
-
 // What the sources of one pack's entries share. libzip reads one entry at a
 // time, so one error serves them all.
 struct PackEntries {
-  PackEntries(const ManifestRows& rows, const PngBatch& next, std::time_t made)
-      : manifest(rows), batches(next), made(made) {}
+  PackEntries(const ManifestRows& rows, PngOfRow png, std::time_t made)
+      : manifest(rows), png(std::move(png)), made(made) {}
+
+  // The PNG file of row `index`; nullptr, and the pack stops, when `png`
+  // gives none. libzip asks again for every piece it reads: the file of
+  // the row asked last is kept at hand.
+  const ByteArray* Png(std::size_t index) {
+    if (last == nullptr || index != lastIndex) {
+      last = png(index);
+      lastIndex = index;
+    }
+    stopped = stopped || last == nullptr;
+    return last;
+  }
 
   ManifestText manifest;
-  Batches batches;
+  PngOfRow png;
   std::time_t made;
+  bool stopped = false;
+  const ByteArray* last = nullptr;
+  std::size_t lastIndex = 0;
+  std::size_t read = 0;  // of the entry being read: libzip reads one at a time
   zip_error_t error{};
   std::exception_ptr failure;
 };
@@ -137,7 +124,6 @@ struct PackEntries {
 struct PngEntry {
   PackEntries* pack;
   std::size_t index;
-  std::size_t read = 0;
 };
 
 zip_int64_t Supported() {
@@ -191,16 +177,16 @@ zip_int64_t ReadPng(void* state, void* data, zip_uint64_t length, zip_source_cmd
     switch (command) {
       case ZIP_SOURCE_SUPPORTS: return Supported();
       case ZIP_SOURCE_STAT: {
-        const ByteArray* png = pack.batches.Png(entry.index);
+        const ByteArray* png = pack.Png(entry.index);
         return png == nullptr ? Cancelled(pack) : Stat(pack, data, length, png->size());
       }
-      case ZIP_SOURCE_OPEN: entry.read = 0; return 0;
+      case ZIP_SOURCE_OPEN: pack.read = 0; return 0;
       case ZIP_SOURCE_READ: {
-        const ByteArray* png = pack.batches.Png(entry.index);
+        const ByteArray* png = pack.Png(entry.index);
         if (png == nullptr) return Cancelled(pack);
-        const std::size_t count = std::min<std::size_t>(length, png->size() - entry.read);
-        std::memcpy(data, png->data() + entry.read, count);
-        entry.read += count;
+        const std::size_t count = std::min<std::size_t>(length, png->size() - pack.read);
+        std::memcpy(data, png->data() + pack.read, count);
+        pack.read += count;
         return static_cast<zip_int64_t>(count);
       }
       case ZIP_SOURCE_CLOSE:
@@ -283,38 +269,54 @@ ByteArray ZipInMemory(const ByteArray& start, const std::function<void(zip_t*)>&
 
 }  // namespace
 
-bool WritePackZip(const std::string& path, const ManifestRows& rows, const PngBatch& next, std::time_t made) {
-  PackEntries pack(rows, next, made);
+struct PackZipWriter::Zip {
+  Zip(const std::string& path, const ManifestRows& rows, PngOfRow png, std::time_t made)
+      : path(path), rows(rows), pack(this->rows, std::move(png), made) {}
+
+  std::string path;
+  ManifestRows rows;
+  PackEntries pack;
   std::vector<PngEntry> pngs;
-  pngs.reserve(rows.count);
-  for (std::size_t k = 0; k < rows.count; ++k) pngs.push_back({&pack, k});
   Output output;
-  output.path = path;
-  zip_error_init(&output.error);
-  zip_error_init(&pack.error);
+  std::unique_ptr<zip_t, Discard> zip;  // let go first: its sources point into the above
+};
+
+PackZipWriter::PackZipWriter(const std::string& path, const ManifestRows& rows, PngOfRow png, std::time_t made)
+    : zip_(std::make_unique<Zip>(path, rows, std::move(png), made)) {
+  Zip& z = *zip_;
+  z.pngs.reserve(rows.count);
+  for (std::size_t k = 0; k < rows.count; ++k) z.pngs.push_back({&z.pack, k});
+  z.output.path = path;
+  zip_error_init(&z.output.error);
+  zip_error_init(&z.pack.error);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* target = zip_source_function_create(WriteOutput, &output, &error);
+  zip_source_t* target = zip_source_function_create(WriteOutput, &z.output, &error);
   if (target == nullptr) Fail("cannot start the zip file", &error);
-  std::unique_ptr<zip_t, Discard> zip(zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error));
-  if (!zip) {
+  z.zip.reset(zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error));
+  if (!z.zip) {
     zip_source_free(target);
-    if (output.failure) std::rethrow_exception(output.failure);
+    if (z.output.failure) std::rethrow_exception(z.output.failure);
     Fail("cannot start the zip file", &error);
   }
-
-  Add(zip.get(), kManifestEntry, zip_source_function(zip.get(), ReadManifest, &pack), true);
+  Add(z.zip.get(), kManifestEntry, zip_source_function(z.zip.get(), ReadManifest, &z.pack), true);
   for (std::size_t k = 0; k < rows.count; ++k) {
-    Add(zip.get(), rows.row(k).file, zip_source_function(zip.get(), ReadPng, &pngs[k]), false);
+    Add(z.zip.get(), rows.row(k).file, zip_source_function(z.zip.get(), ReadPng, &z.pngs[k]), false);
   }
-  if (zip_close(zip.get()) == 0) {
-    zip.release();
+}
+
+PackZipWriter::~PackZipWriter() = default;
+
+bool PackZipWriter::Write() {
+  Zip& z = *zip_;
+  if (zip_close(z.zip.get()) == 0) {
+    z.zip.release();
     return true;
   }
-  if (pack.failure) std::rethrow_exception(pack.failure);
-  if (output.failure) std::rethrow_exception(output.failure);
-  if (pack.batches.stopped()) return false;
-  throw FailureError({path, std::nullopt, std::string("cannot write the zip file: ") + zip_strerror(zip.get())});
+  if (z.pack.failure) std::rethrow_exception(z.pack.failure);
+  if (z.output.failure) std::rethrow_exception(z.output.failure);
+  if (z.pack.stopped) return false;
+  throw FailureError({z.path, std::nullopt, std::string("cannot write the zip file: ") + zip_strerror(z.zip.get())});
 }
 
 ByteArray WithManifest(const ByteArray& zipBytes, const std::string& entry, const PackManifest& manifest) {

@@ -11,5 +11,10 @@ demo="$(mktemp -d)"
 trap 'rm -rf "$demo"' EXIT
 "$build/tests/fixture/pluckor-forge" --demo "$demo" >/dev/null
 mkdir -p "$root/docs/images"
-QT_QPA_PLATFORM=offscreen "$build/tests/gui/window-screenshots" "$demo" "$root/docs/images"
+# A desktop-sized screen: the offscreen default of 800 x 600 would shrink
+# the window to fit it.
+cat >"$demo/screen.json" <<'JSON'
+{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+QT_QPA_PLATFORM="offscreen:configfile=$demo/screen.json" "$build/tests/gui/window-screenshots" "$demo" "$root/docs/images"
 echo "wrote window-list.png, window-preview.png, window-filter.png, window-gallery.png and window-history.png into $root/docs/images"

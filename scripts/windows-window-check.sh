@@ -3,7 +3,10 @@
 # screen: the zip unzipped into a folder named "Jörg's Mods", a fresh Wine
 # prefix, a virtual display with a window manager, the demo archives in the
 # game folder it starts in. The window has to open with its caption naming
-# that folder, list CH.PAC and show a texture in its own colours. The
+# that folder, list CH.PAC and show a texture in its own colours. Then Edit in
+# Editor on the first row, with the export folder remembered inside the game
+# folder and a Windows program for the editor that saves an edited picture
+# over the file it is given, has to bring that picture into the archive. The
 # screenshots stay in WINDOWS_BUILD/window-check/.
 #
 # Usage: scripts/windows-window-check.sh [WINDOWS_BUILD [LINUX_BUILD]]
@@ -24,6 +27,8 @@ if [[ "${3:-}" == --on-display ]]; then
   # Run by the part below under xvfb-run.
   game="$out/Jörg's Mods/game"
   export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # The editor: copies the edited picture over the file, as a save would.
+  export PLUCKOR_EDITOR="cmd /c copy /y \"Z:${out//\//\\}\\edited.png\""
   openbox >/dev/null 2>&1 &
   (cd "$game" && exec /usr/lib/wine/wine64 "$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor.exe") >"$out/pluckor.log" 2>&1 &
   window=
@@ -52,6 +57,10 @@ if [[ "${3:-}" == --on-display ]]; then
   import -window root "$out/3-preview.png"
   xdotool key Escape
   sleep 0.5
+  # The first row, selected from the keyboard, opened in the editor.
+  xdotool key Home ctrl+e
+  sleep 4
+  import -window root "$out/4-edited.png"
   xdotool windowactivate "$window" key alt+F4
   sleep 2
   exit 0
@@ -64,12 +73,31 @@ zip="$(ls "$windows"/pluckor-*-windows-x86_64.zip)"
 rm -rf "$out"
 mkdir -p "$out/Jörg's Mods/game" "$out/textures"
 unzip -q "$zip" -d "$out/Jörg's Mods"
+# Where Export To... pointed in an earlier session, as the window remembers it.
+mkdir "$out/Jörg's Mods/game/Bearbeitet" "$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor"
+printf '[export]\r\nfolder=Z:%s\r\n' "$out/Jörg's Mods/game/Bearbeitet" \
+  >"$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor/pluckor.ini"
 "$linux/tests/fixture/pluckor-forge" --demo "$out/Jörg's Mods/game" >/dev/null
 "$linux/app/pluckor-cli" -C "$out/Jörg's Mods/game" export --format png --dir "$out/textures" CH.PAC >/dev/null
+first="$("$linux/app/pluckor-cli" -C "$out/Jörg's Mods/game" list CH.PAC | sed -n 2p | cut -f 1)"
+/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).transpose(Image.FLIP_TOP_BOTTOM).save(sys.argv[2])' \
+  "$out/textures/$first.png" "$out/edited.png"
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$windows" "$linux" --on-display
 
 caption="$(cat "$out/caption.txt")"
 [[ "$caption" == "Tavrik Texture Pluckor"*"Jörg's Mods\\game" ]] || fail "the window's caption is \"$caption\""
+mkdir "$out/after-edit"
+"$linux/app/pluckor-cli" -C "$out/Jörg's Mods/game" export --format png --dir "$out/after-edit" CH.PAC "$first" >/dev/null
+/usr/bin/python3 - "$out/edited.png" "$out/after-edit/$first.png" <<'EOF'
+"""The edited picture is what the archive now holds."""
+import sys
+
+from PIL import Image
+
+edited, written = (list(Image.open(path).convert("RGBA").getdata()) for path in sys.argv[1:])
+if edited != written:
+    sys.exit("windows-window-check: the editor's save did not reach the archive (see 4-edited.png and pluckor.log)")
+EOF
 /usr/bin/python3 - "$out" <<'EOF'
 """The list fills the table with text, and the preview shows one of the
 archive's textures in its own colours: most of that texture's pixels are

@@ -8,13 +8,16 @@
 namespace pluckor {
 
 // The file that belongs to each row of a list, for one extension (".bmp",
-// ".png"): the row's text with "/" and "\" turned into "_", so a name taken
-// from an archive never points outside the working folder, and the extension
-// added. Rows whose names come out the same get "~2", "~3", ... before the
-// extension, counted in the order of their records in the archive (by
-// Offset, then by their other values), skipping names that other rows have
-// of their own, so that every row has a file of its own and the export and
-// the import agree on it whatever order the list is in.
+// ".png"): the row's text with "_" for each character that a file name
+// cannot hold on this system ("/" and "\" everywhere, so a name taken from
+// an archive never points outside the working folder; on Windows also
+// : * ? " < > |), and the extension added. Rows whose names come out the
+// same, as this system compares names (on Windows in any letter case), get
+// "~2", "~3", ... before the extension, counted in the order of their
+// records in the archive (by Offset, then by their other values), skipping
+// names that other rows have of their own, so that every row has a file of
+// its own and the export and the import agree on it whatever order the list
+// is in.
 class RowFileNames {
  public:
   RowFileNames(const TextureList& list, const std::string& extension);

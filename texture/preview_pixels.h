@@ -103,4 +103,13 @@ constexpr ColourRef OverBackground(ColourRef colour, std::uint8_t alpha, ColourR
   return blended;
 }
 
+// The checkerboard that the alpha view shows through translucent pixels, at
+// point (x, y) of the picture shown, whose top-left corner is (0, 0).
+constexpr ColourRef CheckerboardAt(int x, int y) {
+  constexpr int kSquare = 8;
+  constexpr ColourRef kLight = 0xFFFFFF;
+  constexpr ColourRef kDark = 0xCCCCCC;
+  return (x / kSquare + y / kSquare) % 2 == 0 ? kLight : kDark;
+}
+
 }  // namespace pluckor

@@ -17,6 +17,11 @@ struct Thumbnail {
   ColourRef Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// What a thumbnail shows of each pixel: its colour, as the gallery does, or
+// its colour over the checkerboard by its palette alpha, as the preview's
+// alpha view does (the checkerboard's squares at thumbnail pixels).
+enum class ThumbnailLook { kColours, kAlphaOverCheckerboard };
+
 // The picture that the preview paints of `record` (PaintedAreaOf), fitted
 // into a `box` x `box` square keeping its aspect ratio, shrunk by the exact
 // ratio or enlarged by a whole factor up to `largestEnlargement`, nearest
@@ -25,6 +30,7 @@ struct Thumbnail {
 // small one. A record of another colour count gives an empty thumbnail; one
 // too short for its pixels or palette throws FailureError as the preview
 // does.
-Thumbnail MakeThumbnail(const TextureRecord& record, int box, int largestEnlargement);
+Thumbnail MakeThumbnail(const TextureRecord& record, int box, int largestEnlargement,
+                        ThumbnailLook look = ThumbnailLook::kColours);
 
 }  // namespace pluckor

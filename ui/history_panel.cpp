@@ -1,13 +1,16 @@
 #include "ui/history_panel.h"
 
+#include <QBoxLayout>
 #include <QDateTime>
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "commands/history_command.h"
 
@@ -22,7 +25,8 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
   list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
   list_->setRootIsDecorated(false);
   list_->setToolTip(
-      "The commands of the undo journal, newest first, with their first row before and after it; "
+      "The commands of the undo journal, newest first, with their first row before and after it, "
+      "translucent pixels over a checkerboard as in the preview's alpha view; "
       "\"now\" where the row no longer holds what the command wrote");
   list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // The pictures come first, where a narrow panel still shows them; then
@@ -40,12 +44,17 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
   note_->setObjectName("HistoryNote");
   note_->setWordWrap(true);
   note_->hide();
-  buttons_ = new QHBoxLayout;
+  buttonRow_ = new QWidget(content);
+  buttons_ = new QBoxLayout(QBoxLayout::LeftToRight, buttonRow_);
+  buttons_->setContentsMargins(0, 0, 0, 0);
+  // Stacked, the buttons take their own height and leave the rest to the list.
+  buttonRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  buttonRow_->installEventFilter(this);
   auto* layout = new QVBoxLayout(content);
   layout->addWidget(list_);
   layout->addWidget(note_);
   layout->addWidget(damage_);
-  layout->addLayout(buttons_);
+  layout->addWidget(buttonRow_);
   setWidget(content);
 
   QPushButton* undoButton =
@@ -59,13 +68,42 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QDockWidget("History", parent) {
 }
 
 QPushButton* HistoryPanel::AddButton(const QString& caption, const char* name, const QString& toolTip) {
-  auto* button = new QPushButton(caption, widget());
+  auto* button = new QPushButton(caption, buttonRow_);
   button->setObjectName(name);
   button->setToolTip(toolTip);
   buttons_->insertWidget(static_cast<int>(commandButtons_.size()), button);
   commandButtons_.push_back(button);
   UpdateButtons();
+  ArrangeButtons();
   return button;
+}
+
+// The buttons stand side by side where the panel has the room, and one
+// above the other where it does not, so that the panel is never wider than
+// its widest button needs: beside the rows on a small screen, the window
+// still fits it.
+void HistoryPanel::ArrangeButtons() {
+  int widest = 0;
+  for (const QPushButton* button : commandButtons_) widest = std::max(widest, button->sizeHint().width());
+  buttonRow_->setMinimumWidth(widest);
+  const auto direction = buttonRow_->width() >= ButtonsInARow() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (buttons_->direction() != direction) buttons_->setDirection(direction);
+}
+
+int HistoryPanel::ButtonsInARow() const {
+  const int spacing = buttons_->spacing() >= 0 ? buttons_->spacing()
+                                               : buttonRow_->style()->layoutSpacing(QSizePolicy::PushButton,
+                                                                                   QSizePolicy::PushButton, Qt::Horizontal);
+  int row = spacing * (static_cast<int>(commandButtons_.size()) - 1);
+  for (const QPushButton* button : commandButtons_) row += button->sizeHint().width();
+  return row;
+}
+
+int HistoryPanel::WidthWithButtonsInARow() const { return width() - buttonRow_->width() + ButtonsInARow(); }
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == buttonRow_ && event->type() == QEvent::Resize) ArrangeButtons();
+  return QDockWidget::eventFilter(watched, event);
 }
 
 void HistoryPanel::Show(const JournalEntries& journal) {
@@ -104,10 +142,11 @@ void HistoryPanel::ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& p
   if (pictures.afterChecked) {
     item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) + " as the command left it");
     if (pictures.lookAlike) {
-      item.setText(kAfterColumn, "same colours");
+      item.setText(kAfterColumn, "looks the same");
       item.setToolTip(kAfterColumn, item.text(kFirstRowColumn) +
-                                        " as the command left it: it changed what a thumbnail does not show, "
-                                        "such as the palette's alpha");
+                                        " as the command left it: it changed bytes that the picture does not show, "
+                                        "such as alpha between 80 and FF hex (opaque either way) or palette entries "
+                                        "that no pixel shown here takes");
     }
   } else {
     // It was undone, or something the journal does not hold wrote over what

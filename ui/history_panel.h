@@ -5,7 +5,7 @@
 
 #include "ui/journal_entries.h"
 
-class QHBoxLayout;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -35,6 +35,9 @@ class HistoryPanel : public QDockWidget {
   void ShowBusy(const QString& archiveName);
   // The number of the chosen command, from 1, if one is chosen.
   std::optional<int> ChosenCommand() const;
+  // The panel's width with its buttons side by side, as it opens where the
+  // screen has the room; narrower, they stand one above the other.
+  int WidthWithButtonsInARow() const;
   // A button under the list, enabled while a command is chosen.
   QPushButton* AddButton(const QString& caption, const char* name, const QString& toolTip);
 
@@ -44,12 +47,16 @@ class HistoryPanel : public QDockWidget {
 
  private:
   void UpdateButtons();
+  void ArrangeButtons();
+  int ButtonsInARow() const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   static void ShowPictures(QTreeWidgetItem& item, const FirstRowPictures& pictures);
 
   QTreeWidget* list_;
   QLabel* note_;
   QLabel* damage_;
-  QHBoxLayout* buttons_;
+  QWidget* buttonRow_;
+  QBoxLayout* buttons_;
   std::vector<QPushButton*> commandButtons_;
 };
 

@@ -17,7 +17,8 @@ namespace {
 constexpr std::int64_t kPictureBytes = std::int64_t{32} << 20;
 
 QImage Thumbnail(const ByteArray& bytes, const TextureRow& row, const std::string& archiveName, int side) {
-  return ThumbnailImage(TextureRecord::FromBytes(bytes, TexturePlacement::Of(row), archiveName, row.text), side, 4);
+  return ThumbnailImage(TextureRecord::FromBytes(bytes, TexturePlacement::Of(row), archiveName, row.text), side, 4,
+                        ThumbnailLook::kAlphaOverCheckerboard);
 }
 
 FirstRowPictures PicturesOf(const JournalCommand& command, const TextureList& listed, const RowsByOffset& rows,

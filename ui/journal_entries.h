@@ -18,8 +18,8 @@ struct FirstRowPictures {
   // Whether the after is what the command left; otherwise the range no
   // longer holds it, and the after is the archive now.
   bool afterChecked = false;
-  // The command changed bytes that the thumbnails do not show (a palette's
-  // alpha), so they look alike.
+  // The command changed bytes that the thumbnails do not show (alpha among
+  // the opaque values, an entry no shown pixel takes), so they look alike.
   bool lookAlike = false;
   // Why there are no thumbnails; empty when there are.
   QString missing;

@@ -14,7 +14,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -35,6 +34,7 @@
 #include "ui/archive_presence.h"
 #include "ui/archive_watcher.h"
 #include "ui/command_runner.h"
+#include "ui/drag_folders.h"
 #include "ui/gallery_view.h"
 #include "ui/listed_textures.h"
 #include "ui/history_panel.h"
@@ -100,7 +100,7 @@ void MainWindow::CreateParts() {
   connect(historyRetry_, &QTimer::timeout, this, &MainWindow::UpdateUndo);
   // The panel widens the window, which must stay inside the screen.
   connect(historyPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-    if (visible) QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
+    if (visible) QTimer::singleShot(0, this, &MainWindow::FitHistoryIntoScreen);
   });
   messages_ = loggedMessages_.get();
   runner_ = new CommandRunner(*messages_, this);
@@ -329,6 +329,20 @@ void MainWindow::showEvent(QShowEvent* event) {
   placed_ = true;
   QTimer::singleShot(0, this, &MainWindow::FitIntoScreen);
   QTimer::singleShot(300, this, &MainWindow::FitIntoScreen);
+}
+
+// History opens as wide as its buttons side by side need, as far as the
+// screen has the room: the window widens for it, and stays inside the screen.
+void MainWindow::FitHistoryIntoScreen() {
+  if (!historyPanel_->isFloating()) {
+    const int room = screen()->availableGeometry().width() - frameGeometry().width();
+    const int widen = std::min(historyPanel_->WidthWithButtonsInARow() - historyPanel_->width(), room);
+    if (widen > 0) {
+      resize(width() + widen, height());
+      resizeDocks({historyPanel_}, {historyPanel_->width() + widen}, Qt::Horizontal);
+    }
+  }
+  FitIntoScreen();
 }
 
 void MainWindow::FitIntoScreen() {

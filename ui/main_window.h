@@ -21,7 +21,6 @@ class QAbstractItemModel;
 class QItemSelectionModel;
 class QMenu;
 class QMimeData;
-class QTemporaryDir;
 class QTimer;
 
 namespace pluckor {
@@ -32,6 +31,7 @@ class ArchiveWatcher;
 class GuideWindow;
 class HistoryPanel;
 class CommandRunner;
+class DragFolders;
 class ListedTextures;
 class LoggedMessages;
 class MessageBoxes;
@@ -85,6 +85,7 @@ class MainWindow : public QMainWindow {
   void CreateActions();
   void PlaceOnScreen();
   void FitIntoScreen();
+  void FitHistoryIntoScreen();
   // What the window remembers (main_window_settings.cpp).
   void ReadSettings();
   void WriteSettings() const;
@@ -228,10 +229,9 @@ class MainWindow : public QMainWindow {
     std::vector<int> numbers;  // by model row
   };
   std::optional<RowFiles> fileNames_;
-  // Where rows dragged out are exported, one folder per drag, until the
-  // window closes: the file manager copies from there after the drop.
-  std::unique_ptr<QTemporaryDir> dragFolders_;
-  int drags_ = 0;
+  // Where rows dragged out are exported: the file manager copies from
+  // there after the drop.
+  std::unique_ptr<DragFolders> dragFolders_;
 };
 
 }  // namespace pluckor

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -18,7 +17,6 @@
 #include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -31,6 +29,7 @@
 #include "texture/file_names.h"
 #include "ui/archive_bar.h"
 #include "ui/archive_watcher.h"
+#include "ui/drag_folders.h"
 #include "ui/gallery_view.h"
 #include "ui/guide_window.h"
 #include "ui/listed_textures.h"
@@ -86,6 +85,7 @@ void MainWindow::CreateDesktopActions() {
   rowsMenu_->addAction(showInFolder_);
 
   setAcceptDrops(true);
+  dragFolders_ = std::make_unique<DragFolders>();
   rowsArea_->rows().SetToolTips([this](int row) { return RowToolTip(row); });
   rowsArea_->rows().SetDragData([this](const std::vector<int>& rows) { return DragRowsOut(rows); });
   // The numbers of the rows follow the sort and the listing.
@@ -218,9 +218,8 @@ QMimeData* MainWindow::DragRowsOut(const std::vector<int>& modelRows) {
     QTimer::singleShot(0, this, [this] { RelistIfChanged(); });
     return new QMimeData;
   }
-  if (!dragFolders_) dragFolders_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/pluckor-drag-XXXXXX");
-  const QString folder = dragFolders_->filePath(QString::number(++drags_));
-  if (!dragFolders_->isValid() || !QDir().mkpath(folder)) {
+  const std::optional<QString> folder = dragFolders_->Next();
+  if (!folder) {
     Note("The rows cannot be dragged out: no folder could be made for their files in " +
          QDir::toNativeSeparators(QDir::tempPath()));
     return nullptr;
@@ -234,19 +233,17 @@ QMimeData* MainWindow::DragRowsOut(const std::vector<int>& modelRows) {
   for (int row : modelRows) numbers.push_back(numberOf.at(static_cast<std::size_t>(row)));
   std::sort(numbers.begin(), numbers.end());
   const Outcome outcome = Execute([&](Messages& messages) {
-    return ExportSelected(listed, numbers, archive_, messages, format_, folder.toStdString());
+    return ExportSelected(listed, numbers, archive_, messages, format_, folder->toStdString());
   });
   if (outcome.kind != Outcome::Kind::kCompleted) {
     Show(outcome);
     return nullptr;
   }
   QList<QUrl> urls;
-  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+  for (const QFileInfo& file : QDir(*folder).entryInfoList(QDir::Files, QDir::Name)) {
     urls << QUrl::fromLocalFile(file.absoluteFilePath());
   }
-  auto* data = new QMimeData;
-  data->setUrls(urls);
-  return data;
+  return dragFolders_->Offer(*folder, urls);
 }
 
 // Each file goes into the row whose file it is by name, with the checks of
@@ -274,7 +271,7 @@ void MainWindow::ImportDropped(const QStringList& files) {
   for (int number = 1; number <= listed.RowCount(); ++number) numberOf[names.For(number)] = number;
   std::vector<int> rows;
   for (const QString& file : files) {
-    const auto row = numberOf.find(QFile::encodeName(QFileInfo(file).fileName()).toStdString());
+    const auto row = numberOf.find(QFileInfo(file).fileName().toStdString());
     if (row == numberOf.end()) {
       messages_->Inform(QFileInfo(file).fileName().toStdString() + " is the file of no row of " + archive_.name +
                         ". Nothing was imported.");

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QStatusBar>
 #include <QStringList>
@@ -70,7 +69,7 @@ void MainWindow::EditInEditor() {
   watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format, exportFolder_);
   watchAction_->setChecked(true);
   QStringList files;
-  for (const std::string& file : edit.files) files << QFile::decodeName(QByteArray::fromStdString(file));
+  for (const std::string& file : edit.files) files << QString::fromStdString(file);
   // The desktop opens each file on its own; many at once are asked about.
   constexpr int kFilesOpenedUnasked = 10;
   if (qEnvironmentVariableIsEmpty("PLUCKOR_EDITOR") && files.size() > kFilesOpenedUnasked &&

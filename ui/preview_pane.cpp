@@ -20,10 +20,6 @@ constexpr ColourRef ToColourRef(QRgb rgb) {
 
 constexpr QRgb ToRgb(ColourRef colour) { return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
-constexpr int kCheckerSquare = 8;
-constexpr ColourRef kCheckerLight = 0xFFFFFF;
-constexpr ColourRef kCheckerDark = 0xCCCCCC;
-
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent)
@@ -38,10 +34,6 @@ PreviewPane::PreviewPane(QWidget* parent)
   }
   resize(kWidth, kHeight);
   RefreshImage();
-}
-
-ColourRef PreviewPane::CheckerAt(int x, int y) {
-  return (x / kCheckerSquare + y / kCheckerSquare) % 2 == 0 ? kCheckerLight : kCheckerDark;
 }
 
 void PreviewPane::Paint(const TextureRecord& record) {
@@ -206,7 +198,7 @@ void PreviewPane::paintEvent(QPaintEvent*) {
         continue;
       }
       ColourRef colour = surface_.Pixel(column, static_cast<int>(row));
-      if (alphaView_) colour = OverBackground(colour, alpha_.Pixel(column, static_cast<int>(row)), CheckerAt(left + x, top + y));
+      if (alphaView_) colour = OverBackground(colour, alpha_.Pixel(column, static_cast<int>(row)), CheckerboardAt(left + x, top + y));
       line[x] = ToRgb(colour);
     }
   }

@@ -71,9 +71,6 @@ class PreviewPane : public QAbstractScrollArea {
 
   bool alphaView() const { return alphaView_; }
   void SetAlphaView(bool on);
-  // The checkerboard behind the alpha view at point (x, y) of the zoomed
-  // texture, whose top-left corner is (0, 0).
-  static ColourRef CheckerAt(int x, int y);
 
  signals:
   // A click on the picture, or Esc.

@@ -1,11 +1,9 @@
 #include "ui/thumbnail_image.h"
 
-#include "texture/thumbnail.h"
-
 namespace pluckor {
 
-QImage ThumbnailImage(const TextureRecord& record, int box, int largestEnlargement) {
-  const Thumbnail thumbnail = MakeThumbnail(record, box, largestEnlargement);
+QImage ThumbnailImage(const TextureRecord& record, int box, int largestEnlargement, ThumbnailLook look) {
+  const Thumbnail thumbnail = MakeThumbnail(record, box, largestEnlargement, look);
   if (thumbnail.width == 0) return {};
   QImage image(thumbnail.width, thumbnail.height, QImage::Format_RGB32);
   for (int y = 0; y < thumbnail.height; ++y) {

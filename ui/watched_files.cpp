@@ -24,7 +24,7 @@ WatchedFiles::WatchedFiles(ArchiveBytes& archive, const CommandRunner& runner, Q
 }
 
 QString WatchedFiles::PathOf(const std::string& name) const {
-  return QDir(folder_).absoluteFilePath(QFile::decodeName(QByteArray::fromStdString(name)));
+  return QDir(folder_).absoluteFilePath(QString::fromStdString(name));
 }
 
 void WatchedFiles::Watch(const TextureList& list, const std::vector<int>& numbers, ImageFormat format,
@@ -35,7 +35,7 @@ void WatchedFiles::Watch(const TextureList& list, const std::vector<int>& number
     watch_.SetWriteBack(writeBack_);
   }
   archiveName_ = archive_.name;
-  folder_ = QDir(QFile::decodeName(QByteArray::fromStdString(folder))).absolutePath();
+  folder_ = QDir(QString::fromStdString(folder)).absolutePath();
   watch_.Add(list, numbers);
   if (!watcher_.directories().contains(folder_)) watcher_.addPath(folder_);
   for (const std::string& name : watch_.Files()) WatchPath(name);

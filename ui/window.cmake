@@ -8,6 +8,7 @@ add_library(pluckor_window
   column_widths.cpp
   command_progress.cpp
   command_runner.cpp
+  drag_folders.cpp
   editor_launch.cpp
   guide_window.cpp
   history_panel.cpp

@@ -30,7 +30,11 @@ Section "Pluckor"
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*.*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; The shortcut starts in the user's documents, not among the programs, so
+  ; that nothing the window writes before a game folder is chosen lands there.
+  SetOutPath "$DOCUMENTS"
   CreateShortcut "$SMPROGRAMS\Tavrik Texture Pluckor.lnk" "$INSTDIR\pluckor.exe"
+  SetOutPath "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavrik Texture Pluckor"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\pluckor.exe"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/file_name_rules.h"
+
 namespace pluckor {
 namespace {
 
@@ -21,6 +23,9 @@ struct FileCase {
   const char* name;
   std::vector<NamedRow> rows;
   std::vector<std::string> files;  // for rows[k], whatever the list order
+  // Where Windows refuses : * ? " < > | and ignores letter case, when its
+  // files differ.
+  std::vector<std::string> windowsFiles = {};
 };
 
 // Every order of the rows in the list gives every row the same file: the
@@ -41,13 +46,19 @@ TEST(RowFileNames, EveryRowKeepsItsFileWhateverTheListOrder) {
       {"separators become the same name",
        {{"1_a/b", 20}, {"1_a_b", 30}, {"1_a\\b", 10}},
        {"1_a_b~2.bmp", "1_a_b~3.bmp", "1_a_b.bmp"}},
+      {"characters and cases that Windows cannot tell apart",
+       {{"2_A:b", 20}, {"2_a_B", 30}, {"2_<q>", 10}, {"2_x*?\"|", 40}, {"2_a_b~2", 50}},
+       {"2_A:b.bmp", "2_a_B.bmp", "2_<q>.bmp", "2_x*?\"|.bmp", "2_a_b~2.bmp"},
+       {"2_A_b.bmp", "2_a_B~3.bmp", "2__q_.bmp", "2_x____.bmp", "2_a_b~2.bmp"}},
       {"Offset comes before Filesize", {{"0_y", 20, 100}, {"0_y", 10, 300}}, {"0_y~2.bmp", "0_y.bmp"}},
       {"the same Offset, told apart by the other values",
        {{"0_same", 64, 300}, {"0_same", 64, 200}, {"0_same", 64}},
        {"0_same~3.bmp", "0_same~2.bmp", "0_same.bmp"}},
   };
+  const bool windows = !FileNameMayHold(':');
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<std::string>& expected = windows && !c.windowsFiles.empty() ? c.windowsFiles : c.files;
     std::vector<std::size_t> order(c.rows.size());
     std::iota(order.begin(), order.end(), 0);
     do {
@@ -62,11 +73,10 @@ TEST(RowFileNames, EveryRowKeepsItsFileWhateverTheListOrder) {
       for (std::size_t position = 0; position < order.size(); ++position) {
         const std::size_t k = order[position];
         const int number = static_cast<int>(position) + 1;
-        ASSERT_EQ(files.For(number), c.files[k]) << "row " << k << " listed at " << number;
+        ASSERT_EQ(files.For(number), expected[k]) << "row " << k << " listed at " << number;
         std::string plain = c.rows[k].text;
-        std::replace(plain.begin(), plain.end(), '/', '_');
-        std::replace(plain.begin(), plain.end(), '\\', '_');
-        EXPECT_EQ(files.Renamed(number), c.files[k] != plain + ".bmp") << "row " << k;
+        std::replace_if(plain.begin(), plain.end(), [](char c) { return !FileNameMayHold(c); }, '_');
+        EXPECT_EQ(files.Renamed(number), expected[k] != plain + ".bmp") << "row " << k;
       }
     } while (std::next_permutation(order.begin(), order.end()));
   }

@@ -687,6 +687,26 @@ TEST(ImportNames, RowsThatShareANameUseNumberedFilesBothWays) {
   EXPECT_EQ(ReadFile("CH.PAC"), built.bytes);
 }
 
+// Names that hold what a Windows file name cannot, or that differ only in
+// letter case, still give every row a file of its own on every system, which
+// the import finds again.
+TEST(ImportNames, EveryNameGivesAFileOfItsOwnThatTheImportFinds) {
+  ScratchFolder folder;
+  const fixture::BuiltArchive built = fixture::Build(test_support::OneSection(
+      Layout::kCh, 0,
+      {fixture::Picture(Pattern::kChecker, "a:b", 8, 8, 16), fixture::Picture(Pattern::kRings, "A:B", 8, 8, 256),
+       fixture::Picture(Pattern::kStripes, "<q>|\"?*", 8, 4, 16), fixture::Picture(Pattern::kDiamond, "a_b", 4, 4, 256)}));
+  test_support::Scanned scanned = test_support::WriteAndScan(built, Layout::kCh);
+  ASSERT_EQ(scanned.list.RowCount(), 4);
+  RecordingMessages messages;
+  const Outcome exported = ExportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng);
+  ASSERT_FALSE(exported.failed()) << exported.message;
+  EXPECT_EQ(folder.Files().size(), 5u);
+  const Outcome imported = ImportSelected(scanned.list, AllRows(scanned.list), scanned.archive, messages, ImageFormat::kPng);
+  ASSERT_FALSE(imported.failed()) << imported.message;
+  EXPECT_EQ(ReadFile("CH.PAC"), built.bytes);
+}
+
 
 // Enough rows that the files are checked and read on several threads, each
 // texture's pixels its own, so that a file that went into another row

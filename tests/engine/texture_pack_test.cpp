@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,14 +121,14 @@ std::uint32_t Crc32Of(const ByteArray& bytes, std::size_t first, std::size_t len
   return static_cast<std::uint32_t>(::crc32(0, bytes.data() + first, static_cast<uInt>(length)));
 }
 
-// The pack's zip file, written while its PNG files are made a batch at a
+// The pack's zip file, written while its PNG files are asked for one at a
 // time: a manifest of `rows` rows whose files hold their own numbers.
-struct Batched {
+struct Asked {
   PackManifest manifest;
   std::vector<ByteArray> pngs;
-  std::vector<std::size_t> asked;  // the first row of each batch asked for
+  std::vector<std::size_t> asked;  // every row asked for, in turn
 
-  explicit Batched(std::size_t rows) {
+  explicit Asked(std::size_t rows) {
     manifest.archive = "CH.PAC";
     for (std::size_t k = 0; k < rows; ++k) {
       manifest.rows.push_back({"row" + std::to_string(k), 64 * static_cast<std::int64_t>(k), 64, 4, 4, 16,
@@ -135,49 +136,48 @@ struct Batched {
       pngs.push_back(ByteArray(100 + k, static_cast<std::uint8_t>(k)));
     }
   }
-  // Batches of one, two and three rows in turn; `last` makes the batch
-  // from that row on instead.
-  std::vector<ByteArray> Next(std::size_t first, const std::function<std::vector<ByteArray>()>& last = {},
-                              std::size_t lastFirst = 0) {
-    asked.push_back(first);
-    if (last && first == lastFirst) return last();
-    const std::size_t count = std::min(asked.size() % 3 + 1, pngs.size() - first);
-    return {pngs.begin() + static_cast<std::ptrdiff_t>(first),
-            pngs.begin() + static_cast<std::ptrdiff_t>(first + count)};
+  // `last` gives row `lastIndex`'s file instead.
+  const ByteArray* Png(std::size_t index, const std::function<const ByteArray*()>& last = {},
+                       std::size_t lastIndex = 0) {
+    asked.push_back(index);
+    if (last && index == lastIndex) return last();
+    return &pngs[index];
   }
 };
 
-TEST(PackZipWriter, AsksForEachBatchOnceInOrderAndStoresEveryFile) {
+TEST(PackZipWriter, AsksForEachFileInRowOrderAndStoresEveryFile) {
   ScratchFolder folder;
-  Batched batched(9);
-  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
-  EXPECT_EQ(batched.asked, (std::vector<std::size_t>{0, 2, 5, 6, 8}));
+  Asked files(9);
+  ASSERT_TRUE(PackZipWriter("mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index); }, 0).Write());
+  EXPECT_TRUE(std::ranges::is_sorted(files.asked));
+  EXPECT_EQ(std::set<std::size_t>(files.asked.begin(), files.asked.end()).size(), 9u);
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 10u);
   EXPECT_EQ(entries[0].name, "pack.json");
   EXPECT_TRUE(entries[0].deflate);
   EXPECT_EQ(json::parse(entries[0].bytes)["rows"].size(), 9u);
   for (std::size_t k = 0; k < 9; ++k) {
-    EXPECT_EQ(entries[k + 1].name, batched.manifest.rows[k].file);
-    EXPECT_EQ(entries[k + 1].bytes, batched.pngs[k]);
+    EXPECT_EQ(entries[k + 1].name, files.manifest.rows[k].file);
+    EXPECT_EQ(entries[k + 1].bytes, files.pngs[k]);
     EXPECT_FALSE(entries[k + 1].deflate);
   }
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
 }
 
 TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
-  const std::vector<std::pair<std::string, std::function<std::vector<ByteArray>()>>> cases = {
-      {"stopped", [] { return std::vector<ByteArray>{}; }},
-      {"failed", []() -> std::vector<ByteArray> { throw FailureError({"CH.PAC", 64, "cannot read", "row3"}); }},
+  const std::vector<std::pair<std::string, std::function<const ByteArray*()>>> cases = {
+      {"stopped", []() -> const ByteArray* { return nullptr; }},
+      {"failed", []() -> const ByteArray* { throw FailureError({"CH.PAC", 64, "cannot read", "row3"}); }},
   };
   for (const auto& [what, last] : cases) {
     SCOPED_TRACE(what);
     ScratchFolder folder;
     WriteFile("mod.zip", BytesOf("an older pack"));
-    Batched batched(9);
+    Asked files(9);
     const auto write = [&] {
-      return WritePackZip(
-          "mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first, last, 5); }, 0);
+      return PackZipWriter(
+                 "mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index, last, 5); }, 0)
+          .Write();
     };
     if (what == "stopped") {
       EXPECT_FALSE(write());
@@ -189,7 +189,7 @@ TEST(PackZipWriter, AStopOrAFailureWhileWritingLeavesTheOldFileAndNothingElse) {
         EXPECT_EQ(error.failure().reason, "cannot read");
       }
     }
-    EXPECT_EQ(batched.asked.back(), 5u);
+    EXPECT_EQ(files.asked.back(), 5u);
     EXPECT_EQ(ReadFile("mod.zip"), BytesOf("an older pack"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"mod.zip"});
   }
@@ -240,12 +240,12 @@ TEST(PackManifestText, IsIndentedJsonWithTheFieldsInOrder) {
 // rows.
 TEST(PackZipWriter, StoresTheManifestTextWhole) {
   ScratchFolder folder;
-  Batched batched(400);
-  for (PackRow& row : batched.manifest.rows) row.name += std::string(row.offset % 97, '"');
-  ASSERT_TRUE(WritePackZip("mod.zip", RowsOf(batched.manifest), [&](std::size_t first) { return batched.Next(first); }, 0));
+  Asked files(400);
+  for (PackRow& row : files.manifest.rows) row.name += std::string(row.offset % 97, '"');
+  ASSERT_TRUE(PackZipWriter("mod.zip", RowsOf(files.manifest), [&](std::size_t index) { return files.Png(index); }, 0).Write());
   const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
   ASSERT_EQ(entries.size(), 401u);
-  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(batched.manifest)));
+  EXPECT_EQ(entries[0].bytes, BytesOf(ManifestJson(files.manifest)));
   EXPECT_GT(entries[0].bytes.size(), 100'000u);
 }
 
@@ -355,6 +355,68 @@ TEST_F(TexturePack, HoldsTheChangedRowsAsTheExportWritesThem) {
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].name, listed.text + ".png");
     EXPECT_EQ(entries[static_cast<std::size_t>(number)].bytes, ReadFile(listed.text + ".png"));
   }
+}
+
+// A stop, or an archive cut short, while the PNG files are made and written
+// leaves no pack and no temporary file behind, and says so.
+TEST_F(TexturePack, AStopOrAFailureWhileItsFilesAreWrittenWritesNothing) {
+  // Acts from the first report of the write on: the reports start over
+  // there.
+  class DuringTheWrite : public RecordingMessages {
+   public:
+    explicit DuringTheWrite(bool stop) : stop_(stop) {}
+    bool Progress(int done, int) override {
+      writing_ = writing_ || done <= last_;
+      last_ = done;
+      if (writing_ && !stop_) fs::resize_file("CH.PAC", 0);
+      return !(writing_ && stop_);
+    }
+
+   private:
+    bool stop_;
+    int last_ = 0;
+    bool writing_ = false;
+  };
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "cut short");
+    WriteFile("CH.PAC", modded_);
+    DuringTheWrite messages(stop);
+    const std::vector<std::string> before = folder_.Files();
+    test_support::Scanned scanned = test_support::Scan("CH.PAC");
+    const Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, "untouched.pac", "mod.zip", messages);
+    if (stop) {
+      EXPECT_EQ(outcome.message, "Texture pack stopped: nothing was written.");
+    } else {
+      EXPECT_TRUE(outcome.failed());
+      EXPECT_TRUE(Contains(outcome.message, "the archive was cut since it was listed")) << outcome.message;
+    }
+    EXPECT_EQ(folder_.Files(), before);
+  }
+}
+
+// A row's file in the pack is the one the export gives it, also when that
+// is not its name and ".png": a name shared by two rows, or with a slash.
+TEST(TexturePackFiles, AreTheExportsNamesForRowsThatShareANameOrHoldASlash) {
+  ScratchFolder folder;
+  test_support::Scanned scanned = test_support::WriteAndScan(
+      fixture::Build(test_support::OneSection(Layout::kCh, 0,
+                                              {fixture::Picture(Pattern::kGradient, "twin", 8, 8, 256),
+                                               fixture::Picture(Pattern::kChecker, "a/b", 8, 8, 16),
+                                               fixture::Picture(Pattern::kRings, "twin", 8, 8, 16),
+                                               fixture::Picture(Pattern::kStripes, "plain", 8, 8, 256)})),
+      Layout::kCh);
+  WriteFile("untouched.pac", ReadFile("CH.PAC"));
+  RecordingMessages messages;
+  ASSERT_FALSE(ChangePaletteAlpha(scanned.list, {1, 2, 3, 4}, "40", scanned.archive, messages).failed());
+  scanned = test_support::Scan("CH.PAC");
+  const Outcome outcome = CreateTexturePack(scanned.list, scanned.archive, "untouched.pac", "mod.zip", messages);
+  ASSERT_FALSE(outcome.failed()) << outcome.message;
+  const std::vector<ZipEntry> entries = EntriesOf(ReadFile("mod.zip"));
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"pack.json", "0_twin.png", "0_a_b.png", "0_twin~2.png", "0_plain.png"}));
+  const json manifest = json::parse(entries[0].bytes);
+  for (std::size_t k = 1; k < names.size(); ++k) EXPECT_EQ(manifest["rows"][k - 1]["file"], names[k]);
 }
 
 // A pack killed before its rename left its temporary file beside it; the

@@ -21,13 +21,15 @@ fixture::TextureSpec Texture(int width, int length, int colors) {
   for (int i = 0; i < colors; ++i) {
     const auto b = static_cast<std::uint8_t>(i);
     texture.palette.insert(texture.palette.end(),
-                           {b, static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7), 0x80});
+                           {b, static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7),
+                            static_cast<std::uint8_t>(i * 29)});
   }
   return texture;
 }
 
 // Each thumbnail pixel is the pixel of the preview's picture that it falls
-// in, and the thumbnail has the size of the fitted box.
+// in, and the thumbnail has the size of the fitted box. In the alpha look
+// that pixel is blended over the checkerboard as the alpha view blends it.
 TEST(Thumbnail, ShowsThePreviewsPixelsFittedIntoTheBox) {
   const struct {
     int width, length, colors;
@@ -46,14 +48,21 @@ TEST(Thumbnail, ShowsThePreviewsPixelsFittedIntoTheBox) {
     const PaintedArea area = PaintedAreaOf(record);
     PixelSurface preview(static_cast<int>(area.width), static_cast<int>(area.height), 0);
     DrawTexturePreview(record, preview);
+    AlphaSurface alpha(static_cast<int>(area.width), static_cast<int>(area.height), 0);
+    DrawTextureAlpha(record, alpha);
 
     const Thumbnail thumbnail = MakeThumbnail(record, 64, 4);
+    const Thumbnail overCheckerboard = MakeThumbnail(record, 64, 4, ThumbnailLook::kAlphaOverCheckerboard);
     ASSERT_EQ(thumbnail.width, c.thumbnailWidth);
     ASSERT_EQ(thumbnail.height, c.thumbnailHeight);
+    ASSERT_EQ(overCheckerboard.pixels.size(), thumbnail.pixels.size());
     for (int y = 0; y < thumbnail.height; ++y) {
       for (int x = 0; x < thumbnail.width; ++x) {
-        ASSERT_EQ(thumbnail.Pixel(x, y), preview.Pixel(static_cast<int>(x * area.width / thumbnail.width),
-                                                       static_cast<int>(y * area.height / thumbnail.height)))
+        const int column = static_cast<int>(x * area.width / thumbnail.width);
+        const int row = static_cast<int>(y * area.height / thumbnail.height);
+        ASSERT_EQ(thumbnail.Pixel(x, y), preview.Pixel(column, row)) << x << ", " << y;
+        ASSERT_EQ(overCheckerboard.Pixel(x, y),
+                  OverBackground(preview.Pixel(column, row), alpha.Pixel(column, row), CheckerboardAt(x, y)))
             << x << ", " << y;
       }
     }

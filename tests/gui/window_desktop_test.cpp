@@ -17,6 +17,8 @@
 #include <QTextBrowser>
 #include <QTreeView>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/version.h"
@@ -159,8 +161,7 @@ TEST_F(DesktopTest, DroppedPicturesAreImportedIntoTheirRowsAsOneCommand) {
 }
 
 // Rows dragged out carry the files that Export writes in the chosen format,
-// of the dragged rows alone, in a folder of the window's own that goes with
-// the window.
+// of the dragged rows alone, in a folder of the window's own.
 TEST_F(DesktopTest, RowsDraggedOutCarryTheFilesThatExportWrites) {
   const TemporaryFolderAt temporary(std::filesystem::current_path() / "tmp");
   struct Case {
@@ -184,8 +185,59 @@ TEST_F(DesktopTest, RowsDraggedOutCarryTheFilesThatExportWrites) {
       EXPECT_EQ(ReadFile(dragged), ReadFile(dragged.filename())) << dragged;
     }
   }
+}
+
+// A file manager copies the files of a drop after it, maybe once the window
+// has closed: they stay then, until a later window finds them an hour old.
+// The files of a drag that was cancelled go with the window, even when a
+// file manager it passed over asked for them, and a window that lives keeps
+// its own, however old.
+TEST_F(DesktopTest, TheFilesOfADropOutliveTheWindowForAnHour) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::current_path() / "tmp";
+  const TemporaryFolderAt temporary(folder);
+  const auto age = [&] {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+      fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+  };
+  const auto release = [this] { QTest::mouseRelease(List()->viewport(), Qt::LeftButton); };
+  const auto ask = [](const QMimeData& data) { EXPECT_EQ(data.urls().size(), 1); };
+  const struct {
+    const char* drag;
+    std::function<void(const QMimeData&)> end;
+    bool kept;
+  } drags[] = {
+      {"asked for while passing over, then dropped", [&](const QMimeData& data) { ask(data), release(); }, true},
+      {"dropped, then asked for", [&](const QMimeData& data) { release(), ask(data); }, true},
+      {"asked for, then cancelled", [&](const QMimeData& data) { ask(data), PressKey(Qt::Key_Escape), release(); },
+       false},
+  };
+  std::vector<fs::path> kept;  // the dropped drags' files
+  for (std::size_t k = 0; k < std::size(drags); ++k) {
+    SCOPED_TRACE(drags[k].drag);
+    ClickRow(static_cast<int>(k) + 1);
+    const std::vector<fs::path> before = temporary.Files();
+    const std::unique_ptr<QMimeData> data = DragSelectedRows();
+    ASSERT_NE(data, nullptr);
+    drags[k].end(*data);
+    for (const fs::path& file : temporary.Files()) {
+      const bool exported = file.extension() == ".bmp" && std::find(before.begin(), before.end(), file) == before.end();
+      if (drags[k].kept && exported) kept.push_back(file);
+    }
+  }
+
+  age();
+  std::make_unique<MainWindow>(messages_).reset();
+  EXPECT_EQ(temporary.Files().size(), 4u) << "a window that lives lost its files";
   window_.reset();
-  EXPECT_THAT(temporary.Files(), IsEmpty());
+  EXPECT_THAT(temporary.Files(), ::testing::UnorderedElementsAreArray(kept));
+  window_ = std::make_unique<MainWindow>(messages_);
+  EXPECT_THAT(temporary.Files(), ::testing::UnorderedElementsAreArray(kept));
+  window_.reset();
+  age();
+  window_ = std::make_unique<MainWindow>(messages_);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(DesktopTest, ARowsTooltipGivesItsSizePaletteAndFile) {

@@ -148,5 +148,23 @@ TEST_F(FolderTest, ASecondWindowOnTheSameArchiveIsToldInBoth) {
   EXPECT_THAT(StatusLine(), Not(HasSubstr("Another window")));
 }
 
+// The files by which windows find each other go with the window, or with
+// the archive it lets go.
+TEST_F(FolderTest, WindowsLeaveNothingInTheTemporaryFolder) {
+  const TemporaryFolderAt temporary(std::filesystem::current_path() / "tmp");
+  WriteCh2Archive();
+  GetTextures("CH2.PAC");
+  {
+    MainWindow second(messages_);
+    second.show();
+    second.findChild<QComboBox*>("ArchiveName")->setEditText("CH2.PAC");
+    second.findChild<QAction*>("GetTextures")->trigger();
+  }
+  ASSERT_FALSE(temporary.Files().empty());
+  GetTextures("CH.PAC");
+  window_.reset();
+  EXPECT_THAT(temporary.Files(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace pluckor::gui_test

@@ -35,7 +35,7 @@ ByteArray RecordOf(const ByteArray& archive, const TextureRow& row) {
 
 QImage ThumbnailOf(const ByteArray& archive, const TextureRow& row) {
   return ThumbnailImage(TextureRecord::FromBytes(RecordOf(archive, row), TexturePlacement::Of(row)),
-                        HistoryPanel::kThumbnailSide, 4);
+                        HistoryPanel::kThumbnailSide, 4, ThumbnailLook::kAlphaOverCheckerboard);
 }
 
 QImage Shown(const QTreeWidgetItem& item, int column) {
@@ -69,9 +69,7 @@ TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChang
   EXPECT_EQ(Shown(*import, HistoryPanel::kAfterColumn), ThumbnailOf(imported, rows[1]));
   EXPECT_NE(ThumbnailOf(archive.bytes, rows[1]), ThumbnailOf(imported, rows[1]));
   EXPECT_EQ(import->text(HistoryPanel::kAfterColumn), "");
-  // The alpha change shows in no thumbnail, and says so.
   EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kWide.rowText);
-  EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kAfterColumn), "same colours");
 
   const auto waitFor = [&](const char* what, const std::function<bool()>& done) {
     EXPECT_TRUE(QTest::qWaitFor(done, 5000)) << what;
@@ -95,6 +93,40 @@ TEST_F(WindowTest, HistoryShowsFirstRowsAndFollowsTheJournalAsOtherProgramsChang
   ASSERT_FALSE(ChangePaletteAlpha(list, {3}, "20", scanned, elsewhere).failed());
   waitFor("a new journal", [&] { return history->topLevelItemCount() == 1 && undo->isEnabled(); });
   EXPECT_EQ(history->topLevelItem(0)->text(HistoryPanel::kFirstRowColumn), kChecks.rowText);
+}
+
+// The pictures show the palette alpha over the checkerboard, as the
+// preview's alpha view does: an alpha change shows, and only a change among
+// opaque values looks the same and says so.
+TEST_F(WindowTest, HistoryShowsAlphaChangesOverTheCheckerboard) {
+  WriteChArchive();
+  GetTextures("CH.PAC");
+  ClickRow(1);
+  for (const char* alpha : {"ff", "80"}) {
+    TypeAlpha(alpha);
+    ClickChangeAlpha();
+  }
+  ChooseMenu("View", "History");
+  auto* history = Find<QTreeWidget>("HistoryList");
+  ASSERT_EQ(history->topLevelItemCount(), 2);
+
+  // Transparent pixels of the fixture became opaque.
+  const QTreeWidgetItem* opaque = history->topLevelItem(1);
+  const QImage before = Shown(*opaque, HistoryPanel::kBeforeColumn);
+  EXPECT_NE(before, Shown(*opaque, HistoryPanel::kAfterColumn));
+  EXPECT_EQ(opaque->text(HistoryPanel::kAfterColumn), "");
+  const int clear = [] {
+    for (int x = 0;; ++x) {
+      if (TestAlpha(TestIndex(kWide, x, 0)) == 0) return x;
+    }
+  }();
+  const ColourRef checker = CheckerboardAt(clear, 0);
+  EXPECT_EQ(before.pixel(clear, 0), qRgb(checker & 0xFF, (checker >> 8) & 0xFF, checker >> 16));
+
+  // FF and 80 hex are both opaque.
+  const QTreeWidgetItem* alike = history->topLevelItem(0);
+  EXPECT_EQ(Shown(*alike, HistoryPanel::kBeforeColumn), Shown(*alike, HistoryPanel::kAfterColumn));
+  EXPECT_EQ(alike->text(HistoryPanel::kAfterColumn), "looks the same");
 }
 
 // With nothing listed, History follows the journal of the archive the box

@@ -135,6 +135,27 @@ TEST_F(LayoutTest, OpensInsideTheScreen) {
   EXPECT_GE(Client().height(), window_->centralWidget()->minimumSizeHint().height());
 }
 
+// History widens the window by its panel; the window stays inside the
+// screen, with the central area and the panel's buttons whole.
+TEST_F(LayoutTest, WithHistoryOpenStaysInsideTheScreen) {
+  PressKey(Qt::Key_H, Qt::ControlModifier);
+  auto* history = Find<QWidget>("HistoryPanel");
+  ASSERT_TRUE(history->isVisible());
+  const QRect available = window_->screen()->availableGeometry();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window_->frameGeometry()); }))
+      << window_->frameGeometry().width() << " x " << window_->frameGeometry().height() << " on "
+      << available.width() << " x " << available.height();
+  EXPECT_GE(Client().width(), window_->centralWidget()->minimumSizeHint().width());
+  const QRect panel(history->mapTo(window_.get(), QPoint()), history->size());
+  EXPECT_TRUE(QRect(QPoint(), window_->size()).contains(panel));
+  for (const char* name : {"UndoToHere", "UndoThisCommand"}) {
+    auto* button = Find<QWidget>(name);
+    EXPECT_TRUE(QRect(QPoint(), history->size()).contains(QRect(button->mapTo(history, QPoint()), button->size())))
+        << name;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+  }
+}
+
 TEST_F(LayoutTest, MaximisedTheListFillsTheScreen) {
   window_->showMaximized();
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->isMaximized(); }));

@@ -241,12 +241,12 @@ QColor OverChecks(const TestTexture& texture, int x, int y, int screenX, int scr
                                                       static_cast<std::uint8_t>(colour.green()),
                                                       static_cast<std::uint8_t>(colour.blue())),
                                         static_cast<std::uint8_t>(TestAlpha(index)),
-                                        PreviewPane::CheckerAt(screenX, screenY));
+                                        CheckerboardAt(screenX, screenY));
   return QColor(over & 0xFF, (over >> 8) & 0xFF, (over >> 16) & 0xFF);
 }
 
 QColor CheckerColour(int x, int y) {
-  const ColourRef checker = PreviewPane::CheckerAt(x, y);
+  const ColourRef checker = CheckerboardAt(x, y);
   return QColor(checker & 0xFF, (checker >> 8) & 0xFF, (checker >> 16) & 0xFF);
 }
 

@@ -84,17 +84,17 @@ class Session {
     }
     if (!Save("window-gallery.png")) return false;
 
-    // An edit imported, mirrored left to right, then History beside the
+    // An edit imported, turned upside down, then History beside the
     // list: the import and the alpha change above, each with its first row.
     window_.findChild<QAction*>("ViewList")->trigger();
     if (!ClickRow(kImportedRow)) return false;
     window_.findChild<QAction*>("FormatPng")->trigger();
     window_.findChild<QAction*>("SingleTexture")->trigger();
     const QString file = kImportedRow + ".png";
-    if (!QImage(file).mirrored(true, false).save(file)) return false;
+    if (!QImage(file).mirrored(false, true).save(file)) return false;
     window_.findChild<QAction*>("Import")->trigger();
-    window_.resize(1200, 600);
     window_.findChild<QAction*>("ViewHistory")->trigger();
+    window_.resize(1200, 600);
     window_.resizeDocks({window_.findChild<QDockWidget*>("HistoryPanel")}, {560}, Qt::Horizontal);
     return Save("window-history.png");
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,9 @@ TEST_F(JournalDamageTest, HostileLengthsAreRefusedBeforeAnythingIsAllocatedOrWri
       {"old bytes past the block's end", JournalAround(Block(1, 3, 2052, std::uint64_t{1} << 62, 4), stamp),
        "is damaged at byte", ""},
       {"a negative offset", JournalAround(Block(1, 3, ~std::uint64_t{0}, 4, 4), stamp), "is damaged at byte", ""},
+      {"a range ending past the largest offset",
+       JournalAround(Block(1, 3, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - 1, 4, 4), stamp),
+       "is damaged at byte", ""},
       {"bytes after the last row", JournalAround(Block(1, 3, 2052, 2, 4), stamp), "is damaged at byte", ""},
       {"more rows written than held", JournalAround(Block(1, 3, 2052, 4, 4), stamp, 2), "is damaged at byte", ""},
       {"a range outside the archive", JournalAround(Block(1, 3, std::uint64_t{1} << 40, 4, 4), stamp),
