@@ -126,13 +126,15 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
   };
   const auto fill = [&] { window.rows().Refill([&](TextureList& list) { return FillWith(list, rows); }); };
   std::vector<TextureRow> plain;
-  // Filled, laid out and painted; the same without the paint of the first
-  // screen of rows, a cost of the screen and not of the rows, which the
-  // first paint below measures too; and the rows in a plain vector.
+  // Filled, laid out and its first screen of rows painted (at once: a
+  // window's paint otherwise waits for the screen's next frame, which may or
+  // may not come within the events handled); the same without the paint,
+  // a cost of the screen and not of the rows; and the rows in a plain vector.
   const std::vector<double> fills = MeasureInTurn(repetitions, {{emptyList,
                                                                  [&] {
                                                                    fill();
                                                                    QCoreApplication::processEvents();
+                                                                   window.list().viewport()->repaint();
                                                                  }},
                                                                 {emptyList,
                                                                  [&] {
