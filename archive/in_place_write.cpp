@@ -103,24 +103,36 @@ std::string RollBack(const LockedArchive& archive, UndoJournal& journal, const E
   }
 }
 
-// Reads a batch of rows' old bytes into `block`, from `first` on, as many as
-// fit `batchBytes` (one at least). Returns one past the last.
-std::size_t ReadBatch(const LockedArchive& archive, const std::vector<PlannedWrite>& plan, std::size_t first,
-                      std::int64_t batchBytes, journal::BlockWriter& block) {
+// The rows of the batch from `first` on: as many as fit `batchBytes`, one
+// at least. Its bytes, and what they take in a journal block.
+struct Batch {
+  std::size_t next = 0;  // one past its last row
   std::int64_t bytes = 0;
   std::int64_t encoded = 0;
-  std::size_t next = first;
-  for (; next < plan.size() && (next == first || bytes + plan[next].length <= batchBytes); ++next) {
-    bytes += plan[next].length;
-    encoded += journal::kRowFixedSize + static_cast<std::int64_t>(plan[next].rowText.size()) + plan[next].length;
+};
+
+Batch BatchFrom(const std::vector<PlannedWrite>& plan, std::size_t first, std::int64_t batchBytes) {
+  Batch batch{first, 0, 0};
+  for (; batch.next < plan.size() && (batch.next == first || batch.bytes + plan[batch.next].length <= batchBytes);
+       ++batch.next) {
+    const PlannedWrite& write = plan[batch.next];
+    batch.bytes += write.length;
+    batch.encoded += journal::kRowFixedSize + static_cast<std::int64_t>(write.rowText.size()) + write.length;
   }
-  block.Clear(encoded);
-  for (std::size_t k = first; k < next; ++k) {
+  return batch;
+}
+
+// Reads the old bytes of the batch from `first` on into `block`.
+Batch ReadBatch(const LockedArchive& archive, const std::vector<PlannedWrite>& plan, std::size_t first,
+                std::int64_t batchBytes, journal::BlockWriter& block) {
+  const Batch batch = BatchFrom(plan, first, batchBytes);
+  block.Clear(batch.encoded);
+  for (std::size_t k = first; k < batch.next; ++k) {
     const PlannedWrite& write = plan[k];
     std::uint8_t* old = block.AddRow(write.rowText, write.offset, write.length);
     file_access::ReadAt(archive.path(), archive.file(), old, write.length, write.offset);
   }
-  return next;
+  return batch;
 }
 
 }  // namespace
@@ -151,22 +163,30 @@ int WriteInPlace(ArchiveBytes& scanned, const std::string& command, const std::v
   int done = 0;
   if (total > 0) {
     const journal::ArchiveStamp stamp = journal::ArchiveStamp::Of(now);
+    // Both buffers are taken once at the largest batch's size: grown batch
+    // by batch, the blocks given back would stay in the process's heap.
     journal::BlockWriter block;
     ByteArray newBytes;
+    Batch largest;
+    for (std::size_t first = 0; first < plan.size();) {
+      const Batch batch = BatchFrom(plan, first, batchBytes);
+      largest.bytes = std::max(largest.bytes, batch.bytes);
+      largest.encoded = std::max(largest.encoded, batch.encoded);
+      first = batch.next;
+    }
+    block.Clear(largest.encoded);
+    newBytes.reserve(static_cast<std::size_t>(largest.bytes));
     EntryHead* entry = nullptr;
     bool stopped = false;
     try {
       for (std::size_t first = 0; first < plan.size() && !stopped;) {
-        const std::size_t next = ReadBatch(archive, plan, first, batchBytes, block);
+        const std::size_t next = ReadBatch(archive, plan, first, batchBytes, block).next;
         std::vector<std::int64_t> at;
         std::int64_t length = 0;
         for (std::size_t k = first; k < next; ++k) {
           at.push_back(length);
           length += plan[k].length;
         }
-        // Grown to a larger batch from empty, so that it takes that batch's
-        // size rather than twice what it held.
-        if (newBytes.capacity() < static_cast<std::size_t>(length)) newBytes = ByteArray();
         newBytes.resize(static_cast<std::size_t>(length));
         ForEachInParallel(next - first, threads, [&](std::size_t row) {
           const std::size_t k = first + row;

@@ -29,10 +29,7 @@ bool FolderRefuses(int error) { return error == EACCES || error == EPERM || erro
 }  // namespace
 
 void BlockWriter::Clear(std::int64_t rowBytes) {
-  const auto bytes = static_cast<std::size_t>(kBlockFixedSize + rowBytes + kCrcSize);
-  // Freed before it grows: a larger block never sits beside the last one.
-  if (bytes_.capacity() < bytes) bytes_ = ByteArray();
-  bytes_.reserve(bytes);
+  bytes_.reserve(static_cast<std::size_t>(kBlockFixedSize + rowBytes + kCrcSize));
   bytes_.assign(static_cast<std::size_t>(kBlockFixedSize), 0);
   crcAt_.clear();
   oldAt_.clear();

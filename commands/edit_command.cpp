@@ -1,21 +1,53 @@
 #include "commands/edit_command.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "archive/native_path.h"
 #include "commands/command_text.h"
 #include "commands/export_command.h"
 #include "commands/file_watch.h"
 #include "texture/file_names.h"
 
 namespace pluckor {
+namespace {
+
+// The same file or archive names the same path whatever folder is current.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(NativePath(path), error);
+  return error ? path : Utf8Path(absolute.lexically_normal());
+}
+
+}  // namespace
+
+void FilesWritten::Add(const std::string& archive, const TextureList& list, const std::vector<int>& rows,
+                       ImageFormat format, const std::string& folder) {
+  const std::string archivePath = AbsolutePath(archive);
+  const RowFileNames names(list, FileExtension(format));
+  for (const int number : rows) files_.emplace(archivePath, AbsolutePath(PathInFolder(folder, names.For(number))));
+}
+
+bool FilesWritten::Holds(const std::string& archive, const std::string& file) const {
+  return files_.contains({AbsolutePath(archive), AbsolutePath(file)});
+}
 
 EditFiles PrepareEditFiles(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,
-                           Messages& messages, ImageFormat format, const std::string& folder) {
+                           Messages& messages, ImageFormat format, const std::string& folder,
+                           const FilesWritten& written) {
   EditFiles edit;
-  edit.rows = rows;
   const RowFileNames names(list, FileExtension(format));
   std::vector<int> missing;
-  for (const int number : edit.rows) {
-    edit.files.push_back(PathInFolder(folder, names.For(number)));
-    if (!IdentityIfPresent(edit.files.back())) missing.push_back(number);
+  for (const int number : rows) {
+    const std::string path = PathInFolder(folder, names.For(number));
+    if (!IdentityIfPresent(path)) {
+      missing.push_back(number);
+    } else if (!written.Holds(archive.name, path) && !FileShowsRecord(list.Row(number), archive, path, format)) {
+      edit.strangers.push_back(names.For(number));
+      continue;
+    }
+    edit.rows.push_back(number);
+    edit.files.push_back(path);
   }
   edit.written = static_cast<int>(missing.size());
   if (edit.written > 0) edit.outcome = ExportSelected(list, missing, archive, messages, format, folder);
@@ -24,11 +56,24 @@ EditFiles PrepareEditFiles(const TextureList& list, const std::vector<int>& rows
 }
 
 std::string EditingLine(const EditFiles& files, const std::string& archiveName) {
-  const auto kept = files.files.size() - static_cast<std::size_t>(files.written);
-  std::string line = "Editing " + CountOf(files.files.size(), "file", "files") + ": " +
-                     std::to_string(files.written) + " written, " + std::to_string(kept) +
-                     (kept == 1 ? " kept as it was" : " kept as they were");
-  return line + "; each save is written into " + archiveName;
+  std::string line;
+  if (!files.files.empty()) {
+    const auto kept = files.files.size() - static_cast<std::size_t>(files.written);
+    line = "Editing " + CountOf(files.files.size(), "file", "files") + ": " + std::to_string(files.written) +
+           " written, " + std::to_string(kept) + (kept == 1 ? " kept as it was" : " kept as they were") +
+           "; each save is written into " + archiveName;
+  }
+  if (files.strangers.empty()) return line;
+  const bool one = files.strangers.size() == 1;
+  const auto pick = [one](const std::string& single, const std::string& plural) { return one ? single : plural; };
+  std::string names;
+  for (const std::string& name : files.strangers) names += (names.empty() ? "" : ", ") + name;
+  return line + (line.empty() ? "" : "; ") + (one ? names : CountOf(files.strangers.size(), "file", "files")) +
+         pick(" not opened, as it may be another archive's: it neither shows its row",
+              " not opened, as they may be another archive's: " + names + " neither show their rows") +
+         " of " + archiveName + pick(" nor was written for it here", " nor were written for them here") +
+         pick("; it is left as it is (Import writes it in; move it away to edit the row afresh)",
+              "; they are left as they are (Import writes them in; move them away to edit the rows afresh)");
 }
 
 }  // namespace pluckor

@@ -128,10 +128,7 @@ std::vector<WatchEvent> FileWatch::TakeSettled(WatchClock::time_point now, Archi
   return events;
 }
 
-namespace {
-
-// Whether importing `file` into `row` would write the bytes it holds now.
-bool HoldsTheRecord(const TextureRow& row, const ArchiveBytes& archive, const std::string& file, ImageFormat format) {
+bool FileShowsRecord(const TextureRow& row, const ArchiveBytes& archive, const std::string& file, ImageFormat format) {
   try {
     const TextureRecord record = TextureRecord::Read(archive, row);
     const std::span<const std::uint8_t> old = record.bytes();
@@ -145,8 +142,6 @@ bool HoldsTheRecord(const TextureRow& row, const ArchiveBytes& archive, const st
     return false;  // the import says what is wrong
   }
 }
-
-}  // namespace
 
 WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& relist) {
   WatchEvent event{file.name, {}, false, {}, {}};
@@ -172,7 +167,7 @@ WatchEvent FileWatch::Take(Watched& file, ArchiveBytes& archive, const Relist& r
   event.row = list_.Row(file.number).text;
   // A save that gives the texture it has, as one with no edit does, is not
   // written: it would only add a command to the journal.
-  if (HoldsTheRecord(list_.Row(file.number), archive, PathInFolder(folder_, file.name), format_)) {
+  if (FileShowsRecord(list_.Row(file.number), archive, PathInFolder(folder_, file.name), format_)) {
     event.line = file.name + " unchanged; nothing written";
     return event;
   }

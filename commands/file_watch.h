@@ -95,6 +95,11 @@ class FileWatch {
   std::vector<Watched> files_;
 };
 
+// Whether importing `file` of `format` into `row` would write the bytes the
+// archive holds now, however the file is encoded. A file that cannot be
+// imported does not.
+bool FileShowsRecord(const TextureRow& row, const ArchiveBytes& archive, const std::string& file, ImageFormat format);
+
 // The identity of the file `name` now, or nothing when there is none.
 std::optional<FileIdentity> IdentityIfPresent(const std::string& name);
 

@@ -208,8 +208,6 @@ PackManifest Parse(Text&& text, const std::string& packName) {
   manifest.archive = reader.Text(document, "archive", "");
   reader.Field(document, "rows", json::value_t::array, "");
   manifest.rows = std::move(rows).Rows();
-  // The rows stay for the whole command: not a third of them spare.
-  manifest.rows.shrink_to_fit();
   return manifest;
 }
 

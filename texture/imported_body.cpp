@@ -1,6 +1,7 @@
 #include "texture/imported_body.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "texture/bmp_header.h"
 #include "texture/colour_mapping.h"
@@ -34,6 +35,18 @@ Rgba IndexColour(const DecodedPicture& picture, const std::vector<Rgba>& current
 // refused.
 std::vector<int> KeptEntries(const DecodedPicture& picture, const std::vector<Rgba>& current) {
   if (!picture.indexed) return {};
+  // Every bit that any index sets, eight indices at a time: below the
+  // palette's size, so is every index, as in any picture an export wrote.
+  std::uint64_t bits = 0;
+  std::size_t k = 0;
+  for (std::uint64_t eight = 0; k + 8 <= picture.indices.size(); k += 8) {
+    std::memcpy(&eight, picture.indices.data() + k, 8);
+    bits |= eight;
+  }
+  for (; k < picture.indices.size(); ++k) bits |= picture.indices[k];
+  std::uint8_t any = 0;
+  for (int shift = 0; shift < 64; shift += 8) any |= static_cast<std::uint8_t>(bits >> shift);
+  if (any < picture.palette.size()) return {};
   std::vector<bool> kept(current.size(), false);
   for (const std::uint8_t index : picture.indices) {
     if (index < picture.palette.size()) continue;
@@ -69,6 +82,8 @@ std::vector<Rgba> Colours(const DecodedPicture& picture, const std::vector<Rgba>
 bool KeepsArchiveOrder(const DecodedPicture& picture, const std::vector<Rgba>& current,
                        std::span<const std::uint8_t> before, ImageFormat format) {
   if (!picture.indexed) return false;
+  // The record's own indices, each below its colours.
+  if (std::ranges::equal(picture.indices, before)) return true;
   for (std::size_t k = 0; k < picture.indices.size(); ++k) {
     const std::uint8_t index = picture.indices[k];
     if (index >= current.size()) return false;
@@ -142,14 +157,18 @@ ByteArray IndicesBefore(const TextureRecord& record, ImageFormat format) {
 
 // The archive alpha of a written PNG palette entry: the export's own byte
 // while the file's entry still shows it, else the record's own byte while
-// the entry still shows that, else the scaled-back value.
+// the entry still shows that, else the scaled-back value. The scale gives
+// every byte of 80 hex and above as opaque, so a file without the export's
+// bytes (an editor's save drops them) still keeps an untouched entry's byte.
+// The export's bytes go by the file's palette order, which only the
+// picture's own indices keep.
 std::uint8_t PngArchiveAlpha(const DecodedPicture& picture, const NewPalette& palette, std::size_t entry,
                              std::uint8_t shown, std::uint8_t recordAlpha) {
   if (palette.fromPicture && picture.archiveAlpha && entry < picture.archiveAlpha->size() &&
       ShownAlpha((*picture.archiveAlpha)[entry]) == shown) {
     return (*picture.archiveAlpha)[entry];
   }
-  if (!palette.fromPicture && ShownAlpha(recordAlpha) == shown) return recordAlpha;
+  if (ShownAlpha(recordAlpha) == shown) return recordAlpha;
   return ArchiveAlpha(shown);
 }
 

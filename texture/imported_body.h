@@ -44,10 +44,10 @@ void RequirePictureLayout(const TextureRecord& record);
 // maps it:
 //  - BMP: the archive's row y is the picture's row H - 1 - y, and every
 //    palette entry written gets the alpha 80 hex;
-//  - PNG: rows in the same order; alpha is scaled back so that FF hex
-//    becomes 80 hex, or taken from the export's private chunk for every
-//    entry whose tRNS value is still what the export wrote, or kept from
-//    the record for an entry that took a new colour of the alpha it shows.
+//  - PNG: rows in the same order; alpha is taken from the export's private
+//    chunk for every entry whose tRNS value is still what the export wrote,
+//    else kept from the record for every entry whose value is still what the
+//    record's alpha shows, else scaled back so that FF hex becomes 80 hex.
 // The archive's palette order is kept. An indexed picture whose indices all
 // lie below the texture's colour count keeps its indices and gives its
 // palette as long as its pixels that kept their colour kept their index (an

@@ -19,7 +19,11 @@ namespace pluckor {
 namespace {
 
 // The palette of the exported PNG of a record, with the alpha of tRNS, and
-// the private chunk's bytes (empty when tRNS tells them all).
+// the private chunk's bytes. tRNS shows every byte from 80 hex up as opaque,
+// and a file without the chunk keeps, for such an entry, the byte of the
+// record it goes into (an editor's save drops the chunk). So the chunk is
+// written whenever an entry is opaque, that the file of an entry of 80 hex
+// still gives 80 hex over a record of C0 hex; it is empty when no entry is.
 struct ExportedPalette {
   std::vector<Rgba> palette;
   ByteArray archiveAlpha;
@@ -30,12 +34,12 @@ ExportedPalette PaletteOf(const TextureRecord& record) {
   ExportedPalette exported;
   exported.palette = ShownPalette(palette, ImageFormat::kPng);
   exported.archiveAlpha.resize(exported.palette.size());
-  bool alphaLost = false;
+  bool opaque = false;
   for (std::size_t i = 0; i < exported.palette.size(); ++i) {
     exported.archiveAlpha[i] = palette[4 * i + 3];
-    alphaLost = alphaLost || ArchiveAlpha(exported.palette[i].alpha) != exported.archiveAlpha[i];
+    opaque = opaque || exported.archiveAlpha[i] >= kOpaqueArchiveAlpha;
   }
-  if (!alphaLost) exported.archiveAlpha.clear();
+  if (!opaque) exported.archiveAlpha.clear();
   return exported;
 }
 

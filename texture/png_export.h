@@ -12,9 +12,9 @@ namespace pluckor {
 // The exported PNG of one texture: upright (the archive's row 0 at the top,
 // as the preview shows it), 8-bit for 256 colours and 4-bit for 16, PLTE in
 // the archive's palette order and tRNS scaled so that alpha 80 hex shows as
-// opaque. When some alpha byte cannot be told back from its scaled value
-// (those above 80 hex), the private chunk keeps all of them, so that an
-// untouched file imports byte for byte. Throws FailureError for a record
+// opaque. When some entry is opaque, whose byte tRNS cannot tell (80 hex
+// and above all show FF hex), the private chunk keeps all of them, so that an
+// untouched file imports byte for byte over any record. Throws FailureError for a record
 // that cannot be drawn as a picture.
 ByteArray BuildExportedPng(const TextureRecord& record);
 

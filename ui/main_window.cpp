@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 
 #include "archive/journal_format.h"
 #include "commands/alpha_command.h"
@@ -363,6 +364,10 @@ void MainWindow::ShowFolderInCaption() {
 
 bool MainWindow::SetWorkingFolder(const QString& folder) {
   if (!QDir::setCurrent(folder)) return false;
+  // Another game folder's files are not this one's.
+  exportFolder_ = ExportFolderOf(QDir::currentPath());
+  importFolder_.reset();
+  fileNames_.reset();
   rowsArea_->rows().Clear();
   archive_ = {};
   AfterListing();
@@ -511,15 +516,29 @@ void MainWindow::ShowCount() {
 
 void MainWindow::ExportSelectedTextures() {
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) {
-    return ExportSelected(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format_,
-                          exportFolder_);
+  const std::vector<int> rows = rowsArea_->listed().SelectedRows();
+  const Outcome outcome = Execute([&](Messages& messages) {
+    return ExportSelected(rowsArea_->listed(), rows, archive_, messages, format_, exportFolder_);
   });
+  NoteFilesWritten(outcome, rows);
+  Show(outcome);
 }
 
 void MainWindow::ExportAllTextures() {
   if (RelistIfChanged()) return;
-  Run([this](Messages& messages) { return ExportAll(rowsArea_->listed(), archive_, messages, format_, exportFolder_); });
+  const Outcome outcome = Execute(
+      [this](Messages& messages) { return ExportAll(rowsArea_->listed(), archive_, messages, format_, exportFolder_); });
+  std::vector<int> rows(static_cast<std::size_t>(rowsArea_->listed().RowCount()));
+  std::iota(rows.begin(), rows.end(), 1);
+  NoteFilesWritten(outcome, rows);
+  Show(outcome);
+}
+
+// Only an export that wrote every file makes them all this archive's.
+void MainWindow::NoteFilesWritten(const Outcome& outcome, const std::vector<int>& rows) {
+  if (outcome.kind == Outcome::Kind::kCompleted) {
+    filesWritten_.Add(archive_.name, rowsArea_->listed(), rows, format_, exportFolder_);
+  }
 }
 
 void MainWindow::ImportTextures() {

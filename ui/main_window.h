@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QVariantMap>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "archive/scan.h"
 #include "commands/apply_command.h"
+#include "commands/edit_command.h"
 #include "commands/import_command.h"
 #include "commands/messages.h"
 #include "commands/outcome.h"
@@ -90,6 +92,9 @@ class MainWindow : public QMainWindow {
   void ReadSettings();
   void WriteSettings() const;
   void RememberFolder(const QString& folder);
+  // The export folder remembered for the working folder `folder`.
+  std::string ExportFolderOf(const QString& folder) const;
+  void RememberExportFolder(const std::string& exportFolder);
   void UpdateRecentMenu();
   // Folder → Choose Folder… or Recent: works there, naming its archive.
   void OpenFolder(const QString& folder);
@@ -163,6 +168,7 @@ class MainWindow : public QMainWindow {
   void Run(const std::function<Outcome(Messages&)>& command);
   Outcome Execute(const std::function<Outcome(Messages&)>& command);
   void Show(const Outcome& outcome);
+  void NoteFilesWritten(const Outcome& outcome, const std::vector<int>& rows);
   void ShowInLine(const Outcome& outcome);
   // A line of the window's own on the status line and in the panel.
   void Note(const QString& text);
@@ -176,9 +182,13 @@ class MainWindow : public QMainWindow {
   // writes PNG, which every editor shows upright with its alpha, unless BMP
   // was.
   bool formatChosen_ = false;
-  // Where Export writes and Import reads, until the window closes; empty is
-  // the working folder.
+  // Where Export writes and Import reads in the working folder; empty is
+  // the working folder itself. Each game folder has its own, so that files
+  // left for one game's archive are never taken for another's.
   std::string exportFolder_;
+  QVariantMap exportFolders_;  // by the working folder's absolute path
+  // The files that this window wrote or opened for each archive's rows.
+  FilesWritten filesWritten_;
   // Where Import reads, once Import From… picked it; else the export folder.
   std::optional<std::string> importFolder_;
   QString packFolder_;  // where the pack dialogs start; empty is the working folder

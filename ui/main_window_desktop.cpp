@@ -168,7 +168,7 @@ void MainWindow::ChooseExportFolder() {
   const QString folder = QFileDialog::getExistingDirectory(this, "Export To", start,
                                                            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (!folder.isEmpty()) {
-    exportFolder_ = folder.toStdString();
+    RememberExportFolder(folder.toStdString());
     fileNames_.reset();
   }
   Note("Export writes into " + Native(exportFolder_) + "; Import reads from " + Native(ImportFolder()));

@@ -58,14 +58,17 @@ void MainWindow::EditInEditor() {
   EditFiles edit;
   Run([&](Messages& messages) {
     edit = PrepareEditFiles(rowsArea_->listed(), rowsArea_->listed().SelectedRows(), archive_, messages, format,
-                            exportFolder_);
+                            exportFolder_, filesWritten_);
     return edit.outcome.failed() ? edit.outcome : Outcome::Completed();
   });
   if (edit.outcome.failed() || edit.outcome.kind == Outcome::Kind::kCancelled) return;
   if (edit.rows.empty()) {
-    Note("Edit in Editor: select the rows to edit first");
+    Note(edit.strangers.empty() ? QStringLiteral("Edit in Editor: select the rows to edit first")
+                                : QString::fromStdString(EditingLine(edit, archive_.name)));
     return;
   }
+  // Each file opened is this archive's from now on, edited or not.
+  filesWritten_.Add(archive_.name, rowsArea_->listed(), edit.rows, format, exportFolder_);
   watchedFiles_->Watch(rowsArea_->listed(), edit.rows, format, exportFolder_);
   watchAction_->setChecked(true);
   QStringList files;

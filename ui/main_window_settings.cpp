@@ -47,7 +47,8 @@ void MainWindow::ReadSettings() {
     rowsArea_->list().header()->restoreState(header);
   }
   SetFormat(settings.value("format").toString() == "png" ? ImageFormat::kPng : ImageFormat::kBmp);
-  exportFolder_ = settings.value("export/folder").toString().toStdString();
+  exportFolders_ = settings.value("export/folders").toMap();
+  exportFolder_ = ExportFolderOf(QDir::currentPath());
   packFolder_ = settings.value("pack/folder").toString();
   ShowGallery(settings.value("view/gallery", false).toBool());
   recentFolders_ = settings.value("folder/recent").toStringList();
@@ -62,12 +63,21 @@ void MainWindow::WriteSettings() const {
   settings.setValue("window/state", saveState());
   settings.setValue("list/header", rowsArea_->list().header()->saveState());
   settings.setValue("format", format_ == ImageFormat::kPng ? "png" : "bmp");
-  settings.setValue("export/folder", QString::fromStdString(exportFolder_));
+  settings.setValue("export/folders", exportFolders_);
   settings.setValue("pack/folder", packFolder_);
   settings.setValue("view/gallery", rowsArea_->galleryChosen());
   settings.setValue("folder/last", QDir::currentPath());
   settings.setValue("folder/recent", recentFolders_);
   settings.setValue("archive/last", bar_->ArchiveText());
+}
+
+std::string MainWindow::ExportFolderOf(const QString& folder) const {
+  return exportFolders_.value(QDir(folder).absolutePath()).toString().toStdString();
+}
+
+void MainWindow::RememberExportFolder(const std::string& exportFolder) {
+  exportFolder_ = exportFolder;
+  exportFolders_.insert(QDir::currentPath(), QString::fromStdString(exportFolder));
 }
 
 QString MainWindow::LastFolder() { return QSettings().value("folder/last").toString(); }

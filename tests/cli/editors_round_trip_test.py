@@ -359,6 +359,56 @@ def untouched_round_trips(root, fixtures, archive):
     assert read(folder, archive) == with_alpha, f"{archive}: an untouched BMP round trip changed the archive"
 
 
+def has_private_chunk(path):
+    data = read(os.path.dirname(path), os.path.basename(path))
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        if kind == b"tpAL":
+            return True
+        at += 12 + length
+    return False
+
+
+def resaved_round_trips(root, fixtures, archive):
+    """Editors drop the export's private chunk, and with it the alpha bytes above 80 hex that tRNS shows as
+    opaque: a save with no visible change still leaves the archive as it was, and an alpha the modder changed
+    is the only byte written."""
+    folder = os.path.join(root, "resaved-" + archive)
+    os.makedirs(folder)
+    shutil.copy(os.path.join(fixtures, archive), folder)
+    listed = textures(folder, archive)
+    rows = f"1-{len(listed)}"
+    cli("alpha", archive, "40", "1", folder=folder)  # translucent entries beside the fixtures' high bytes
+    original = read(folder, archive)
+    paletted = [t for t in listed if t.colors in (16, 256)]
+    resaves = [
+        ("Pillow", lambda path: Image.open(path).save(path)),
+        ("ImageMagick", lambda path: subprocess.run(["convert", path, path], check=True)),
+    ]
+    for editor, resave in resaves:
+        cli("export", "--format", "png", archive, folder=folder)
+        for texture in paletted:
+            path = os.path.join(folder, texture.file("png"))
+            resave(path)
+            assert not has_private_chunk(path), f"{editor} kept the private chunk of {texture.file('png')}"
+        cli("import", "--format", "png", archive, rows, folder=folder)
+        assert read(folder, archive) == original, f"{archive}: a {editor} save with no visible change changed it"
+    # Entry 0 of one texture made clear in Pillow: that byte alone changes.
+    texture = next(t for t in paletted if t.colors == 16)
+    path = os.path.join(folder, texture.file("png"))
+    cli("export", "--format", "png", archive, folder=folder)
+    with Image.open(path) as image:
+        image.load()
+        alpha = image.info.get("transparency", b"")
+        alpha = alpha if isinstance(alpha, bytes) else b""
+        image.save(path, transparency=b"\x00" + alpha.ljust(texture.colors, b"\xff")[1:texture.colors])
+    cli("import", "--format", "png", archive, rows, folder=folder)
+    expected = bytearray(original)
+    expected[texture.offset + texture.filesize - 4 * texture.colors + 3] = 0
+    assert read(folder, archive) == bytes(expected), f"{archive}: clearing one entry's alpha wrote other bytes"
+
+
 def odd_files(root, fixtures, archive):
     """Rotated, top-down, 24-bit and RLE files: imported right or refused by name."""
     folder = os.path.join(root, "odd-" + archive)
@@ -461,6 +511,7 @@ def main():
             case.finish()
         for archive in ("CH.PAC", "CH2.PAC"):
             untouched_round_trips(root, fixtures, archive)
+            resaved_round_trips(root, fixtures, archive)
             odd_files(root, fixtures, archive)
             many_colours(root, fixtures, archive)
         print(f"{len(cases)} editor round trips, both layouts, both formats: all render as the editors saved them")

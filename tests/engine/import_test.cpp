@@ -538,6 +538,46 @@ TEST_F(PngImport, UntouchedFilesLeaveTheArchiveByteIdentical) {
       << messages.informed[0];
 }
 
+// An editor's save drops the export's private chunk, so the file shows only
+// the scaled alpha, opaque for every byte from 80 hex up: an entry still
+// showing what the archive's byte shows keeps that byte, chunk or not; only
+// an alpha the modder changed is written, scaled back.
+TEST_F(PngImport, AlphaTheFileStillShowsKeepsTheArchivesByteWithOrWithoutThePrivateChunk) {
+  const struct {
+    std::uint8_t archive;
+    std::uint8_t editedShown;  // what the modder sets tRNS to
+    std::uint8_t written;      // and the archive byte that gives
+  } entries[] = {
+      {0x00, 255, 0x80}, {0x40, 0, 0x00}, {0x7F, 128, 0x40}, {0x80, 128, 0x40}, {0x81, 253, 0x7F}, {0xFF, 0, 0x00},
+  };
+  ByteArray archive = before_;
+  const std::size_t palette = OffsetOf(2) + 64 + 128;
+  for (std::size_t e = 0; e < std::size(entries); ++e) archive[palette + 4 * e + 3] = entries[e].archive;
+  for (const bool chunk : {true, false}) {
+    for (const bool edited : {false, true}) {
+      SCOPED_TRACE(std::string(chunk ? "with" : "without") + " the private chunk, alpha " +
+                   (edited ? "edited" : "untouched"));
+      WriteFile("CH.PAC", archive);
+      scanned_ = test_support::Scan("CH.PAC");
+      ExportPng();
+      const DecodedPicture exported = ReadPng(ReadFile(PngOf(2)), 16, 16);
+      ASSERT_TRUE(exported.archiveAlpha.has_value());
+      std::vector<Rgba> shown = exported.palette;
+      ByteArray expected = archive;
+      for (std::size_t e = 0; edited && e < std::size(entries); ++e) {
+        shown[e].alpha = entries[e].editedShown;
+        expected[palette + 4 * e + 3] = entries[e].written;
+      }
+      WriteFile(PngOf(2),
+                EncodeIndexedPng({16, 16, 4, exported.indices, shown,
+                                  chunk ? std::span<const std::uint8_t>(*exported.archiveAlpha) : std::span<const std::uint8_t>()}));
+      RecordingMessages messages;
+      ASSERT_FALSE(ImportRows({2}, messages, ImageFormat::kPng).failed());
+      EXPECT_EQ(ReadFile("CH.PAC"), expected);
+    }
+  }
+}
+
 TEST_F(PngImport, FilesAreUprightWithScaledAlpha) {
   ByteArray archive = before_;
   const std::size_t palette = OffsetOf(2) + 64 + 128;
@@ -558,7 +598,7 @@ TEST_F(PngImport, FilesAreUprightWithScaledAlpha) {
   }
 }
 
-TEST_F(PngImport, EditedTransparencyIsScaledBackAndMissingTransparencyIsOpaque) {
+TEST_F(PngImport, EditedTransparencyIsScaledBackAndTheRestKeepsItsBytes) {
   ExportPng();
   const DecodedPicture exported = ReadPng(ReadFile(PngOf(2)), 16, 16);
   std::vector<Rgba> palette = exported.palette;
@@ -571,7 +611,7 @@ TEST_F(PngImport, EditedTransparencyIsScaledBackAndMissingTransparencyIsOpaque) 
   const std::size_t at = OffsetOf(2) + 64 + 128;
   EXPECT_EQ(after[at + 3], 0x00);
   EXPECT_EQ(after[at + 7], 0x40);
-  for (std::size_t e = 2; e < 16; ++e) EXPECT_EQ(after[at + 4 * e + 3], kOpaqueArchiveAlpha) << e;
+  for (std::size_t e = 2; e < 16; ++e) EXPECT_EQ(after[at + 4 * e + 3], before_[at + 4 * e + 3]) << e;
   EXPECT_EQ(ByteArray(after.begin() + static_cast<std::ptrdiff_t>(OffsetOf(2)),
                       after.begin() + static_cast<std::ptrdiff_t>(at)),
             ByteArray(before_.begin() + static_cast<std::ptrdiff_t>(OffsetOf(2)),

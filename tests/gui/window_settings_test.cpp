@@ -71,6 +71,18 @@ TEST_F(SettingsTest, AWindowOpenedAgainIsAsTheLastOneClosed) {
   ChooseMenu("Export", "Selected Textures");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("exports"), {}), 1);
   EXPECT_EQ(std::filesystem::directory_iterator("exports")->path().extension(), ".png");
+
+  // Opened in another game's folder, Export writes there: the folder chosen
+  // for the first game is that one's.
+  std::filesystem::create_directory("game B");
+  ASSERT_TRUE(QDir::setCurrent("game B"));
+  WriteChArchive();
+  Reopen();
+  ChooseMenu("Get Textures");
+  ClickRow(1);
+  ChooseMenu("Export", "Selected Textures");
+  EXPECT_TRUE(std::filesystem::exists("0_wide.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exports.toStdString()), {}), 1);
 }
 
 TEST_F(SettingsTest, RecentHoldsTheLastEightFoldersNewestFirstAndOpensThem) {

@@ -174,5 +174,84 @@ TEST_F(WatchTest, WatchFilesRefusesAWrongSaveAndWritesTheNextRightOne) {
   EXPECT_EQ(ReadFile("CH.PAC"), written);
 }
 
+// An editor that only notes the files it was given, one a line, in the log
+// named by its first argument.
+constexpr const char* kNotingScript = R"(import sys
+with open(sys.argv[1], "a") as log:
+    log.write("".join(path + "\n" for path in sys.argv[2:]))
+)";
+
+// Two game folders whose archives hold a texture of the same name and another
+// picture. Each folder keeps its own export folder; where both are pointed at
+// one folder, the file left there for one archive is neither opened nor
+// watched for the other, so no save of it reaches that one.
+TEST_F(WatchTest, EditInEditorNeverTakesAFileLeftForAnotherGamesArchive) {
+  const fs::path gameA = fs::current_path(), gameB = gameA / "game B", shared = gameA / "textures";
+  fs::create_directories(gameB);
+  fs::create_directories(shared);
+  const fs::path log = gameA / "editor.log";
+  std::ofstream("editor.py") << kNotingScript;
+  qputenv("PLUCKOR_EDITOR",
+          ("/usr/bin/python3 " + fs::absolute("editor.py").string() + " " + log.string()).c_str());
+  // The editor starts on its own: the log is there once it ran.
+  const auto opened = [&] {
+    if (!QTest::qWaitFor([&] { return fs::exists(log); }, 5000)) return std::string("(no editor ran)");
+    std::ifstream in(log);
+    const std::string paths{std::istreambuf_iterator<char>(in), {}};
+    fs::remove(log);
+    return paths;
+  };
+  const fs::path sharedFile = shared / "0_wide.png";
+
+  AnswerFolderDialog(QString::fromStdString(shared.string()));
+  ChooseMenu("Export", "Export To\u2026");
+  ClickRow(1);
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_THAT(Status().toStdString(), HasSubstr("Editing 1 file: 1 written, 0 kept as they were"));
+  EXPECT_EQ(opened(), sharedFile.string() + "\n");
+  const ByteArray leftForA = ReadFile(sharedFile);
+
+  ByteArray archiveB = built_.bytes;
+  archiveB[static_cast<std::size_t>(built_.rows[0].offset) + 64] ^= 0xFF;
+  ASSERT_TRUE(window_->SetWorkingFolder(QString::fromStdString(gameB.string())));
+  WriteFile("CH.PAC", archiveB);
+  GetTextures("CH.PAC");
+  messages_.texts.clear();
+  // Game B's files go into game B's own folder.
+  ClickRow(1);
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_THAT(Status().toStdString(), HasSubstr("Editing 1 file: 1 written, 0 kept as they were"));
+  EXPECT_EQ(opened(), (gameB / "0_wide.png").string() + "\n");
+  EXPECT_EQ(ReadFile(sharedFile), leftForA);
+
+  // Pointed at the folder of game A's files, it says so and opens none.
+  AnswerFolderDialog(QString::fromStdString(shared.string()));
+  ChooseMenu("Export", "Export To\u2026");
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_EQ(Status().toStdString(),
+            "0_wide.png not opened, as it may be another archive's: it neither shows its row of CH.PAC nor was "
+            "written for it here; it is left as it is (Import writes it in; move it away to edit the row afresh)");
+  EXPECT_EQ(ReadFile(sharedFile), leftForA);
+  // Game A's editor saves it: game B's archive does not change.
+  ByteArray edited = leftForA;
+  edited.push_back(0);  // after IEND: the same picture, another file
+  WriteFile(shared / "0_wide.tmp", edited);
+  fs::rename(shared / "0_wide.tmp", sharedFile);
+  QTest::qWait(300);
+  EXPECT_EQ(ReadFile("CH.PAC"), archiveB);
+  EXPECT_FALSE(fs::exists("CH.PAC.undo"));
+  EXPECT_FALSE(fs::exists(log));
+
+  // Back in game A, its own folder and its own file, saved since.
+  ASSERT_TRUE(window_->SetWorkingFolder(QString::fromStdString(gameA.string())));
+  GetTextures("CH.PAC");
+  messages_.texts.clear();
+  ClickRow(1);
+  ChooseMenu("Export", "Edit in Editor");
+  EXPECT_THAT(Status().toStdString(), HasSubstr("Editing 1 file: 0 written, 1 kept as it was"));
+  EXPECT_EQ(opened(), sharedFile.string() + "\n");
+  EXPECT_THAT(messages_.texts, IsEmpty());
+}
+
 }  // namespace
 }  // namespace pluckor::gui_test
