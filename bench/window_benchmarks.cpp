@@ -124,19 +124,29 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
     window.rows().Refill([](TextureList& list) { return FillWith(list, {}); });
     QCoreApplication::processEvents();
   };
+  const auto fill = [&] { window.rows().Refill([&](TextureList& list) { return FillWith(list, rows); }); };
   std::vector<TextureRow> plain;
-  const MedianPair fill = MeasurePair(repetitions,
-                                      {emptyList,
-                                       [&] {
-                                         window.rows().Refill([&](TextureList& list) { return FillWith(list, rows); });
-                                         QCoreApplication::processEvents();
-                                       }},
-                                      {[&] { std::vector<TextureRow>().swap(plain); },
-                                       [&] {
-                                         plain.reserve(rows.size());
-                                         for (const TextureRow& row : rows) plain.push_back(row);
-                                         KeepStores(plain.data());
-                                       }});
+  // Filled, laid out and its first screen of rows painted (at once: a
+  // window's paint otherwise waits for the screen's next frame, which may or
+  // may not come within the events handled); the same without the paint,
+  // a cost of the screen and not of the rows; and the rows in a plain vector.
+  const std::vector<double> fills = MeasureInTurn(repetitions, {{emptyList,
+                                                                 [&] {
+                                                                   fill();
+                                                                   QCoreApplication::processEvents();
+                                                                   window.list().viewport()->repaint();
+                                                                 }},
+                                                                {emptyList,
+                                                                 [&] {
+                                                                   fill();
+                                                                   window.list().doItemsLayout();
+                                                                 }},
+                                                                {[&] { std::vector<TextureRow>().swap(plain); },
+                                                                 [&] {
+                                                                   plain.reserve(rows.size());
+                                                                   for (const TextureRow& row : rows) plain.push_back(row);
+                                                                   KeepStores(plain.data());
+                                                                 }}});
   const auto clickToFirstPaint = [&] {
     return MeasureMedian(repetitions, {emptyList, [&] {
                                          window.ClickGetTextures(archiveName);
@@ -168,7 +178,8 @@ std::vector<Result> BenchmarkWindow(const std::string& archiveName, int repetiti
   if (selected != static_cast<std::size_t>(scattered.size())) throw std::runtime_error("the selection was read wrong");
 
   const std::string rowCount = std::to_string(rows.size());
-  return {{"list fill " + rowCount + " rows", archiveName, fill.operation, fill.baseline, Goal::Ratio(10)},
+  return {{"list fill " + rowCount + " rows", archiveName, fills[0], fills[2], Goal::Ratio(10)},
+          {"list fill " + rowCount + " rows, unpainted", archiveName, fills[1], fills[2], Goal::None()},
           {"click to first paint", archiveName, firstPaint, std::nullopt, Goal::Milliseconds(300)},
           {"click to first paint, sorted", archiveName, sortedFirstPaint, std::nullopt, Goal::Milliseconds(300)},
           {"selection of " + std::to_string(scattered.size()) + " scattered rows read", archiveName, selectionRead,

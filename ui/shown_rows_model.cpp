@@ -22,6 +22,10 @@ bool ShownRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
   return filter_.empty() || PassesFilter(rows_.Row(sourceRow).text, filter_);
 }
 
+Qt::ItemFlags ShownRowsModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? TextureListModel::kRowFlags : Qt::NoItemFlags;
+}
+
 bool ShownRowsModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   return ComesBefore(left.column(), left.row(), right.row());
 }

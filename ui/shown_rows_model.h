@@ -25,6 +25,10 @@ class ShownRowsModel : public QSortFilterProxyModel {
   // filter shows it or not: the order of the commands that take every row.
   std::vector<int> SortedRows() const;
 
+  // The rows' flags without mapping each index to the rows: the list asks
+  // for them twice per row whenever it lays its rows out.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

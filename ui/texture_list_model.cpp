@@ -111,7 +111,7 @@ QVariant TextureListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags TextureListModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+  return index.isValid() ? kRowFlags : Qt::NoItemFlags;
 }
 
 QStringList TextureListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }

@@ -49,6 +49,11 @@ class TextureListModel : public QAbstractTableModel {
   const QCollatorSortKey& NameKey(int row) const;
   std::int32_t Number(int row, int column) const;
 
+  // Every row's: a flat list, whose rows the views need not ask for
+  // children one by one.
+  static constexpr Qt::ItemFlags kRowFlags =
+      Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+
   // Without the checks through virtual calls of the base class: the sort
   // asks for two indexes at every comparison.
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
