@@ -29,7 +29,16 @@ if [[ "${3:-}" == --on-display ]]; then
   export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # The editor: copies the edited picture over the file, as a save would.
   export PLUCKOR_EDITOR="cmd /c copy /y \"Z:${out//\//\\}\\edited.png\""
-  openbox >/dev/null 2>&1 &
+  openbox >"$out/openbox.log" 2>&1 &
+  # The window manager announces itself on the root window once it runs; on
+  # a loaded machine that can take seconds, and a window opened before it
+  # has no frame and no keyboard focus.
+  for _ in $(seq 120); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.25
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
+    fail "the window manager did not start within 30 s: $(cat "$out/openbox.log")"
   (cd "$game" && exec /usr/lib/wine/wine64 "$(ls -d "$out/Jörg's Mods"/pluckor-*)/pluckor.exe") >"$out/pluckor.log" 2>&1 &
   window=
   for _ in $(seq 240); do
@@ -66,6 +75,8 @@ if [[ "${3:-}" == --on-display ]]; then
   exit 0
 fi
 
+# The display, its window manager and the tools that use them.
+bash "$root/scripts/install-deps.sh" openbox xdotool x11-utils imagemagick
 for needed in "$linux/app/pluckor-cli" "$linux/tests/fixture/pluckor-forge"; do
   [[ -x "$needed" ]] || fail "$needed is missing; build it first"
 done
