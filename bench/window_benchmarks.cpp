@@ -61,7 +61,7 @@ class WindowUnderTest {
   // Previews the first row with a double-click on the list, then clicks the
   // picture to go back to the list.
   void PreviewFirstRow() {
-    list_->setCurrentIndex(rows_->index(0, 0));
+    list_->setCurrentIndex(list_->model()->index(0, 0));
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton);
     QTest::mouseClick(FindControl<QAbstractScrollArea>(window_, "Preview")->viewport(), Qt::LeftButton);
   }
