@@ -23,13 +23,19 @@ std::string AbsolutePath(const std::string& path) {
 
 void FilesWritten::Add(const std::string& archive, const TextureList& list, const std::vector<int>& rows,
                        ImageFormat format, const std::string& folder) {
-  const std::string archivePath = AbsolutePath(archive);
+  // The rows' files are plain names in one folder, so the folder is made
+  // absolute once instead of a path per row: Export All notes every row.
+  if (rows.empty()) return;
   const RowFileNames names(list, FileExtension(format));
-  for (const int number : rows) files_.emplace(archivePath, AbsolutePath(PathInFolder(folder, names.For(number))));
+  const std::string inFolder = FolderOf(AbsolutePath(PathInFolder(folder, names.For(rows.front()))));
+  std::unordered_set<std::string>& files = files_[{AbsolutePath(archive), inFolder}];
+  files.reserve(files.size() + rows.size());
+  for (const int number : rows) files.insert(names.For(number));
 }
 
 bool FilesWritten::Holds(const std::string& archive, const std::string& file) const {
-  return files_.contains({AbsolutePath(archive), AbsolutePath(file)});
+  const auto found = files_.find({AbsolutePath(archive), FolderOf(AbsolutePath(file))});
+  return found != files_.end() && found->second.contains(Utf8Path(NativePath(file).filename()));
 }
 
 EditFiles PrepareEditFiles(const TextureList& list, const std::vector<int>& rows, const ArchiveBytes& archive,

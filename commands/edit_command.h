@@ -1,7 +1,8 @@
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ class FilesWritten {
   bool Holds(const std::string& archive, const std::string& file) const;
 
  private:
-  std::set<std::pair<std::string, std::string>> files_;  // the archive's path, the file's
+  // By the archive's absolute path and the folder's, the files' names.
+  std::map<std::pair<std::string, std::string>, std::unordered_set<std::string>> files_;
 };
 
 // The files that Export → Edit in Editor opens.
