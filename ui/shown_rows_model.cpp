@@ -23,7 +23,8 @@ bool ShownRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
 }
 
 Qt::ItemFlags ShownRowsModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? TextureListModel::kRowFlags : Qt::NoItemFlags;
+  // Only this model's own indices are rows: one of another model maps to none.
+  return index.isValid() && index.model() == this ? TextureListModel::kRowFlags : Qt::NoItemFlags;
 }
 
 bool ShownRowsModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -213,10 +213,10 @@ TEST(Export, PngFilesThatShowTheRecordAreLeftAndOthersWrittenAnew) {
 // with the record without counting the nibble that shows nothing.
 TEST(Export, PngFilesOfOddWidthsShowTheirPicturesAndStayWhenExportedAgain) {
   const auto texture = [](std::string name, int width, int colors, std::size_t rowBytes) {
-    fixture::TextureSpec spec = fixture::Picture(Pattern::kChecker, std::move(name), width, 3, colors);
-    spec.pixels.resize(rowBytes * 3);
-    for (std::size_t k = 0; k < spec.pixels.size(); ++k) spec.pixels[k] = static_cast<std::uint8_t>(0x5B + 37 * k);
-    return spec;
+    fixture::TextureSpec picture = fixture::Picture(Pattern::kChecker, std::move(name), width, 3, colors);
+    picture.pixels.resize(rowBytes * 3);
+    for (std::size_t k = 0; k < picture.pixels.size(); ++k) picture.pixels[k] = static_cast<std::uint8_t>(0x5B + 37 * k);
+    return picture;
   };
   const std::vector<fixture::TextureSpec> textures = {
       texture("seven", 7, 16, 4),  // rows of 4 bytes: the last low nibble shows nothing
